@@ -1,0 +1,310 @@
+#include "model/TarvikAudioProcessor.h"
+
+#include "engine/DefaultLyricText.h"
+
+#include <cmath>
+
+namespace StateIds
+{
+    const juce::Identifier lyricText[3] { "lyricText", "track2LyricText", "track3LyricText" };
+    const juce::Identifier lyricHistory[3] { "lyricHistoryT1", "lyricHistoryT2", "lyricHistoryT3" };
+    const juce::Identifier languageMode[3] { "languageMode", "track2LanguageMode", "track3LanguageMode" };
+    const juce::Identifier activeTrack { "activeTrack" };
+    const juce::Identifier enabledTracks { "enabledTracks" };
+    const juce::Identifier liveKeysAhMode { "liveKeysAhMode" };
+    const juce::Identifier dawSync { "dawSync" };
+    const juce::Identifier sequencerSong { "SequencerSong" };
+    const juce::Identifier patternBank { "PatternBank" };
+    const juce::Identifier editorWidth { "editorWidth" };
+    const juce::Identifier editorHeight { "editorHeight" };
+    const juce::Identifier pianoRollView { "PianoRollView" };
+}
+
+float decibelsToGainClamped (float dB) noexcept
+{
+    if (! (dB > -59.5f)) // NaN reads as silence too
+        return 0.0f;
+
+    return std::pow (10.0f, juce::jlimit (-60.0f, 8.0f, dB) * 0.05f);
+}
+
+
+TarvikAudioProcessor::TarvikAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withOutput ("Main Out", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Track 1 Out", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Track 2 Out", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Track 3 Out", juce::AudioChannelSet::stereo(), false)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    for (int i = 0; i < numGlobalParameters; ++i)
+        globalValues[(size_t) i] = parameters.getRawParameterValue (globalParameterId (i));
+
+    for (int t = 0; t < numParameterTracks; ++t)
+        for (int i = 0; i < numTrackParameters; ++i)
+            trackValues[(size_t) t][(size_t) i] = parameters.getRawParameterValue (trackParameterId (t, i));
+
+    parameters.state.setProperty (StateIds::enabledTracks, 1, nullptr);
+
+    // The bank and the clipboard are large: they live on the heap.
+    bank = std::make_unique<Pattern[]> ((size_t) numPatterns);
+    patternClipboard = std::make_unique<Pattern>();
+
+    for (int p = 0; p < numPatterns; ++p)
+    {
+        auto& pattern = bank[(size_t) p];
+        pattern.name = {};
+
+        if (p == 0)
+            resetSongToDefault (pattern.song);
+        else
+            initEmptyPatternSong (pattern.song);
+
+        for (int t = 0; t < numTracks; ++t)
+        {
+            pattern.languages[t] = Language::automatic;
+            setLyricText (p, t, defaultLyricText (t), false);
+        }
+
+        publishPatternSong (p, true);
+    }
+
+    playingPattern = 0;
+
+    skipNextStateRestore = (wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+
+    for (auto* parameter : getParameters())
+        parameter->addListener (this);
+}
+
+TarvikAudioProcessor::~TarvikAudioProcessor()
+{
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
+}
+
+// juce::AudioProcessor ---------------------------------------------------------
+
+const juce::String TarvikAudioProcessor::getName() const { return "Lirrabel"; }
+double TarvikAudioProcessor::getTailLengthSeconds() const { return 0.25; }
+bool TarvikAudioProcessor::acceptsMidi() const { return true; }
+bool TarvikAudioProcessor::producesMidi() const { return false; }
+bool TarvikAudioProcessor::isMidiEffect() const { return false; }
+int TarvikAudioProcessor::getNumPrograms() { return 1; }
+int TarvikAudioProcessor::getCurrentProgram() { return 0; }
+void TarvikAudioProcessor::setCurrentProgram (int) {}
+const juce::String TarvikAudioProcessor::getProgramName (int) { return {}; }
+void TarvikAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TarvikAudioProcessor::prepareToPlay (double, int) {}
+
+void TarvikAudioProcessor::releaseResources() {}
+
+void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // No engine yet: every output stays silent.
+    buffer.clear();
+}
+
+bool TarvikAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TarvikAudioProcessor::createEditor()
+{
+    skipNextStateRestore = false;
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void TarvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (skipNextStateRestore)
+    {
+        skipNextStateRestore = false;
+        return;
+    }
+
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool TarvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const auto& main = layouts.outputBuses.getReference (0);
+
+    if (main != juce::AudioChannelSet::mono() && main != juce::AudioChannelSet::stereo())
+        return false;
+
+    for (int i = 1; i < layouts.outputBuses.size(); ++i)
+    {
+        const auto& bus = layouts.outputBuses.getReference (i);
+
+        if (! bus.isDisabled() && bus != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+// Listener -----------------------------------------------------------------
+
+void TarvikAudioProcessor::parameterValueChanged (int, float) {}
+
+
+// Accessors ------------------------------------------------------------------
+
+int TarvikAudioProcessor::getActiveTrack() const noexcept
+{
+    return juce::jlimit (0, numTracks - 1, activeTrackIndex.load());
+}
+
+int TarvikAudioProcessor::getEnabledTrackCount() const noexcept
+{
+    return juce::jlimit (1, numTracks, enabledTrackCount.load());
+}
+
+int TarvikAudioProcessor::getCurrentPatternIndex() const noexcept
+{
+    if (const auto* value = globalValues[GlobalParam::patternSelect])
+    {
+        const auto v = value->load();
+
+        if (std::isfinite (v))
+            return juce::jlimit (0, numPatterns - 1, (int) std::lround (v) - 1);
+
+        return 0;
+    }
+
+    return juce::jlimit (0, numPatterns - 1, storedCurrentPattern);
+}
+
+bool TarvikAudioProcessor::isPatternChainEnabled() const noexcept
+{
+    if (const auto* value = globalValues[GlobalParam::patternChain])
+        return value->load() >= 0.5f;
+
+    return storedChainEnabled;
+}
+
+bool TarvikAudioProcessor::isDawSyncEnabled() const noexcept
+{
+    if (const auto* value = globalValues[GlobalParam::dawSyncParam])
+        return value->load() >= 0.5f;
+
+    return storedDawSync;
+}
+
+float TarvikAudioProcessor::getTrackParameterValue (int track, int index) const noexcept
+{
+    const auto t = (size_t) juce::jlimit (0, numParameterTracks - 1, track);
+    const auto i = juce::jlimit (0, numTrackParameters - 1, index);
+
+    if (const auto* value = trackValues[t][(size_t) i])
+        return value->load();
+
+    return trackParameterInfo (i).defaultValue;
+}
+
+float TarvikAudioProcessor::getGlobalParameterValue (int index) const noexcept
+{
+    const auto i = juce::jlimit (0, numGlobalParameters - 1, index);
+
+    if (const auto* value = globalValues[(size_t) i])
+        return value->load();
+
+    return globalParameterInfo (i).defaultValue;
+}
+
+// Pattern bank -----------------------------------------------------------------
+
+Pattern& TarvikAudioProcessor::patternAt (int pattern) noexcept
+{
+    return bank[(size_t) juce::jlimit (0, numPatterns - 1, pattern)];
+}
+
+const Pattern& TarvikAudioProcessor::patternAt (int pattern) const noexcept
+{
+    return bank[(size_t) juce::jlimit (0, numPatterns - 1, pattern)];
+}
+
+const SequencerSong& TarvikAudioProcessor::getCurrentPatternSong() const noexcept
+{
+    return patternAt (getCurrentPatternIndex()).song;
+}
+
+const SyllablePlan& TarvikAudioProcessor::getSyllablePlan (int track) const noexcept
+{
+    return patternAt (getCurrentPatternIndex()).plans[juce::jlimit (0, numTracks - 1, track)];
+}
+
+juce::String TarvikAudioProcessor::getLyricText (int track) const
+{
+    return patternAt (getCurrentPatternIndex()).lyricTexts[juce::jlimit (0, numTracks - 1, track)];
+}
+
+LanguageMode TarvikAudioProcessor::getTrackLanguage (int track) const noexcept
+{
+    return patternAt (getCurrentPatternIndex()).languages[juce::jlimit (0, numTracks - 1, track)];
+}
+
+int TarvikAudioProcessor::getPatternBars (int pattern) const noexcept
+{
+    const auto beats = patternAt (pattern).song.loopLengthBeats;
+
+    if (! std::isfinite (beats))
+        return 1;
+
+    return juce::jlimit (1, 64, (int) std::lround (beats * 0.25));
+}
+
+juce::String TarvikAudioProcessor::getPatternName (int pattern) const
+{
+    const auto& name = patternAt (pattern).name;
+    return name.isEmpty() ? juce::String (juce::jlimit (0, numPatterns - 1, pattern) + 1) : name;
+}
+
+bool TarvikAudioProcessor::isPatternInChain (int pattern) const noexcept
+{
+    return patternAt (pattern).song.chainAct != 0;
+}
+
+void TarvikAudioProcessor::setLyricText (int pattern, int track, const juce::String& text, bool publishSong)
+{
+    // Until the lyrics front end exists the plan stays empty; only the text is kept.
+    auto& slot = patternAt (pattern);
+    const auto t = juce::jlimit (0, numTracks - 1, track);
+    slot.lyricTexts[t] = text;
+
+    if (juce::jlimit (0, numPatterns - 1, pattern) == getCurrentPatternIndex())
+        parameters.state.setProperty (StateIds::lyricText[t], text, nullptr);
+
+    if (publishSong)
+        publishPatternSong (pattern, true);
+}
+
+void TarvikAudioProcessor::publishPatternSong (int pattern, bool sanitise)
+{
+    auto& slot = patternAt (pattern);
+    slot.song.revision = ++songRevisionCounter;
+
+    if (sanitise)
+    {
+        const int counts[numTracks] = { slot.plans[0].lyricCount, slot.plans[1].lyricCount, slot.plans[2].lyricCount };
+        sanitiseTrackNotes (slot.song.tracks, counts);
+    }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarvikAudioProcessor();
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "model/ParameterIds.h"
+#include "model/SongModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The 230 host parameters in layout order. */
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** Linear gain of a level in dB: silence at -59.5 dB and below, else clamped to -60..8 dB. */
+float decibelsToGainClamped (float dB) noexcept;
+
+/** Project-state keys kept in the parameter tree's state. */
+namespace StateIds
+{
+    extern const juce::Identifier lyricText[3];       // "lyricText", "track2LyricText", "track3LyricText"
+    extern const juce::Identifier lyricHistory[3];    // "lyricHistoryT1".."lyricHistoryT3"
+    extern const juce::Identifier languageMode[3];    // "languageMode", "track2LanguageMode", "track3LanguageMode"
+    extern const juce::Identifier activeTrack;
+    extern const juce::Identifier enabledTracks;
+    extern const juce::Identifier liveKeysAhMode;
+    extern const juce::Identifier dawSync;
+    extern const juce::Identifier sequencerSong;
+    extern const juce::Identifier patternBank;
+    extern const juce::Identifier editorWidth;
+    extern const juce::Identifier editorHeight;
+    extern const juce::Identifier pianoRollView;
+}
+
+/** One step of the global undo history. */
+struct UndoEntry
+{
+    static constexpr std::uint8_t parameterSnapshot = 0;
+    static constexpr std::uint8_t pianoRollStep = 1;
+
+    std::uint8_t kind = parameterSnapshot;
+    std::int32_t pattern = -1;
+    std::vector<float> values; // normalised, in parameter order; snapshots only
+};
+
+/** The root object of both deliverables. */
+class TarvikAudioProcessor : public juce::AudioProcessor,
+                             private juce::AudioProcessorParameter::Listener
+{
+public:
+    TarvikAudioProcessor();
+    ~TarvikAudioProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Accessors
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    int getActiveTrack() const noexcept;
+    int getEnabledTrackCount() const noexcept;
+    int getCurrentPatternIndex() const noexcept;
+    bool isPatternChainEnabled() const noexcept;
+    bool isDawSyncEnabled() const noexcept;
+    bool isMetronomeEnabled() const noexcept { return metronomeEnabled.load(); }
+    double getPlayheadBeat() const noexcept { return playheadDisplayBeat.load(); }
+
+    // Pattern bank queries
+    const SequencerSong& getCurrentPatternSong() const noexcept;
+    const SyllablePlan& getSyllablePlan (int track) const noexcept;
+    juce::String getLyricText (int track) const;
+    LanguageMode getTrackLanguage (int track) const noexcept;
+    int getPatternBars (int pattern) const noexcept;
+    juce::String getPatternName (int pattern) const;
+    bool isPatternInChain (int pattern) const noexcept;
+
+    /** Current value of a parameter through its cached pointer, or its layout default when absent. */
+    float getTrackParameterValue (int track, int index) const noexcept;
+    float getGlobalParameterValue (int index) const noexcept;
+
+    // Global undo (message thread)
+    /** Groups every parameter change made during its life into one undo step. */
+    class UndoTransaction
+    {
+    public:
+        explicit UndoTransaction (TarvikAudioProcessor& owner);
+        ~UndoTransaction();
+
+    private:
+        TarvikAudioProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (UndoTransaction)
+    };
+
+    std::vector<float> captureParameterValues() const;
+    void applyParameterValues (const std::vector<float>& values);
+    void pushParameterUndoSnapshot();
+    void pushPatternEditUndoMarker (int pattern);
+    bool performUndo (const std::function<bool (int)>& pianoRollStep);
+    bool performRedo (const std::function<bool (int)>& pianoRollStep);
+    bool canUndo (bool pianoRollCanUndo) const noexcept;
+    bool canRedo (bool pianoRollCanRedo) const noexcept;
+    void clearUndoHistory();
+    static void removePatternEditUndoEntries (std::vector<UndoEntry>& stack);
+    std::vector<UndoEntry>& getUndoStack() noexcept { return undoStack; }
+    std::vector<UndoEntry>& getRedoStack() noexcept { return redoStack; }
+    /** The clock gestures are timed with; tests replace it. */
+    void setMillisecondSource (std::function<juce::uint32()> source);
+
+    /** Switches the editor's controls write and the audio thread reads. */
+    std::atomic<bool> recordEnabled { false };
+    std::atomic<bool> metronomeEnabled { false };
+
+private:
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    bool stepHistory (std::vector<UndoEntry>& from, std::vector<UndoEntry>& to,
+                      const std::function<bool (int)>& pianoRollStep);
+    static void pushCapped (std::vector<UndoEntry>& stack, UndoEntry entry);
+    void dropNewestSnapshotIfUnchanged();
+
+    void setLyricText (int pattern, int track, const juce::String& text, bool publishSong);
+    void publishPatternSong (int pattern, bool sanitise);
+    Pattern& patternAt (int pattern) noexcept;
+    const Pattern& patternAt (int pattern) const noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<std::atomic<float>*, numGlobalParameters> globalValues {};
+    std::array<std::array<std::atomic<float>*, numTrackParameters>, numParameterTracks> trackValues {};
+
+    std::array<juce::AudioBuffer<float>, numTracks> trackBuffers;
+    std::array<float, numTracks> trackLastFrequency {};
+
+    std::unique_ptr<Pattern[]> bank;
+    std::unique_ptr<Pattern> patternClipboard;
+    bool hasPatternClipboard = false;
+    int storedCurrentPattern = 0;
+    bool storedChainEnabled = false;
+    int playingPattern = -1;
+
+    int songRevisionCounter = 0;
+    std::atomic<bool> transportRunning { false };
+    std::atomic<int> transportResetRequests { 0 };
+    std::atomic<int> seekRequests { 0 };
+    std::atomic<double> seekTargetBeat { 0.0 };
+    std::atomic<int> liveCursorResetRequests { 0 };
+
+    int storedEditorWidth = 1336;
+    int storedEditorHeight = 860;
+
+    std::atomic<int> activeTrackIndex { 0 };
+    std::atomic<int> enabledTrackCount { 1 };
+
+    std::array<std::atomic<int>, numTracks> liveSyllableCursor { { -1, -1, -1 } };
+    std::array<std::atomic<int>, numTracks> liveSyllableCount { { 1, 1, 1 } };
+
+    std::atomic<double> playheadDisplayBeat { 0.0 };
+
+    std::vector<float> trackSoundClipboard;
+    bool offlineRender = false;
+    bool skipNextStateRestore = false;
+    bool storedDawSync = true;
+
+    std::vector<UndoEntry> undoStack;
+    std::vector<UndoEntry> redoStack;
+    int gestureDepth = 0;
+    juce::uint32 lastGestureStartMs = 0;
+    int undoSuppressDepth = 0;
+    int undoTransactionDepth = 0;
+    bool transactionSnapshotOpen = false;
+    bool applyingUndo = false;
+    std::function<juce::uint32()> millisecondSource { [] { return juce::Time::getMillisecondCounter(); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikAudioProcessor)
+};

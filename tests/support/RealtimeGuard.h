@@ -1,0 +1,57 @@
+#pragma once
+
+// Catches allocations and mutex locks in code that must be real-time safe.
+//
+// While a guard is armed, every heap allocation or release (operator new and
+// delete in all forms, malloc, calloc, realloc, free, posix_memalign,
+// aligned_alloc, memalign) and every pthread_mutex_lock / trylock made on the
+// guard's own thread is counted; other threads are not watched. Use:
+//
+//     RealtimeGuard guard;
+//     codeUnderTest();
+//     guard.disarm();
+//     EXPECT_EQ (guard.allocations(), 0);
+//
+// Guards nest: an inner guard's events also count in the outer ones. Disarm
+// (or leave the scope) before running anything that may allocate, such as a
+// failing expectation.
+
+#include <cstddef>
+
+class RealtimeGuard
+{
+public:
+    RealtimeGuard() noexcept;
+    ~RealtimeGuard();
+
+    RealtimeGuard (const RealtimeGuard&) = delete;
+    RealtimeGuard& operator= (const RealtimeGuard&) = delete;
+
+    /** Stops counting; the figures stay readable. Calling it twice is harmless. */
+    void disarm() noexcept;
+    bool isArmed() const noexcept { return armed; }
+
+    /** Heap allocations (including reallocations) seen while armed. */
+    int allocations() const noexcept { return allocationCount; }
+    /** Heap releases of non-null pointers seen while armed. */
+    int deallocations() const noexcept { return deallocationCount; }
+    /** Mutex lock and trylock calls seen while armed. */
+    int mutexLocks() const noexcept { return mutexLockCount; }
+    /** Address of the i-th locked mutex, for the first maxRecordedMutexes locks; null otherwise. */
+    const void* mutexAddress (int i) const noexcept;
+
+    static constexpr int maxRecordedMutexes = 32;
+
+    // Called by the interposed functions only.
+    static void noteAllocation() noexcept;
+    static void noteDeallocation() noexcept;
+    static void noteMutexLock (const void* mutex) noexcept;
+
+private:
+    RealtimeGuard* outer = nullptr;
+    bool armed = true;
+    int allocationCount = 0;
+    int deallocationCount = 0;
+    int mutexLockCount = 0;
+    const void* mutexes[maxRecordedMutexes] = {};
+};
