@@ -1,0 +1,6 @@
+#include "engine/EngineRecords.h"
+
+void initTrackSound (TrackSound& sound) noexcept
+{
+    sound = TrackSound {};
+}
