@@ -44,11 +44,19 @@ TarvikAudioProcessor::TarvikAudioProcessor()
         for (int i = 0; i < numTrackParameters; ++i)
             trackValues[(size_t) t][(size_t) i] = parameters.getRawParameterValue (trackParameterId (t, i));
 
+    patternSelectParameter = dynamic_cast<juce::AudioParameterInt*> (parameters.getParameter (globalParameterId (GlobalParam::patternSelect)));
+    patternChainParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (globalParameterId (GlobalParam::patternChain)));
+    dawSyncParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (globalParameterId (GlobalParam::dawSyncParam)));
+
     parameters.state.setProperty (StateIds::enabledTracks, 1, nullptr);
 
-    // The bank and the clipboard are large: they live on the heap.
+    // The publish block, the bank and the clipboard are large: they live on the heap.
+    publishBlock = std::make_unique<PatternPublishBlock>();
     bank = std::make_unique<Pattern[]> ((size_t) numPatterns);
     patternClipboard = std::make_unique<Pattern>();
+
+    // No audio thread exists yet, so the reader side is taken here at once.
+    auto& block = *publishBlock;
 
     for (int p = 0; p < numPatterns; ++p)
     {
@@ -64,9 +72,15 @@ TarvikAudioProcessor::TarvikAudioProcessor()
         {
             pattern.languages[t] = Language::automatic;
             setLyricText (p, t, defaultLyricText (t), false);
+
+            if (! block.planBuffers[p][t].readFresh (block.audioPlans[p][t]))
+                block.audioPlans[p][t] = pattern.plans[t];
         }
 
         publishPatternSong (p, true);
+
+        if (! block.songBuffers[p].readFresh (block.audioSongs[p]))
+            block.audioSongs[p] = pattern.song;
     }
 
     playingPattern = 0;
@@ -175,33 +189,20 @@ int TarvikAudioProcessor::getEnabledTrackCount() const noexcept
 
 int TarvikAudioProcessor::getCurrentPatternIndex() const noexcept
 {
-    if (const auto* value = globalValues[GlobalParam::patternSelect])
-    {
-        const auto v = value->load();
-
-        if (std::isfinite (v))
-            return juce::jlimit (0, numPatterns - 1, (int) std::lround (v) - 1);
-
-        return 0;
-    }
+    if (patternSelectParameter != nullptr)
+        return juce::jlimit (0, numPatterns - 1, patternSelectParameter->get() - 1);
 
     return juce::jlimit (0, numPatterns - 1, storedCurrentPattern);
 }
 
 bool TarvikAudioProcessor::isPatternChainEnabled() const noexcept
 {
-    if (const auto* value = globalValues[GlobalParam::patternChain])
-        return value->load() >= 0.5f;
-
-    return storedChainEnabled;
+    return patternChainParameter != nullptr ? patternChainParameter->get() : storedChainEnabled;
 }
 
 bool TarvikAudioProcessor::isDawSyncEnabled() const noexcept
 {
-    if (const auto* value = globalValues[GlobalParam::dawSyncParam])
-        return value->load() >= 0.5f;
-
-    return storedDawSync;
+    return dawSyncParameter != nullptr ? dawSyncParameter->get() : storedDawSync;
 }
 
 float TarvikAudioProcessor::getTrackParameterValue (int track, int index) const noexcept
@@ -223,85 +224,6 @@ float TarvikAudioProcessor::getGlobalParameterValue (int index) const noexcept
         return value->load();
 
     return globalParameterInfo (i).defaultValue;
-}
-
-// Pattern bank -----------------------------------------------------------------
-
-Pattern& TarvikAudioProcessor::patternAt (int pattern) noexcept
-{
-    return bank[(size_t) juce::jlimit (0, numPatterns - 1, pattern)];
-}
-
-const Pattern& TarvikAudioProcessor::patternAt (int pattern) const noexcept
-{
-    return bank[(size_t) juce::jlimit (0, numPatterns - 1, pattern)];
-}
-
-const SequencerSong& TarvikAudioProcessor::getCurrentPatternSong() const noexcept
-{
-    return patternAt (getCurrentPatternIndex()).song;
-}
-
-const SyllablePlan& TarvikAudioProcessor::getSyllablePlan (int track) const noexcept
-{
-    return patternAt (getCurrentPatternIndex()).plans[juce::jlimit (0, numTracks - 1, track)];
-}
-
-juce::String TarvikAudioProcessor::getLyricText (int track) const
-{
-    return patternAt (getCurrentPatternIndex()).lyricTexts[juce::jlimit (0, numTracks - 1, track)];
-}
-
-LanguageMode TarvikAudioProcessor::getTrackLanguage (int track) const noexcept
-{
-    return patternAt (getCurrentPatternIndex()).languages[juce::jlimit (0, numTracks - 1, track)];
-}
-
-int TarvikAudioProcessor::getPatternBars (int pattern) const noexcept
-{
-    const auto beats = patternAt (pattern).song.loopLengthBeats;
-
-    if (! std::isfinite (beats))
-        return 1;
-
-    return juce::jlimit (1, 64, (int) std::lround (beats * 0.25));
-}
-
-juce::String TarvikAudioProcessor::getPatternName (int pattern) const
-{
-    const auto& name = patternAt (pattern).name;
-    return name.isEmpty() ? juce::String (juce::jlimit (0, numPatterns - 1, pattern) + 1) : name;
-}
-
-bool TarvikAudioProcessor::isPatternInChain (int pattern) const noexcept
-{
-    return patternAt (pattern).song.chainAct != 0;
-}
-
-void TarvikAudioProcessor::setLyricText (int pattern, int track, const juce::String& text, bool publishSong)
-{
-    // Until the lyrics front end exists the plan stays empty; only the text is kept.
-    auto& slot = patternAt (pattern);
-    const auto t = juce::jlimit (0, numTracks - 1, track);
-    slot.lyricTexts[t] = text;
-
-    if (juce::jlimit (0, numPatterns - 1, pattern) == getCurrentPatternIndex())
-        parameters.state.setProperty (StateIds::lyricText[t], text, nullptr);
-
-    if (publishSong)
-        publishPatternSong (pattern, true);
-}
-
-void TarvikAudioProcessor::publishPatternSong (int pattern, bool sanitise)
-{
-    auto& slot = patternAt (pattern);
-    slot.song.revision = ++songRevisionCounter;
-
-    if (sanitise)
-    {
-        const int counts[numTracks] = { slot.plans[0].lyricCount, slot.plans[1].lyricCount, slot.plans[2].lyricCount };
-        sanitiseTrackNotes (slot.song.tracks, counts);
-    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

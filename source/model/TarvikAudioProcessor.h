@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ParameterIds.h"
+#include "model/PatternPublishBlock.h"
 #include "model/SongModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -85,7 +86,7 @@ public:
     bool isMetronomeEnabled() const noexcept { return metronomeEnabled.load(); }
     double getPlayheadBeat() const noexcept { return playheadDisplayBeat.load(); }
 
-    // Pattern bank queries
+    // Pattern bank queries (message thread)
     const SequencerSong& getCurrentPatternSong() const noexcept;
     const SyllablePlan& getSyllablePlan (int track) const noexcept;
     juce::String getLyricText (int track) const;
@@ -93,6 +94,37 @@ public:
     int getPatternBars (int pattern) const noexcept;
     juce::String getPatternName (int pattern) const;
     bool isPatternInChain (int pattern) const noexcept;
+    bool patternHasNotes (int pattern) const noexcept;
+    juce::StringArray getLyricHistory (int track) const;
+    std::pair<int, int> getEditorSize() const;
+
+    // Pattern bank changes (message thread); every change publishes what it touched
+    void setCurrentPattern (int pattern, bool notifyHost);
+    void setLyricText (int pattern, int track, const juce::String& text, bool publishSong);
+    void setTrackLanguage (int track, LanguageMode mode);
+    void setCurrentPatternSong (const SequencerSong& song);
+    void clearPatternNotes (int pattern);
+    void setPatternName (int pattern, const juce::String& name);
+    void setPatternInChain (int pattern, bool inChain);
+    void movePattern (int from, int to);
+    void copyPatternToClipboard (int pattern);
+    bool pastePatternFromClipboard (int pattern);
+    void addLyricHistoryEntry (int track, const juce::String& text);
+    void clearLyricHistory (int track);
+
+    // Tracks, transport and switches (message thread)
+    void setEnabledTrackCount (int n);
+    void setActiveTrack (int track);
+    void setTransportRunning (bool running);
+    void requestTransportReset();
+    void requestSeek (double beat);
+    void resetLiveSyllableCursors();
+    void setPatternChainEnabled (bool on, bool notifyHost);
+    void setDawSyncEnabled (bool on, bool notifyHost);
+    void setEditorSize (int width, int height);
+
+    /** The hand-over block; the audio thread reads only its private copies. */
+    PatternPublishBlock& getPublishBlock() noexcept { return *publishBlock; }
 
     /** Current value of a parameter through its cached pointer, or its layout default when absent. */
     float getTrackParameterValue (int track, int index) const noexcept;
@@ -139,8 +171,10 @@ private:
     static void pushCapped (std::vector<UndoEntry>& stack, UndoEntry entry);
     void dropNewestSnapshotIfUnchanged();
 
-    void setLyricText (int pattern, int track, const juce::String& text, bool publishSong);
     void publishPatternSong (int pattern, bool sanitise);
+    void publishSyllablePlan (int pattern, int track);
+    void rebuildTrackPlan (Pattern& slot, int track);
+    void syncSwitchParameter (int globalIndex, bool on, bool notifyHost);
     Pattern& patternAt (int pattern) noexcept;
     const Pattern& patternAt (int pattern) const noexcept;
 
@@ -148,9 +182,16 @@ private:
     std::array<std::atomic<float>*, numGlobalParameters> globalValues {};
     std::array<std::array<std::atomic<float>*, numTrackParameters>, numParameterTracks> trackValues {};
 
+    // The switches a restore sets without notifying the host are read from the
+    // parameters themselves: the tree's cached values only follow notified changes.
+    juce::AudioParameterInt* patternSelectParameter = nullptr;
+    juce::AudioParameterBool* patternChainParameter = nullptr;
+    juce::AudioParameterBool* dawSyncParameter = nullptr;
+
     std::array<juce::AudioBuffer<float>, numTracks> trackBuffers;
     std::array<float, numTracks> trackLastFrequency {};
 
+    std::unique_ptr<PatternPublishBlock> publishBlock;
     std::unique_ptr<Pattern[]> bank;
     std::unique_ptr<Pattern> patternClipboard;
     bool hasPatternClipboard = false;
