@@ -1,7 +1,5 @@
 #include "model/TarvikAudioProcessor.h"
 
-#include "engine/DefaultLyricText.h"
-
 #include <cmath>
 
 namespace StateIds
@@ -55,32 +53,19 @@ TarvikAudioProcessor::TarvikAudioProcessor()
     bank = std::make_unique<Pattern[]> ((size_t) numPatterns);
     patternClipboard = std::make_unique<Pattern>();
 
+    resetBankToEmptyPatterns (true);
+
     // No audio thread exists yet, so the reader side is taken here at once.
     auto& block = *publishBlock;
 
     for (int p = 0; p < numPatterns; ++p)
     {
-        auto& pattern = bank[(size_t) p];
-        pattern.name = {};
-
-        if (p == 0)
-            resetSongToDefault (pattern.song);
-        else
-            initEmptyPatternSong (pattern.song);
-
         for (int t = 0; t < numTracks; ++t)
-        {
-            pattern.languages[t] = Language::automatic;
-            setLyricText (p, t, defaultLyricText (t), false);
-
             if (! block.planBuffers[p][t].readFresh (block.audioPlans[p][t]))
-                block.audioPlans[p][t] = pattern.plans[t];
-        }
-
-        publishPatternSong (p, true);
+                block.audioPlans[p][t] = bank[(size_t) p].plans[t];
 
         if (! block.songBuffers[p].readFresh (block.audioSongs[p]))
-            block.audioSongs[p] = pattern.song;
+            block.audioSongs[p] = bank[(size_t) p].song;
     }
 
     playingPattern = 0;
@@ -128,25 +113,6 @@ juce::AudioProcessorEditor* TarvikAudioProcessor::createEditor()
 {
     skipNextStateRestore = false;
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void TarvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (skipNextStateRestore)
-    {
-        skipNextStateRestore = false;
-        return;
-    }
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool TarvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

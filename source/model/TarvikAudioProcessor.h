@@ -2,6 +2,8 @@
 
 #include "model/ParameterIds.h"
 #include "model/PatternPublishBlock.h"
+#include "model/PianoRollViewState.h"
+#include "engine/EngineRecords.h"
 #include "model/SongModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -158,9 +160,40 @@ public:
     /** The clock gestures are timed with; tests replace it. */
     void setMillisecondSource (std::function<juce::uint32()> source);
 
+    // Project state (message thread, or the host's calling thread)
+    void resetToNewProject();
+    PianoRollViewState getPianoRollViewState() const;
+    void setPianoRollViewState (const PianoRollViewState& state);
+
+    // Live input towards the audio thread (message thread); a full FIFO drops the event
+    void queueLiveKey (bool isNoteOn, int note, float velocity);
+    void queuePreviewNote (bool isNoteOn, int track, int note, float velocity,
+                           int syllable, int overrideSyllable, int noteIndex);
+    void queueLivePitchWheel (float position);
+    void queueLiveModWheel (float amount);
+    void setLiveKeysAhMode (bool on);
+    bool isLiveKeysAhMode() const noexcept { return liveAhMode.load(); }
+
+    // Recorded notes back from the audio thread
+    void pushRecordedNote (int track, int pitch, float velocity, double startBeat, double lengthBeats) noexcept;
+    int popRecordedNotes (RecordedNoteEvent* out, int maxCount) noexcept;
+
     /** Switches the editor's controls write and the audio thread reads. */
     std::atomic<bool> recordEnabled { false };
     std::atomic<bool> metronomeEnabled { false };
+
+    /** Transport values the audio thread publishes at the end of every block. */
+    std::atomic<double> displayBpm { 120.0 };
+    std::atomic<double> displaySeconds { 0.0 };
+    std::atomic<double> displaySampleRate { 44100.0 };
+    std::atomic<bool> transportActive { false };
+    std::atomic<bool> dawSynced { false };
+    std::atomic<bool> hostReportsPlaying { false };
+    std::atomic<int> countInDisplay { 0 };
+    std::atomic<int> displayPattern { 0 };
+    std::array<std::atomic<int>, numTracks> lastStartedNote { { -1, -1, -1 } };
+    std::array<std::atomic<int>, numTracks> liveSyllableCursor { { -1, -1, -1 } };
+    std::array<std::atomic<int>, numTracks> liveSyllableCount { { 1, 1, 1 } };
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -171,6 +204,8 @@ private:
     static void pushCapped (std::vector<UndoEntry>& stack, UndoEntry entry);
     void dropNewestSnapshotIfUnchanged();
 
+    void pushLiveEvent (const LiveMidiEvent& event) noexcept;
+    void resetBankToEmptyPatterns (bool demoInFirst);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
     void rebuildTrackPlan (Pattern& slot, int track);
@@ -208,14 +243,19 @@ private:
 
     int storedEditorWidth = 1336;
     int storedEditorHeight = 860;
+    PianoRollViewState pianoRollView;
 
     std::atomic<int> activeTrackIndex { 0 };
     std::atomic<int> enabledTrackCount { 1 };
 
-    std::array<std::atomic<int>, numTracks> liveSyllableCursor { { -1, -1, -1 } };
-    std::array<std::atomic<int>, numTracks> liveSyllableCount { { 1, 1, 1 } };
-
     std::atomic<double> playheadDisplayBeat { 0.0 };
+
+    static constexpr int fifoCapacity = 128;
+    juce::AbstractFifo liveFifo { fifoCapacity };
+    std::array<LiveMidiEvent, fifoCapacity> liveRing {};
+    juce::AbstractFifo recordFifo { fifoCapacity };
+    std::array<RecordedNoteEvent, fifoCapacity> recordRing {};
+    std::atomic<bool> liveAhMode { false };
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;
