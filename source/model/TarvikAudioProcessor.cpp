@@ -95,7 +95,10 @@ void TarvikAudioProcessor::setCurrentProgram (int) {}
 const juce::String TarvikAudioProcessor::getProgramName (int) { return {}; }
 void TarvikAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TarvikAudioProcessor::prepareToPlay (double, int) {}
+void TarvikAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    displaySampleRate = sampleRate > 1000.0 ? sampleRate : 44100.0;
+}
 
 void TarvikAudioProcessor::releaseResources() {}
 

@@ -21,6 +21,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 /** Linear gain of a level in dB: silence at -59.5 dB and below, else clamped to -60..8 dB. */
 float decibelsToGainClamped (float dB) noexcept;
 
+/** The sound parameters of a track: everything but mute, solo and MIDI channel. */
+constexpr int numTrackSoundParameters = 70;
+
+/** The IDs of a track's 70 sound parameters in patch order. */
+std::vector<juce::String> trackParameterIds (int track);
+
+/** A parameter ID without its track: "track2Machine" -> "machine", "t3PostEqMidQ" -> "postEqMidQ". */
+juce::String genericParameterKey (const juce::String& id);
+
 /** Project-state keys kept in the parameter tree's state. */
 namespace StateIds
 {
@@ -174,6 +183,19 @@ public:
     void setLiveKeysAhMode (bool on);
     bool isLiveKeysAhMode() const noexcept { return liveAhMode.load(); }
 
+    // Track sounds, patches and file exports (message thread)
+    void copyTrackSound (int track);
+    bool applyTrackSoundValues (int track, const std::vector<float>& values);
+    bool pasteTrackSound (int track);
+    bool saveTrackPatch (int track, const juce::File& file);
+    bool loadTrackPatch (int track, const juce::File& file);
+    bool exportMidiFile (const juce::File& file, int track);
+    bool renderWavFile (const juce::File& file, int track);
+
+    // Per-block snapshots of the sound parameters (audio thread safe)
+    TrackSound buildTrackSound() const noexcept;
+    TrackFxParams buildTrackFxParams (int track) const noexcept;
+
     // Recorded notes back from the audio thread
     void pushRecordedNote (int track, int pitch, float velocity, double startBeat, double lengthBeats) noexcept;
     int popRecordedNotes (RecordedNoteEvent* out, int maxCount) noexcept;
@@ -205,6 +227,10 @@ private:
     void dropNewestSnapshotIfUnchanged();
 
     void pushLiveEvent (const LiveMidiEvent& event) noexcept;
+    double exportTempo() const noexcept;
+    std::vector<int> exportPatternSequence() const;
+    /** The mod wheel the synthesiser holds; 0 until it exists. */
+    float currentModWheel() const noexcept { return 0.0f; }
     void resetBankToEmptyPatterns (bool demoInFirst);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
