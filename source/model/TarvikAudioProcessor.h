@@ -96,6 +96,8 @@ public:
     bool isDawSyncEnabled() const noexcept;
     bool isMetronomeEnabled() const noexcept { return metronomeEnabled.load(); }
     double getPlayheadBeat() const noexcept { return playheadDisplayBeat.load(); }
+    bool isTransportActive() const noexcept { return transportActive.load(); }
+    double getDisplayBpm() const noexcept { return displayBpm.load(); }
 
     // Pattern bank queries (message thread)
     const SequencerSong& getCurrentPatternSong() const noexcept;

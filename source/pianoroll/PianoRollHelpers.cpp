@@ -1,0 +1,77 @@
+#include "pianoroll/PianoRollHelpers.h"
+
+#include <algorithm>
+
+juce::Colour trackColour (int track) noexcept
+{
+    if (track == 0)
+        return juce::Colour (0xff3eb8bcu);
+
+    if (track == 1)
+        return juce::Colour (0xffe38a3eu);
+
+    return juce::Colour (0xff9a6de0u);
+}
+
+juce::String midiNoteName (int midi)
+{
+    const int note = juce::jlimit (0, 127, midi);
+    return juce::String (noteNameForPitchClass (note % 12)) + juce::String (note / 12 - 2);
+}
+
+bool isBlackKey (int pitchClass) noexcept
+{
+    switch (pitchClass)
+    {
+        case 1: case 3: case 6: case 8: case 10:
+            return true;
+        default:
+            return false;
+    }
+}
+
+double snapCodeToBeats (int code) noexcept
+{
+    switch (code)
+    {
+        case 1:  return 4.0;
+        case 2:  return 2.0;
+        case 3:  return 1.0;
+        case 4:  return 1.0 / 2.0;
+        case 5:  return 1.0 / 3.0;
+        case 6:  return 1.0 / 4.0;
+        case 7:  return 1.0 / 6.0;
+        case 8:  return 1.0 / 8.0;
+        case 9:  return 1.0 / 12.0;
+        case 10: return 1.0 / 16.0;
+        case 11: return 1.0 / 32.0;
+        default: return 1.0 / 4.0;
+    }
+}
+
+void moveHistorySlot (int from, int to, PianoRollHistorySlots& lists)
+{
+    const int n = (int) lists.size();
+
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+
+    const auto first = lists.begin();
+
+    if (from < to)
+        std::rotate (first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate (first + to, first + from, first + from + 1);
+}
+
+bool isMidiFilePath (const juce::String& path)
+{
+    // Only the last path component may carry the extension: a dotted folder name must not count.
+    const auto name = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+
+    if (! name.containsChar ('.'))
+        return false;
+
+    const auto extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
+    return extension == ".mid" || extension == ".midi";
+}

@@ -1,0 +1,267 @@
+#pragma once
+
+// The note editor of the current pattern. It edits a working copy of the
+// processor's current SequencerSong and hands it back whole after each edit;
+// between edits it adopts the processor's song whenever its revision changes.
+// It has no timer: the editor's refresh calls refreshFromProcessor every tick.
+// Message thread only.
+
+#include "model/TarvikAudioProcessor.h"
+#include "pianoroll/LyricTabTextEditor.h"
+#include "pianoroll/PianoRollHelpers.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct PianoRollTestAccess;
+
+class TarvikPianoRoll : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        public juce::ScrollBar::Listener,
+                        public juce::TextEditor::Listener
+{
+public:
+    enum class Tool
+    {
+        Select = 0,
+        Draw = 1,
+        Erase = 2,
+        Split = 3,
+        Zoom = 4,
+        Pan = 5,
+        PitchCurve = 6
+    };
+
+    /** The four zoom buttons beside the scroll bar and the grid. */
+    class ZoomGlyphButton : public juce::Button
+    {
+    public:
+        explicit ZoomGlyphButton (int kind);
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        int glyphKind = 0; // 0 minus, 1 plus
+    };
+
+    /** The two buttons in the lane's label column. */
+    class ExprCornerButton : public juce::Button
+    {
+    public:
+        explicit ExprCornerButton (int kind);
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        int cornerKind = 0; // 0 lane mode, 1 collapse/expand
+        bool expanded = false;
+        juce::String label { "VEL" };
+    };
+
+    explicit TarvikPianoRoll (TarvikAudioProcessor& processorToEdit);
+    ~TarvikPianoRoll() override;
+
+    // juce::Component
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // juce::FileDragAndDropTarget
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // juce::ScrollBar::Listener
+    void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
+
+    // Refresh: the editor's timer calls these
+    void refreshFromProcessor();
+    void reloadFromProcessor();
+
+    // View state and grid
+    void storeViewState();
+    double gridBeats() const noexcept;
+    Tool getTool() const noexcept { return tool; }
+    int getSnapMode() const noexcept { return snapMode; }
+    bool isSnapEnabled() const noexcept { return snapEnabled; }
+    bool isScaleRowMode() const noexcept;
+    int getLaneMode() const noexcept;
+    void rebuildRowMaps();
+    void updateScrollBar();
+    /** A negative anchor zooms about the centre of the view. */
+    void zoomHorizontally (double factor, double anchorBeat);
+    /** A positive delta shows more, shorter rows; a negative anchor keeps the middle row. */
+    void zoomVertically (int rowDelta, float anchorY);
+    void setExprLaneExpanded (bool shouldBeExpanded);
+    void setExprMode (int mode);
+
+    // Setters the editor and the keys use
+    void setTool (Tool newTool);
+    void setActiveTrack (int track);
+    void setSnapEnabled (bool on);
+    void setSnapMode (int code);
+    void setFollowPlayhead (bool on);
+    void setFoldMode (bool on);
+    void zoomToFit();
+
+    /** Reads a standard MIDI file into the active track; false and no change when it cannot. */
+    bool importMidiFile (const juce::File& file);
+
+    // Callbacks the editor installs; empty ones fall back to the roll's own handling
+    std::function<void (Tool)> onToolChanged;
+    std::function<void (int)> onActiveTrackRequest;
+    std::function<bool()> onUndoRequest;
+    std::function<bool()> onRedoRequest;
+    std::function<void (bool)> onSnapChanged;
+    std::function<void()> onTrackSettingsChanged;
+
+private:
+    TarvikAudioProcessor& processor;
+
+public:
+    SequencerSong workingSong;
+    int activeTrack = 0;
+
+private:
+    Tool tool = Tool::Select;
+    double lastOtherTrackClickMs = -1.0e9;
+    int lowestMidiNote = 48;
+    int visibleNotesCount = 13;
+    int dragMode = 0;
+    int dragNote = -1;
+    double dragPressBeat = 0.0;
+    int dragPressPitch = 60;
+    int previewPitch = -1;
+    int previewTrack = 0;
+    int previewSyllable = -1;
+    int previewOverrideSyllable = -1;
+    juce::Point<float> marqueeStart;
+    juce::Point<float> marqueeEnd;
+    bool marqueeAdditive = false;
+    bool selectionAtPress[maxNotesPerTrack] {};
+
+public:
+    bool selected[maxNotesPerTrack] {};
+
+private:
+    Note dragOrigin[maxNotesPerTrack] {};
+    int dragOriginCount = 0;
+    int hoverNote = -1;
+    int hoverPitch = -1;
+    double hoverBeat = -1.0;
+    double splitHoverBeat = -1.0;
+
+public:
+    bool foldMode = false;
+    bool followPlayhead = false;
+
+private:
+    bool showExprLane = false;
+    int exprMode = 0;
+    std::vector<int> foldRows;
+    std::vector<int> scaleRows;
+    std::vector<Note> noteClipboard;
+    double pastePosition = -1.0;
+    float exprLaneHeight = 82.0f;
+
+public:
+    double snapBeats = 0.25;
+    bool snapEnabled = true;
+    int snapMode = 6;
+
+private:
+    double viewStartBeat = 0.0;
+    double visibleBeats = 16.0;
+    bool fitWholePattern = false;
+    bool stretchActive = false;
+    double stretchFactor = 1.0;
+    double stretchAnchorBeat = 0.0;
+    double regionAnchorBeat = 0.0;
+    float panPressX = 0.0f;
+    float panPressY = 0.0f;
+    double panPressStartBeat = 0.0;
+    int panPressLowestNote = 40;
+    int panPressScaleStart = 0;
+    juce::ScrollBar scrollBar { false };
+    ZoomGlyphButton zoomOutHorizontalButton { 0 };
+    ZoomGlyphButton zoomInHorizontalButton { 1 };
+    ZoomGlyphButton zoomInVerticalButton { 1 };
+    ZoomGlyphButton zoomOutVerticalButton { 0 };
+    ExprCornerButton laneModeButton { 0 };
+    ExprCornerButton laneCollapseButton { 1 };
+    std::unique_ptr<LyricTabTextEditor> inlineEditor;
+    int inlineEditNote = -1;
+    PianoRollSnapshot dragSnapshot;
+    bool dragSnapshotPending = false;
+    bool dragChanged = false;
+    int lastPattern = -1;
+    int lastRevision = 0;
+    double lastPlayheadBeat = -1.0;
+    bool fileDragOver = false;
+    int penNote = -1;
+    int penIndex = -1;
+    int penValue = 0;
+    int laneHoverPoint = -1;
+    int laneHoverSegment = -1;
+    bool laneHover = false;
+    int laneDragPoint = -1;
+    int laneDragSegment = -1;
+    float laneDragPressY = 0.0f;
+    float laneDragPressCurve = 0.0f;
+    float laneResizePressY = 0.0f;
+    float laneResizePressHeight = 82.0f;
+
+    // Tests replace these; empty means the processor's own playhead and live queue.
+    std::function<double()> playheadSource;
+    std::function<void (bool isNoteOn, int track, int note, float velocity,
+                        int syllable, int overrideSyllable, int noteIndex)> previewSink;
+
+    friend struct PianoRollTestAccess;
+
+    // Span and scale -------------------------------------------------------
+    /** max(4, loop length): the beats the roll can show. */
+    double patternSpan() const noexcept;
+    /** The beats across the grid. */
+    double shownBeats() const noexcept;
+    float gridWidth() const noexcept;
+    double pixelsPerBeat() const noexcept;
+
+    // Geometry (roll pixels) -------------------------------------------------
+    juce::Rectangle<float> headerRect() const noexcept;
+    juce::Rectangle<float> gridRect() const noexcept;
+    juce::Rectangle<float> lyricStripRect() const noexcept;
+    juce::Rectangle<float> laneRect() const noexcept;
+    juce::Rectangle<float> regionStartHandleRect() const noexcept;
+    juce::Rectangle<float> regionEndHandleRect() const noexcept;
+    float laneHeightShown() const noexcept;
+    void layoutChildren();
+
+    // Coordinates and rows --------------------------------------------------
+    double xToBeat (float x, bool noSnap) const noexcept;
+    double xToGridBeat (float x, bool snap) const noexcept;
+    float rowHeight() const noexcept;
+    int yToPitch (float y) const noexcept;
+    int rowToPitch (int row) const noexcept;
+    int pitchToRow (int midi) const noexcept;
+    int visibleRowCount() const noexcept;
+    int nearestScaleRowIndex (int midi) const noexcept;
+    int scaleWindowStart() const noexcept;
+    juce::Rectangle<float> noteRect (const Note& note) const noexcept;
+    bool isFoldRowMode() const noexcept;
+
+    // Voice range, preview, inline editor -------------------------------------
+    void getVoiceRange (int track, int& lowest, int& highest) const;
+    void startPreviewNote (int pitch, int syllable, int overrideSyllable, int noteIndex);
+    void stopPreviewNote();
+    void sendPreviewNote (bool isNoteOn, int track, int note, float velocity,
+                          int syllable, int overrideSyllable, int noteIndex);
+    void closeInlineLyricEditor();
+
+    // Refresh helpers -----------------------------------------------------------
+    void clearSelection();
+    double readPlayheadBeat() const;
+    bool readTransportActive() const noexcept;
+    void adoptStoredViewState();
+    static juce::String firstMidiFile (const juce::StringArray& files);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikPianoRoll)
+};

@@ -1,0 +1,384 @@
+#include "pianoroll/RollFixture.h"
+
+namespace juce
+{
+    // The message loop's own step; the modal dispatch loop is not compiled in.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+//==============================================================================
+PianoRollTestAccess::PianoRollTestAccess (TarvikPianoRoll& r)
+    : roll (r),
+      lowestMidiNote (r.lowestMidiNote),
+      visibleNotesCount (r.visibleNotesCount),
+      dragMode (r.dragMode),
+      dragNote (r.dragNote),
+      previewPitch (r.previewPitch),
+      previewTrack (r.previewTrack),
+      previewSyllable (r.previewSyllable),
+      previewOverrideSyllable (r.previewOverrideSyllable),
+      hoverNote (r.hoverNote),
+      splitHoverBeat (r.splitHoverBeat),
+      showExprLane (r.showExprLane),
+      exprMode (r.exprMode),
+      foldRows (r.foldRows),
+      scaleRows (r.scaleRows),
+      pastePosition (r.pastePosition),
+      exprLaneHeight (r.exprLaneHeight),
+      viewStartBeat (r.viewStartBeat),
+      visibleBeats (r.visibleBeats),
+      fitWholePattern (r.fitWholePattern),
+      scrollBar (r.scrollBar),
+      zoomOutHorizontalButton (r.zoomOutHorizontalButton),
+      zoomInHorizontalButton (r.zoomInHorizontalButton),
+      zoomInVerticalButton (r.zoomInVerticalButton),
+      zoomOutVerticalButton (r.zoomOutVerticalButton),
+      laneModeButton (r.laneModeButton),
+      laneCollapseButton (r.laneCollapseButton),
+      inlineEditor (r.inlineEditor),
+      inlineEditNote (r.inlineEditNote),
+      lastPattern (r.lastPattern),
+      lastRevision (r.lastRevision),
+      lastPlayheadBeat (r.lastPlayheadBeat),
+      fileDragOver (r.fileDragOver),
+      playheadSource (r.playheadSource),
+      previewSink (r.previewSink)
+{
+}
+
+double PianoRollTestAccess::patternSpan() const { return roll.patternSpan(); }
+double PianoRollTestAccess::shownBeats() const { return roll.shownBeats(); }
+double PianoRollTestAccess::pixelsPerBeat() const { return roll.pixelsPerBeat(); }
+juce::Rectangle<float> PianoRollTestAccess::headerRect() const { return roll.headerRect(); }
+juce::Rectangle<float> PianoRollTestAccess::gridRect() const { return roll.gridRect(); }
+juce::Rectangle<float> PianoRollTestAccess::lyricStripRect() const { return roll.lyricStripRect(); }
+juce::Rectangle<float> PianoRollTestAccess::laneRect() const { return roll.laneRect(); }
+juce::Rectangle<float> PianoRollTestAccess::regionStartHandleRect() const { return roll.regionStartHandleRect(); }
+juce::Rectangle<float> PianoRollTestAccess::regionEndHandleRect() const { return roll.regionEndHandleRect(); }
+float PianoRollTestAccess::laneHeightShown() const { return roll.laneHeightShown(); }
+double PianoRollTestAccess::xToBeat (float x, bool noSnap) const { return roll.xToBeat (x, noSnap); }
+double PianoRollTestAccess::xToGridBeat (float x, bool snap) const { return roll.xToGridBeat (x, snap); }
+float PianoRollTestAccess::rowHeight() const { return roll.rowHeight(); }
+int PianoRollTestAccess::yToPitch (float y) const { return roll.yToPitch (y); }
+int PianoRollTestAccess::rowToPitch (int row) const { return roll.rowToPitch (row); }
+int PianoRollTestAccess::pitchToRow (int midi) const { return roll.pitchToRow (midi); }
+int PianoRollTestAccess::visibleRowCount() const { return roll.visibleRowCount(); }
+int PianoRollTestAccess::nearestScaleRowIndex (int midi) const { return roll.nearestScaleRowIndex (midi); }
+int PianoRollTestAccess::scaleWindowStart() const { return roll.scaleWindowStart(); }
+juce::Rectangle<float> PianoRollTestAccess::noteRect (const Note& note) const { return roll.noteRect (note); }
+
+void PianoRollTestAccess::getVoiceRange (int track, int& lowest, int& highest) const
+{
+    roll.getVoiceRange (track, lowest, highest);
+}
+
+void PianoRollTestAccess::startPreviewNote (int pitch, int syllable, int overrideSyllable, int noteIndex)
+{
+    roll.startPreviewNote (pitch, syllable, overrideSyllable, noteIndex);
+}
+
+void PianoRollTestAccess::stopPreviewNote() { roll.stopPreviewNote(); }
+
+juce::String PianoRollTestAccess::firstMidiFile (const juce::StringArray& files)
+{
+    return TarvikPianoRoll::firstMidiFile (files);
+}
+
+LyricTabTextEditor& PianoRollTestAccess::openInlineEditor (int note)
+{
+    roll.closeInlineLyricEditor();
+    roll.inlineEditor = std::make_unique<LyricTabTextEditor>();
+    roll.inlineEditor->addListener (&roll);
+    roll.addAndMakeVisible (*roll.inlineEditor);
+    roll.inlineEditNote = note;
+    return *roll.inlineEditor;
+}
+
+//==============================================================================
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    for (;;)
+    {
+        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            break;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+//==============================================================================
+void EditorStandIn::install (TarvikPianoRoll& r, TarvikAudioProcessor& p)
+{
+    roll = &r;
+    processor = &p;
+    shownPattern = p.getCurrentPatternIndex();
+
+    r.onToolChanged = [this] (TarvikPianoRoll::Tool t) { toolsLit.push_back (t); };
+    r.onSnapChanged = [this] (bool on) { snapStates.push_back (on); };
+    r.onTrackSettingsChanged = [this] { ++trackSettingsRefreshes; };
+
+    r.onActiveTrackRequest = [this] (int track)
+    {
+        trackRequests.push_back (track);
+        processor->setActiveTrack (track);
+        roll->setActiveTrack (track);
+    };
+
+    // The global history hands each piano-roll marker to the roll, after
+    // switching to the marker's pattern.
+    auto historyStep = [this] (bool undo)
+    {
+        return [this, undo] (int pattern)
+        {
+            if (pattern >= 0 && pattern < numPatterns && pattern != processor->getCurrentPatternIndex())
+            {
+                processor->setCurrentPattern (pattern, true);
+                tick();
+            }
+
+            return rollHistoryStep ? rollHistoryStep (undo) : false;
+        };
+    };
+
+    r.onUndoRequest = [this, historyStep]
+    {
+        ++undoRequests;
+        const bool done = processor->performUndo (historyStep (true));
+        tick();
+        return done;
+    };
+
+    r.onRedoRequest = [this, historyStep]
+    {
+        ++redoRequests;
+        const bool done = processor->performRedo (historyStep (false));
+        tick();
+        return done;
+    };
+}
+
+void EditorStandIn::tick()
+{
+    if (roll == nullptr || processor == nullptr)
+        return;
+
+    const int pattern = processor->getCurrentPatternIndex();
+
+    if (pattern != shownPattern)
+    {
+        shownPattern = pattern;
+        roll->reloadFromProcessor();
+    }
+
+    roll->refreshFromProcessor();
+}
+
+void EditorStandIn::removeRollSteps()
+{
+    if (processor == nullptr)
+        return;
+
+    TarvikAudioProcessor::removePatternEditUndoEntries (processor->getUndoStack());
+    TarvikAudioProcessor::removePatternEditUndoEntries (processor->getRedoStack());
+}
+
+//==============================================================================
+void RollFixture::SetUp()
+{
+    processor = std::make_unique<TarvikAudioProcessor>();
+    rebuildRoll();
+}
+
+void RollFixture::TearDown()
+{
+    destroyRoll();
+    editor.removeRollSteps();
+    processor.reset();
+
+    if (tempFolder != juce::File())
+        tempFolder.deleteRecursively();
+}
+
+void RollFixture::destroyRoll()
+{
+    if (roll != nullptr)
+        roll->setCachedComponentImage (nullptr);
+
+    access.reset();
+    roll.reset();
+    editor.roll = nullptr;
+}
+
+void RollFixture::rebuildRoll (int width, int height)
+{
+    destroyRoll();
+
+    roll = std::make_unique<TarvikPianoRoll> (*processor);
+    access = std::make_unique<PianoRollTestAccess> (*roll);
+    access->previewSink = [this] (bool on, int track, int note, float velocity,
+                                  int syllable, int overrideSyllable, int noteIndex)
+    {
+        previews.push_back ({ on, track, note, velocity, syllable, overrideSyllable, noteIndex });
+    };
+
+    editor.install (*roll, *processor);
+    roll->setBounds (0, 0, width, height);
+}
+
+void RollFixture::freshRoll (int width, int height)
+{
+    destroyRoll();
+    processor->setPianoRollViewState (PianoRollViewState {});
+    rebuildRoll (width, height);
+}
+
+void RollFixture::editCurrentSong (const std::function<void (SequencerSong&)>& change)
+{
+    SequencerSong song = processor->getCurrentPatternSong();
+    change (song);
+    processor->setCurrentPatternSong (song);
+}
+
+RepaintCounter& RollFixture::countRepaints()
+{
+    auto* counter = new RepaintCounter();
+    roll->setVisible (true);
+    roll->setCachedComponentImage (counter);
+    counter->wholeRepaints = 0;   // installing it repaints once
+    counter->areaRepaints = 0;
+    return *counter;
+}
+
+//==============================================================================
+juce::ModifierKeys RollFixture::leftButton (juce::ModifierKeys extra)
+{
+    return extra.withFlags (juce::ModifierKeys::leftButtonModifier);
+}
+
+juce::ModifierKeys RollFixture::rightButton (juce::ModifierKeys extra)
+{
+    return extra.withFlags (juce::ModifierKeys::rightButtonModifier);
+}
+
+juce::MouseEvent RollFixture::mouseEvent (juce::Point<float> position, juce::ModifierKeys mods,
+                                          int clicks, bool dragged) const
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto downPosition = pressed ? pressPosition : position;
+    const auto downTime = pressed ? pressTime : now;
+
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             roll.get(), roll.get(), now, downPosition, downTime, clicks, dragged);
+}
+
+void RollFixture::press (float x, float y, juce::ModifierKeys mods, int clicks)
+{
+    pressPosition = { x, y };
+    pressTime = juce::Time::getCurrentTime();
+    pressed = true;
+    draggedSincePress = false;
+    roll->mouseDown (mouseEvent ({ x, y }, mods, clicks, false));
+}
+
+void RollFixture::dragTo (float x, float y, juce::ModifierKeys mods)
+{
+    draggedSincePress = true;
+    roll->mouseDrag (mouseEvent ({ x, y }, mods, 1, true));
+}
+
+void RollFixture::release (float x, float y, juce::ModifierKeys mods, int clicks)
+{
+    roll->mouseUp (mouseEvent ({ x, y }, mods, clicks, draggedSincePress));
+    pressed = false;
+    draggedSincePress = false;
+}
+
+void RollFixture::click (float x, float y, juce::ModifierKeys mods)
+{
+    press (x, y, mods);
+    release (x, y, mods);
+}
+
+void RollFixture::doubleClick (float x, float y, juce::ModifierKeys mods)
+{
+    press (x, y, mods, 1);
+    release (x, y, mods, 1);
+    press (x, y, mods, 2);
+    release (x, y, mods, 2);
+    roll->mouseDoubleClick (mouseEvent ({ x, y }, mods, 2, false));
+}
+
+void RollFixture::moveTo (float x, float y, juce::ModifierKeys mods)
+{
+    roll->mouseMove (mouseEvent ({ x, y }, mods, 0, false));
+}
+
+void RollFixture::exitAt (float x, float y)
+{
+    roll->mouseExit (mouseEvent ({ x, y }, {}, 0, false));
+}
+
+void RollFixture::wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods)
+{
+    juce::MouseWheelDetails details;
+    details.deltaX = dx;
+    details.deltaY = dy;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    roll->mouseWheelMove (mouseEvent ({ x, y }, mods, 0, false), details);
+}
+
+bool RollFixture::key (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
+{
+    return roll->keyPressed (juce::KeyPress (keyCode, mods, character));
+}
+
+//==============================================================================
+juce::File RollFixture::writeMidiFile (const juce::String& name, const std::vector<MidiNoteEntry>& notes,
+                                       int ticksPerQuarter)
+{
+    if (tempFolder == juce::File())
+    {
+        tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("LirrabelRollTests", "", false);
+        tempFolder.createDirectory();
+    }
+
+    juce::MidiMessageSequence sequence;
+
+    for (const auto& n : notes)
+    {
+        const double on = n.start * ticksPerQuarter;
+        const double off = (n.start + n.length) * ticksPerQuarter;
+        sequence.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), on);
+        sequence.addEvent (juce::MidiMessage::noteOff (n.channel, n.note), off);
+    }
+
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    midi.addTrack (sequence);
+
+    const auto file = tempFolder.getChildFile (name);
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        midi.writeTo (out, 1);
+
+    return file;
+}
