@@ -1,0 +1,41 @@
+#pragma once
+
+// Envelope of the dry level after the dynamics stages; the delay and the
+// reverb lower their wet signals by it.
+
+#include "engine/EngineRecords.h"
+#include "engine/FxSupport.h"
+
+#include <algorithm>
+
+class DynamicsDucker
+{
+public:
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept { envelope = 0.0f; }
+
+    void setMixTarget (const TrackFxParams&, bool) noexcept {}
+    void beginBlock (const TrackFxParams& params, const FxBlock& block) noexcept;
+
+    void advance() noexcept {}
+    bool isRunning (const FxBlock&) const noexcept { return true; }
+    void rest() noexcept {}
+
+    /** Follows the level and leaves both duck factors in the sample. */
+    void process (float& left, float& right, FxSample& sample) noexcept
+    {
+        const float peak = std::max (std::abs (left), std::abs (right));
+        envelope += (peak > envelope ? attack : release) * (peak - envelope);
+
+        const float f = envelope * (42.0f * envelope + 28.0f);
+        sample.delayDuck = delayDepth > 0.0f ? 1.0f / (1.0f + f * delayDepth) : 1.0f;
+        sample.reverbDuck = reverbDepth > 0.0f ? 1.0f / (1.0f + f * reverbDepth) : 1.0f;
+    }
+
+    bool stateIsFinite() const noexcept { return std::isfinite (envelope); }
+
+private:
+    float attack = 0.0f, release = 0.0f;
+    float delayDepth = 0.0f, reverbDepth = 0.0f;
+    float envelope = 0.0f;
+};

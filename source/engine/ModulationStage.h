@@ -1,0 +1,164 @@
+#pragma once
+
+// Chorus, flanger or phaser on a shared LFO; the right channel's LFO runs
+// ahead by half the spread in cycles.
+
+#include "engine/EngineRecords.h"
+#include "engine/FxSupport.h"
+
+#include <algorithm>
+#include <vector>
+
+class ModulationStage
+{
+public:
+    enum Mode
+    {
+        chorus = 0,
+        flanger = 1,
+        phaser = 2
+    };
+
+    static constexpr int phaserStages = 6;
+
+    /** Sizes both lines; the only call that allocates. */
+    void prepare (double sampleRate);
+    void reset() noexcept;
+
+    void setMixTarget (const TrackFxParams& params, bool active) noexcept;
+    /** Clears the lines when switched on from silence, then takes the block's settings. */
+    void beginBlock (const TrackFxParams& params, const FxBlock& block) noexcept;
+    /** The chain went idle: the next switch-on counts as new. */
+    void forgetSwitch() noexcept { wasOn = false; }
+
+    void advance() noexcept
+    {
+        fxSmooth (amount, amountTarget, c15);
+        fxSmooth (depth, depthTarget, c15);
+        fxSmooth (feedback, feedbackTarget, c15);
+    }
+
+    float level() const noexcept { return amount; }
+    bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
+    void rest() noexcept {}
+
+    void process (float& left, float& right, FxSample& sample) noexcept;
+
+    int lineLength() const noexcept { return static_cast<int> (lineLeft.size()); }
+    bool stateIsFinite() const noexcept;
+
+private:
+    void clearLines() noexcept;
+
+    double sampleRate = 44100.0;
+    float samplesPerMs = 44.1f;
+    float c15 = 0.0f;
+    float phaserMaxHz = 0.0f;
+    float piOverRate = 0.0f;
+
+    int mode = chorus;
+    double lfoIncrement = 0.0;
+    double rightOffset = 0.0;
+    bool wasOn = false;
+
+    float amount = 0.0f, amountTarget = 0.0f;
+    float depth = 0.45f, depthTarget = 0.45f;
+    float feedback = 0.25f, feedbackTarget = 0.25f;
+
+    std::vector<float> lineLeft, lineRight;
+    int writeIndex = 0;
+    double lfoPhase = 0.0;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    float allPassLeft[phaserStages] = {};
+    float allPassRight[phaserStages] = {};
+};
+
+namespace modulationdetail
+{
+    inline float phaserCoefficient (float sweep, float maxHz, float piOverRate) noexcept
+    {
+        const float f = fxClamp (160.0f * std::exp (sweep * 3.2580965f), 110.0f, maxHz); // 160 * 26^sweep
+        const float t = std::tan (piOverRate * f);
+        return (1.0f - t) / (1.0f + t);
+    }
+
+    inline float allPassChain (float u, float a, float (&state)[ModulationStage::phaserStages]) noexcept
+    {
+        for (float& s : state)
+        {
+            const float y = s - a * u;
+            s = u + a * y;
+            u = y;
+        }
+        return u;
+    }
+}
+
+inline void ModulationStage::process (float& left, float& right, FxSample& sample) noexcept
+{
+    lfoPhase += lfoIncrement;
+    if (lfoPhase >= 1.0)
+        lfoPhase -= 1.0;
+
+    const float angleLeft = static_cast<float> (fxconst::twoPi * lfoPhase);
+    const float angleRight = static_cast<float> (fxconst::twoPi * (lfoPhase + rightOffset));
+    const float sweepLeft = 0.5f * (1.0f + std::sin (angleLeft));
+    const float sweepRight = 0.5f * (1.0f + std::sin (angleRight));
+
+    float outLeft, outRight, dryWeight, wetWeight;
+
+    if (mode == chorus)
+    {
+        const float cosLeft = 0.5f * (1.0f + std::cos (angleLeft));
+        const float cosRight = 0.5f * (1.0f + std::cos (angleRight));
+        const auto w = static_cast<std::size_t> (writeIndex);
+        lineLeft[w] = fxSoftClip (left + 0.62f * feedback * lastLeft, 0.85f);
+        lineRight[w] = fxSoftClip (right + 0.62f * feedback * lastRight, 0.85f);
+
+        const float span = 3.0f + 17.5f * depth;
+        outLeft = 0.55f * readFractionalDelay (lineLeft, writeIndex, (sweepLeft * span + 10.5f) * samplesPerMs)
+                + 0.45f * readFractionalDelay (lineLeft, writeIndex, (0.85f * cosLeft * span + 15.0f) * samplesPerMs);
+        outRight = 0.55f * readFractionalDelay (lineRight, writeIndex, (sweepRight * span + 11.3f) * samplesPerMs)
+                 + 0.45f * readFractionalDelay (lineRight, writeIndex, (0.85f * cosRight * span + 15.8f) * samplesPerMs);
+        writeIndex = fxNextIndex (writeIndex, lineLength());
+
+        lastLeft = outLeft;
+        lastRight = outRight;
+        dryWeight = 0.36f;
+        wetWeight = 0.8f;
+    }
+    else if (mode == flanger)
+    {
+        const auto w = static_cast<std::size_t> (writeIndex);
+        lineLeft[w] = fxSoftClip (left + 0.94f * feedback * lastLeft, 0.82f);
+        lineRight[w] = fxSoftClip (right + 0.94f * feedback * lastRight, 0.82f);
+
+        const float sweepMs = 6.65f * depth + 0.45f;
+        outLeft = readFractionalDelay (lineLeft, writeIndex, (sweepLeft * sweepLeft * sweepMs + 0.4f) * samplesPerMs);
+        outRight = readFractionalDelay (lineRight, writeIndex, (sweepRight * sweepRight * sweepMs + 0.4f) * samplesPerMs);
+        writeIndex = fxNextIndex (writeIndex, lineLength());
+
+        lastLeft = outLeft;
+        lastRight = outRight;
+        dryWeight = 0.42f;
+        wetWeight = 0.72f;
+    }
+    else
+    {
+        const float range = 0.75f * depth + 0.25f;
+        const float aLeft = modulationdetail::phaserCoefficient (sweepLeft * range, phaserMaxHz, piOverRate);
+        const float aRight = modulationdetail::phaserCoefficient (sweepRight * range, phaserMaxHz, piOverRate);
+
+        const float oLeft = modulationdetail::allPassChain (left + 0.9f * feedback * lastLeft, aLeft, allPassLeft);
+        const float oRight = modulationdetail::allPassChain (right + 0.9f * feedback * lastRight, aRight, allPassRight);
+
+        lastLeft = outLeft = fxSoftClip (oLeft, 0.85f);
+        lastRight = outRight = fxSoftClip (oRight, 0.85f);
+        dryWeight = 0.44f;
+        wetWeight = 0.76f;
+    }
+
+    left = (dryWeight * left + wetWeight * outLeft) * amount + left * (1.0f - amount);
+    right = (dryWeight * right + wetWeight * outRight) * amount + right * (1.0f - amount);
+    sample.wetPeak = std::max (sample.wetPeak, amount * std::max (std::abs (outLeft), std::abs (outRight)));
+}

@@ -1,0 +1,173 @@
+#include "engine/ReverbStage.h"
+
+#include <cmath>
+
+namespace
+{
+    struct ModeRow
+    {
+        float decayBase, decayGrowth;
+        float dampBase, dampSpan;
+        float sizeBase, sizeSpan;
+        float allPassGain, earlyGain, lateLevel;
+        float tapsMs[3];
+    };
+
+    // ROOM, HALL, CATH, PLATE, SPRING
+    constexpr ModeRow modeRows[5] = {
+        { 0.22f, 16.0f, 0.14f, 0.66f, 0.2f,  0.38f, 0.44f, 0.9f,  0.36f, { 5.0f, 12.0f, 21.0f } },
+        { 0.45f, 22.0f, 0.08f, 0.68f, 0.46f, 0.54f, 0.5f,  0.65f, 0.4f,  { 12.0f, 29.0f, 47.0f } },
+        { 0.85f, 19.0f, 0.1f,  0.68f, 0.66f, 0.34f, 0.58f, 0.72f, 0.4f,  { 22.0f, 54.0f, 88.0f } },
+        { 0.35f, 22.0f, 0.04f, 0.48f, 0.34f, 0.46f, 0.62f, 0.42f, 0.42f, { 4.0f, 11.0f, 19.0f } },
+        { 0.3f,  18.0f, 0.06f, 0.5f,  0.26f, 0.36f, 0.68f, 0.55f, 0.38f, { 16.0f, 34.0f, 52.0f } },
+    };
+
+    constexpr int combBaseLengths[ReverbStage::combCount] = { 1557, 1789, 2029, 2293 };
+    constexpr int allPassBaseLengths[ReverbStage::allPassCount] = { 556, 441 };
+    constexpr int combStereoSpread = 23;
+    constexpr int allPassStereoSpread = 17;
+
+    int scaledLength (int base, double x, int minimum) noexcept
+    {
+        return std::max (minimum, static_cast<int> (std::lround (base * x)));
+    }
+}
+
+ReverbModeSettings reverbModeSettings (int mode, float decay, float size, float damp) noexcept
+{
+    const ModeRow& row = modeRows[mode > 4 ? 4 : (mode < 0 ? 0 : mode)];
+    const float u = fxClamp (decay, 0.0f, 1.0f);
+    const float v = fxClamp (size, 0.0f, 1.0f);
+    const float w = fxClamp (damp, 0.0f, 1.0f);
+
+    ReverbModeSettings s;
+    s.decaySeconds = row.decayBase * std::pow (row.decayGrowth, u);
+    s.damping = row.dampBase + row.dampSpan * w;
+    s.size = row.sizeBase + row.sizeSpan * v;
+    s.allPassGain = row.allPassGain;
+    s.earlyGain = row.earlyGain;
+    s.lateLevel = row.lateLevel;
+    for (int i = 0; i < 3; ++i)
+        s.tapsMs[i] = row.tapsMs[i];
+    return s;
+}
+
+float reverbCombFeedback (int leftLength, float size, float decaySeconds, double sampleRate) noexcept
+{
+    const double loopSeconds = (leftLength - 3) * static_cast<double> (size) / sampleRate;
+    const double gain = std::pow (10.0, -3.0 * std::max (loopSeconds, 0.004) / std::max (static_cast<double> (decaySeconds), 0.12));
+    return static_cast<float> (fxClamp (gain, 0.15, 0.992));
+}
+
+void ReverbStage::prepare (double rate)
+{
+    sampleRate = rate;
+    samplesPerMs = static_cast<float> (rate / 1000.0);
+    c15 = fxTimeCoefficient (0.015, rate);
+    c45 = fxTimeCoefficient (0.045, rate);
+    inputHighPass = static_cast<float> (std::exp (-fxconst::twoPi * 105.0 / rate));
+    designedMode = -1;
+
+    const double x = rate / 44100.0;
+    const auto earlySize = static_cast<std::size_t> (std::max (512.0, std::ceil (0.12 * rate)));
+    earlyLeft.assign (earlySize, 0.0f);
+    earlyRight.assign (earlySize, 0.0f);
+
+    for (int i = 0; i < combCount; ++i)
+    {
+        const int leftLength = scaledLength (combBaseLengths[i], x, 64);
+        const int rightLength = leftLength + static_cast<int> (std::lround (combStereoSpread * x));
+        combs[0][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (leftLength), 0.0f);
+        combs[1][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (rightLength), 0.0f);
+    }
+
+    for (int i = 0; i < allPassCount; ++i)
+    {
+        const int leftLength = scaledLength (allPassBaseLengths[i], x, 32);
+        const int rightLength = leftLength + static_cast<int> (std::lround (allPassStereoSpread * x));
+        allPasses[0][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (leftLength), 0.0f);
+        allPasses[1][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (rightLength), 0.0f);
+    }
+}
+
+void ReverbStage::reset() noexcept
+{
+    std::fill (earlyLeft.begin(), earlyLeft.end(), 0.0f);
+    std::fill (earlyRight.begin(), earlyRight.end(), 0.0f);
+    earlyIndex = 0;
+
+    for (auto& bank : combs)
+        for (Comb& comb : bank)
+        {
+            std::fill (comb.line.begin(), comb.line.end(), 0.0f);
+            comb.index = 0;
+            comb.state = 0.0f;
+        }
+
+    for (auto& chain : allPasses)
+        for (AllPass& stage : chain)
+        {
+            std::fill (stage.line.begin(), stage.line.end(), 0.0f);
+            stage.index = 0;
+        }
+
+    highPassIn = highPassOut = 0.0f;
+
+    amount = 0.0f;
+    damping = 0.35f;
+    early = 0.35f;
+    for (float& g : combFeedback)
+        g = 0.75f;
+    size = 0.65f;
+}
+
+void ReverbStage::setMixTarget (const TrackFxParams& p, bool active) noexcept
+{
+    amountTarget = (active && p.revOn != 0) ? fxClamp (p.revAmount, 0.0f, 1.0f) : 0.0f;
+}
+
+void ReverbStage::beginBlock (const TrackFxParams& p, const FxBlock& block) noexcept
+{
+    inputOn = block.active && p.revOn != 0;
+    earlyTarget = fxClamp (p.revEarly, 0.0f, 1.0f);
+
+    const int m = p.revMode > 4 ? 4 : (p.revMode < 0 ? 0 : p.revMode);
+    const float u = fxClamp (p.revDecay, 0.0f, 1.0f);
+    const float v = fxClamp (p.revSize, 0.0f, 1.0f);
+    const float w = fxClamp (p.revDamp, 0.0f, 1.0f);
+
+    if (m == designedMode && u == designedDecay && v == designedSize && w == designedDamp)
+        return;
+
+    designedMode = m;
+    designedDecay = u;
+    designedSize = v;
+    designedDamp = w;
+
+    const ReverbModeSettings mode = reverbModeSettings (m, u, v, w);
+    allPassGain = mode.allPassGain;
+    earlyGain = mode.earlyGain;
+    lateLevel = mode.lateLevel;
+    for (int i = 0; i < 3; ++i)
+        tapsMs[i] = mode.tapsMs[i];
+
+    for (int i = 0; i < combCount; ++i)
+        combFeedbackTarget[i] = reverbCombFeedback (combLength (0, i), mode.size, mode.decaySeconds, sampleRate);
+
+    dampingTarget = static_cast<float> (std::pow (fxClamp (static_cast<double> (mode.damping), 0.01, 0.96), 44100.0 / sampleRate));
+    sizeTarget = mode.size;
+}
+
+bool ReverbStage::stateIsFinite() const noexcept
+{
+    float check = 0.0f;
+    for (float v : { amount, damping, early, size, highPassIn, highPassOut })
+        fxNoteFinite (check, v);
+    for (int i = 0; i < combCount; ++i)
+    {
+        fxNoteFinite (check, combFeedback[i]);
+        fxNoteFinite (check, combs[0][static_cast<std::size_t> (i)].state);
+        fxNoteFinite (check, combs[1][static_cast<std::size_t> (i)].state);
+    }
+    return check == 0.0f;
+}

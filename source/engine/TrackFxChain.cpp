@@ -1,0 +1,257 @@
+#include "engine/TrackFxChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+const std::array<DelaySyncDivision, 11> delaySyncTable { {
+    { "1/16", 0.25 },
+    { "1/8T", 1.0 / 3.0 },
+    { "1/8", 0.5 },
+    { "2/8T", 2.0 / 3.0 },
+    { "3/16", 0.75 },
+    { "1/4", 1.0 },
+    { "5/16", 1.25 },
+    { "4/8T", 4.0 / 3.0 },
+    { "3/8", 1.5 },
+    { "7/16", 1.75 },
+    { "2/4", 2.0 },
+} };
+
+int delaySyncDivisionCount() noexcept
+{
+    return static_cast<int> (delaySyncTable.size());
+}
+
+const DelaySyncDivision& delaySyncDivision (int index) noexcept
+{
+    const int last = delaySyncDivisionCount() - 1;
+    return delaySyncTable[static_cast<std::size_t> (index > last ? last : (index < 0 ? 0 : index))];
+}
+
+int delaySyncRow (float x) noexcept
+{
+    const auto row = static_cast<int> (std::lround (10.0f * fxClamp (x, 0.0f, 1.0f)));
+    return row > 10 ? 10 : (row < 0 ? 0 : row);
+}
+
+const char* delaySyncLabel (float x) noexcept
+{
+    return delaySyncDivision (delaySyncRow (x)).label;
+}
+
+namespace
+{
+    float finiteOrZero (float x) noexcept
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    }
+
+    template <typename Stage>
+    inline void runStage (Stage& stage, float& left, float& right, FxSample& sample, const FxBlock& block) noexcept
+    {
+        if (stage.isRunning (block))
+            stage.process (left, right, sample);
+        else
+            stage.rest();
+    }
+}
+
+TrackFxChain::TrackFxChain() noexcept
+{
+    // Placeholder coefficients until prepare() knows the rate; an unprepared chain never runs them.
+    distortion.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    deEsser.prepare (sampleRate);
+    limiter.prepare (sampleRate);
+    ducker.prepare (sampleRate);
+    postEq.prepare (sampleRate);
+    c15 = fxTimeCoefficient (0.015, sampleRate);
+}
+
+void TrackFxChain::prepare (double rate)
+{
+    sampleRate = (std::isfinite (rate) && rate > 1000.0) ? rate : 44100.0;
+    c15 = fxTimeCoefficient (0.015, sampleRate);
+
+    distortion.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    deEsser.prepare (sampleRate);
+    limiter.prepare (sampleRate);
+    ducker.prepare (sampleRate);
+    modulation.prepare (sampleRate);
+    delay.prepare (sampleRate);
+    reverb.prepare (sampleRate);
+    postEq.prepare (sampleRate);
+
+    dryLeft.assign (maxSliceSamples, 0.0f);
+    dryRight.assign (maxSliceSamples, 0.0f);
+
+    reset();
+    prepared = true;
+}
+
+void TrackFxChain::reset() noexcept
+{
+    distortion.reset();
+    compressor.reset();
+    deEsser.reset();
+    limiter.reset();
+    ducker.reset();
+    modulation.reset();
+    delay.reset();
+    reverb.reset();
+    postEq.reset();
+
+    wet = 1.0f;
+    tail = 0.0f;
+    gainReduction = 0.0f;
+}
+
+bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
+{
+    const bool anythingOn = active
+                         && (p.distOn != 0 || p.compOn != 0 || deEsser.target() > fxconst::deEssFloor || p.modOn != 0
+                             || p.dlyOn != 0 || p.revOn != 0 || eqNeeded);
+    if (anythingOn)
+        return false;
+
+    for (float level : { wet, postEq.level(), distortion.level(), compressor.level(), limiter.level(), deEsser.level(),
+                         modulation.level(), delay.level(), reverb.level() })
+        if (! (level < fxconst::mixFloor))
+            return false;
+
+    return tail < fxconst::reverbTailFloor;
+}
+
+bool TrackFxChain::stateIsFinite() const noexcept
+{
+    return std::isfinite (wet) && std::isfinite (tail) && std::isfinite (gainReduction)
+        && distortion.stateIsFinite() && compressor.stateIsFinite() && deEsser.stateIsFinite()
+        && limiter.stateIsFinite() && ducker.stateIsFinite() && modulation.stateIsFinite()
+        && delay.stateIsFinite() && reverb.stateIsFinite() && postEq.stateIsFinite();
+}
+
+void TrackFxChain::process (juce::AudioBuffer<float>& buffer, int numSamples, const TrackFxParams& params, double bpm) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! prepared || numSamples < 1 || buffer.getNumChannels() < 1)
+        return;
+
+    // Never run past the end of the buffer, whatever the caller claims.
+    const int n = std::min (numSamples, buffer.getNumSamples());
+
+    for (int start = 0; start < n; start += maxSliceSamples)
+        processSlice (buffer, start, std::min (maxSliceSamples, n - start), params, bpm);
+}
+
+void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept
+{
+    const bool active = params.bypass == 0;
+
+    const EqualiserSettings eqInputs = FxPostEq::inputsFor (params);
+    const bool eqNeeded = FxPostEq::isNeeded (eqInputs);
+
+    distortion.setMixTarget (params, active);
+    compressor.setMixTarget (params, active);
+    deEsser.setMixTarget (params, active);
+    limiter.setMixTarget (params, active);
+    modulation.setMixTarget (params, active);
+    delay.setMixTarget (params, active);
+    reverb.setMixTarget (params, active);
+    postEq.setMixTarget (params, active);
+    wetTarget = active ? 1.0f : 0.0f;
+
+    const auto blockDecay = [this, n] (double seconds)
+    {
+        return static_cast<float> (std::exp (-n / std::max (1.0, seconds * sampleRate)));
+    };
+    const float gA = blockDecay (0.08);
+    const float gT = blockDecay (0.14);
+
+    if (isIdle (params, active, eqNeeded))
+    {
+        modulation.forgetSwitch();
+        delay.forgetSwitch();
+        deEsser.decay (gA);
+        compressor.decay (gA);
+        limiter.decay (gA);
+        gainReduction *= gA;
+        return;
+    }
+
+    const FxBlock block { active, bpm, tail };
+
+    modulation.beginBlock (params, block);
+    delay.beginBlock (params, block);
+    postEq.beginBlock (params, block);
+    distortion.beginBlock (params, block);
+    compressor.beginBlock (params, block);
+    deEsser.beginBlock (params, block);
+    limiter.beginBlock (params, block);
+    ducker.beginBlock (params, block);
+    reverb.beginBlock (params, block);
+
+    float* const outLeft = buffer.getWritePointer (0, start);
+    float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
+
+    FxSample sample;
+    float blockReading = 0.0f;
+    float finiteCheck = 0.0f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float xl = finiteOrZero (outLeft[k]);
+        const float xr = outRight != nullptr ? finiteOrZero (outRight[k]) : xl;
+        dryLeft[static_cast<std::size_t> (k)] = xl;
+        dryRight[static_cast<std::size_t> (k)] = xr;
+
+        fxSmooth (wet, wetTarget, c15);
+        distortion.advance();
+        compressor.advance();
+        deEsser.advance();
+        limiter.advance();
+        modulation.advance();
+        delay.advance();
+        reverb.advance();
+        postEq.advance();
+
+        float l = xl;
+        float r = xr;
+        sample.reading = 0.0f;
+
+        runStage (distortion, l, r, sample, block);
+        runStage (compressor, l, r, sample, block);
+        runStage (deEsser, l, r, sample, block);
+        runStage (limiter, l, r, sample, block);
+        ducker.process (l, r, sample);
+        runStage (modulation, l, r, sample, block);
+        runStage (delay, l, r, sample, block);
+        runStage (reverb, l, r, sample, block);
+        runStage (postEq, l, r, sample, block);
+
+        blockReading = std::max (blockReading, sample.reading);
+        fxNoteFinite (finiteCheck, l);
+        fxNoteFinite (finiteCheck, r);
+
+        outLeft[k] = l * wet + xl * (1.0f - wet);
+        if (outRight != nullptr)
+            outRight[k] = r * wet + xr * (1.0f - wet);
+    }
+
+    tail = std::max (sample.wetPeak, tail * gT);
+
+    if (active && blockReading >= gainReduction)
+        gainReduction = blockReading;
+    else
+        gainReduction *= gA;
+
+    if (finiteCheck != 0.0f || ! stateIsFinite())
+    {
+        // Something overflowed: start clean and let this slice through dry.
+        reset();
+        std::copy (dryLeft.begin(), dryLeft.begin() + n, outLeft);
+        if (outRight != nullptr)
+            std::copy (dryRight.begin(), dryRight.begin() + n, outRight);
+    }
+}
