@@ -1,5 +1,6 @@
 #include "lyrics/LetterToSound.h"
 
+#include "lyrics/PhonemeTable.h"
 #include "lyrics/SyllableRecords.h"
 
 #include <cstring>
@@ -17,19 +18,6 @@ juce::juce_wchar lowerCaseLetter (juce::juce_wchar c) noexcept
         return static_cast<juce::juce_wchar> (c + 0x20);
 
     return c;
-}
-
-bool isVoicedPhoneme (int code) noexcept
-{
-    switch (clampCode (code))
-    {
-        case HH: case F: case TH: case S: case SH:
-        case P: case T: case K: case CH:
-        case SV_SJ: case SV_TJ:
-            return false;
-        default:
-            return true;
-    }
 }
 
 //==============================================================================
@@ -418,7 +406,7 @@ namespace
                 case 'p': emit ({ P }); break;
                 case 'r': emit ({ R }); break;
                 case 's':
-                    emit ({ ! doubled && ! first && last && ! out.empty() && isVoicedPhoneme (out.back()) ? Z : S });
+                    emit ({ ! doubled && ! first && last && ! out.empty() && phonemeInfo (out.back()).voiced != 0 ? Z : S });
                     break;
                 case 't': emit ({ T }); break;
                 case 'v': emit ({ V }); break;

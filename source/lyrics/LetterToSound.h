@@ -15,11 +15,6 @@
     Latin-1 capitals (Å, Ä, Ö, É among them). Anything else is returned as is. */
 juce::juce_wchar lowerCaseLetter (juce::juce_wchar c) noexcept;
 
-/** True for the codes the English rules count as voiced: vowels, diphthongs,
-    W Y L R M N NG V DH Z ZH B D G JH, the Swedish vowels and SV_R. Codes above
-    the last read the last. The phoneme table's voiced column must agree. */
-bool isVoicedPhoneme (int code) noexcept;
-
 /** Swedish rules on a written word; the word's case is lowered first and a
     two-byte letter such as å is one position. */
 std::vector<std::uint8_t> swedishLetterToSound (const juce::String& word);
