@@ -1,5 +1,8 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "lyrics/SyllablePlanBuilder.h"
+#include "lyrics/WordLookup.h"
+
 #include <cmath>
 
 namespace
@@ -194,22 +197,73 @@ void TarvikAudioProcessor::setLyricText (int pattern, int track, const juce::Str
 
 void TarvikAudioProcessor::rebuildTrackPlan (Pattern& slot, int track)
 {
-    // The lyrics front end fills the plan here once it exists; until then each
-    // rebuild leaves an empty plan and no note has a syllable of its own.
     const auto t = clampTrack (track);
     auto& plan = slot.plans[t];
-    const auto revision = ++slot.planRevisions[t];
     const auto mode = slot.languages[t];
 
-    plan.lyricCount = 0;
-    plan.revision = revision;
-    plan.language = (mode == Language::swedish) ? Language::swedish : Language::english;
-    plan.noteTextCount = 0;
+    buildSyllablePlan (slot.lyricTexts[t], plan, ++slot.planRevisions[t], mode);
 
+    // The note-text half: one syllable for each distinct text typed on a note.
+    plan.noteTextCount = 0;
+    juce::StringArray texts; // index for index with plan.noteText
     auto& notes = slot.song.tracks[t];
 
     for (int i = 0; i < juce::jlimit (0, maxNotesPerTrack, notes.count); ++i)
-        notes.notes[i].noteTextIndex = -1;
+    {
+        auto& note = notes.notes[i];
+        note.noteTextIndex = -1;
+
+        const auto text = syllableTextToString (note.txt).trim();
+
+        if (text.isEmpty())
+            continue;
+
+        const auto shared = texts.indexOf (text, true);
+
+        if (shared >= 0)
+        {
+            note.noteTextIndex = (std::int16_t) shared;
+            continue;
+        }
+
+        if (plan.noteTextCount >= SyllablePlan::maxSyllables)
+            continue;
+
+        auto& target = plan.noteText[plan.noteTextCount];
+        bool found = false;
+
+        for (int k = 0; k < juce::jmin (plan.lyricCount, SyllablePlan::maxSyllables); ++k)
+        {
+            if (syllableTextToString (plan.lyric[k].text).trim().equalsIgnoreCase (text))
+            {
+                target = plan.lyric[k];
+                found = true;
+                break;
+            }
+        }
+
+        if (! found)
+        {
+            const auto lang = mode == Language::automatic ? detectLanguage (text) : mode;
+            const bool swedish = lang == Language::swedish;
+            const auto letters = keepWordLetters (digitsToWords (text, swedish));
+
+            if (letters.isEmpty())
+                continue;
+
+            const auto codes = wordToPhonemes (letters, mode, swedish);
+
+            if (codes.empty())
+                continue;
+
+            const auto syllables = syllabifyPhonemes (codes);
+            buildSyllable (target, syllables.empty() ? codes : syllables.front(), text, swedish);
+        }
+
+        note.noteTextIndex = (std::int16_t) plan.noteTextCount;
+        ++plan.noteTextCount;
+        texts.add (text);
+    }
 }
 
 void TarvikAudioProcessor::setTrackLanguage (int track, LanguageMode mode)

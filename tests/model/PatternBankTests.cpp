@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -319,4 +320,58 @@ TEST_F (PatternBankTest, SwitchesSyncTheirParameters)
     EXPECT_EQ (processor->getCurrentPatternIndex(), 9);
     EXPECT_NEAR (processor->getValueTreeState().getParameter ("patternSelect")->convertFrom0to1 (
                      processor->getValueTreeState().getParameter ("patternSelect")->getValue()), 10.0f, 1e-4f);
+}
+
+TEST_F (PatternBankTest, NoteTextsShareSyllablesAndBorrowFromTheLyricLine)
+{
+    select (2);
+    processor->setLyricText (2, 0, "morning light", false);
+
+    SequencerSong song;
+    initEmptyPatternSong (song);
+    const char* texts[] = { "sun", "SUN", " sun ", "Light", "", "-", "123", "!!" };
+    for (int i = 0; i < 8; ++i)
+    {
+        addNote (song, 0, i * 0.5, 60);
+        copySyllableText (song.tracks[0].notes[i].txt, texts[i]);
+    }
+    processor->setCurrentPatternSong (song);
+
+    const auto& plan = processor->getSyllablePlan (0);
+    const auto& notes = processor->getCurrentPatternSong().tracks[0].notes;
+
+    // "sun" in three spellings: one syllable; "Light" copies the lyric's "light".
+    EXPECT_EQ (notes[0].noteTextIndex, 0);
+    EXPECT_EQ (notes[1].noteTextIndex, 0);
+    EXPECT_EQ (notes[2].noteTextIndex, 0);
+    EXPECT_EQ (notes[3].noteTextIndex, 1);
+    EXPECT_EQ (notes[4].noteTextIndex, -1);
+    EXPECT_EQ (notes[5].noteTextIndex, -1);
+    EXPECT_EQ (notes[6].noteTextIndex, 2); // digits are spelled out
+    EXPECT_EQ (notes[7].noteTextIndex, -1);
+    ASSERT_EQ (plan.noteTextCount, 3);
+    EXPECT_STREQ (plan.noteText[0].text, "sun");
+    EXPECT_STREQ (plan.lyric[2].text, "light"); // mor-ning light
+    EXPECT_EQ (std::memcmp (&plan.noteText[1], &plan.lyric[2], sizeof (Syllable)), 0);
+
+    // The published plan on the audio side carries the same half.
+    auto& block = processor->getPublishBlock();
+    ASSERT_TRUE (block.planBuffers[2][0].readFresh (block.audioPlans[2][0]));
+    EXPECT_EQ (block.audioPlans[2][0].noteTextCount, 3);
+    EXPECT_EQ (block.audioPlans[2][0].lyricCount, 3);
+}
+
+TEST_F (PatternBankTest, TheDemoNotesSingTheDemoLineInOrder)
+{
+    const auto& song = processor->getCurrentPatternSong();
+    const auto& plan = processor->getSyllablePlan (0);
+    ASSERT_EQ (plan.lyricCount, 16);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (song.tracks[0].notes[i].syllableIndex, i);
+        EXPECT_TRUE (juce::String (plan.lyric[i].text).equalsIgnoreCase (song.tracks[0].notes[i].txt)) << i;
+    }
+
+    EXPECT_EQ (processor->liveSyllableCount[0].load(), 16);
 }

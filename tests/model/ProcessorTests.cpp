@@ -222,7 +222,10 @@ TEST (Processor, StartsWithTheDemoPatternAndElevenEmptyOnes)
         EXPECT_EQ (processor.getLyricText (2), "");
         EXPECT_EQ (processor.getTrackLanguage (0), Language::automatic);
         EXPECT_FALSE (processor.getLyricText (0).isEmpty());
-        EXPECT_EQ (processor.getSyllablePlan (0).lyricCount, 0);
+        // Track 1 sings the demo line, the empty tracks the sustained "Ah".
+        EXPECT_EQ (processor.getSyllablePlan (0).lyricCount, 16);
+        EXPECT_EQ (processor.getSyllablePlan (1).lyricCount, 1);
+        EXPECT_STREQ (processor.getSyllablePlan (2).lyric[0].text, "Ah");
 
         if (p == 0)
         {
