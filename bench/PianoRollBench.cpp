@@ -75,3 +75,101 @@ static void pianoRollScrollStep (benchmark::State& state)
     }
 }
 BENCHMARK (pianoRollScrollStep)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    /** Three full tracks of notes that each carry a text of their own. */
+    void fillTextedSong (TarvikPianoRoll& roll)
+    {
+        for (auto& track : roll.workingSong.tracks)
+        {
+            track.count = maxNotesPerTrack;
+
+            for (int i = 0; i < maxNotesPerTrack; ++i)
+            {
+                auto& note = track.notes[i];
+                note = Note {};
+                note.start = i * 0.0625;
+                note.len = 0.0625;
+                note.midi = (std::uint8_t) (48 + i % 24);
+                copySyllableText (note.txt, juce::String ("la") + juce::String (i % 10));
+            }
+        }
+
+        roll.commitNotes();
+    }
+}
+
+// Budget: 10 ms for the snapshot, the global marker and the commit that publishes.
+static void pianoRollPushUndoAndCommit (benchmark::State& state)
+{
+    RollBench bench;
+    fillTextedSong (bench.roll);
+
+    for (auto _ : state)
+    {
+        bench.roll.pushUndoSnapshot();
+        bench.roll.commitNotes();
+    }
+}
+BENCHMARK (pianoRollPushUndoAndCommit)->Unit (benchmark::kMillisecond);
+
+// Budget: 12 ms per undo of a full song.
+static void pianoRollUndo (benchmark::State& state)
+{
+    RollBench bench;
+    fillTextedSong (bench.roll);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.roll.pushUndoSnapshot();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize (bench.roll.undo());
+    }
+}
+BENCHMARK (pianoRollUndo)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    void fillLaneWithPoints (TarvikPianoRoll& roll)
+    {
+        roll.setExprLaneExpanded (true);
+        roll.setExprMode (1);
+        auto& lane = roll.workingSong.tracks[0].lanes[1];
+        lane.count = maxAutomationPoints;
+
+        for (int i = 0; i < maxAutomationPoints; ++i)
+            lane.points[i] = { i * 0.25, (i % 2 == 0) ? -0.6f : 0.6f, 0.4f };
+    }
+}
+
+// Budget: 20 us over 64 points, pointer between points so no early answer.
+static void pianoRollLanePointAt (benchmark::State& state)
+{
+    RollBench bench;
+    fillLaneWithPoints (bench.roll);
+    float x = 50.0f;
+
+    for (auto _ : state)
+    {
+        x = x > 640.0f ? 50.0f : x + 3.7f;
+        benchmark::DoNotOptimize (bench.roll.lanePointAt ({ x, 290.0f }));
+    }
+}
+BENCHMARK (pianoRollLanePointAt)->Unit (benchmark::kMicrosecond);
+
+// Budget: 20 us over 63 segments.
+static void pianoRollLaneSegmentAt (benchmark::State& state)
+{
+    RollBench bench;
+    fillLaneWithPoints (bench.roll);
+    float x = 50.0f;
+
+    for (auto _ : state)
+    {
+        x = x > 640.0f ? 50.0f : x + 3.7f;
+        benchmark::DoNotOptimize (bench.roll.laneSegmentAt ({ x, 290.0f }));
+    }
+}
+BENCHMARK (pianoRollLaneSegmentAt)->Unit (benchmark::kMicrosecond);

@@ -77,6 +77,7 @@ TarvikPianoRoll::TarvikPianoRoll (TarvikAudioProcessor& processorToEdit)
         addAndMakeVisible (*button);
 
     workingSong = processor.getCurrentPatternSong();
+    workingPattern = historySlot();
     adoptStoredViewState();
 
     clearSelection();
@@ -85,6 +86,7 @@ TarvikPianoRoll::TarvikPianoRoll (TarvikAudioProcessor& processorToEdit)
 
     laneModeButton.label = laneModeLabel (exprMode);
     laneModeButton.setTooltip ("Expression Lane Mode (Velocity / Formant / Vibrato / Whisper / Pitch Slide)");
+    laneModeButton.onClick = [this] { showExprModeMenu(); };
     laneCollapseButton.expanded = showExprLane;
     laneCollapseButton.setTooltip ("Collapse / Expand Expression Lane");
     laneCollapseButton.onClick = [this] { setExprLaneExpanded (! showExprLane); };
@@ -233,10 +235,11 @@ void TarvikPianoRoll::refreshFromProcessor()
     // Compared through the processor's reference: a copy is made only on change.
     const SequencerSong& current = processor.getCurrentPatternSong();
 
-    if (current.revision != lastRevision)
+    if (current.revision != lastRevision || workingPattern != pattern)
     {
         const double spanBefore = patternSpan();
         workingSong = current;
+        workingPattern = pattern;
         lastRevision = current.revision;
         rebuildRowMaps();
 
@@ -299,6 +302,7 @@ void TarvikPianoRoll::reloadFromProcessor()
 
     workingSong = processor.getCurrentPatternSong();
     lastPattern = processor.getCurrentPatternIndex();
+    workingPattern = historySlot();
     lastRevision = workingSong.revision;
 
     rebuildRowMaps();
@@ -320,6 +324,15 @@ double TarvikPianoRoll::readPlayheadBeat() const
 bool TarvikPianoRoll::readTransportActive() const noexcept
 {
     return processor.isTransportActive();
+}
+
+void TarvikPianoRoll::presentMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                   PianoRollMenuCallback onResult)
+{
+    if (menuPresenter)
+        menuPresenter (std::move (menu), options, std::move (onResult));
+    else
+        menu.showMenuAsync (options, std::move (onResult));
 }
 
 void TarvikPianoRoll::clearSelection()

@@ -9,6 +9,7 @@
 #include "model/TarvikAudioProcessor.h"
 #include "pianoroll/LyricTabTextEditor.h"
 #include "pianoroll/PianoRollHelpers.h"
+#include "pianoroll/PianoRollMenus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -106,6 +107,43 @@ public:
     /** Reads a standard MIDI file into the active track; false and no change when it cannot. */
     bool importMidiFile (const juce::File& file);
 
+    // Committing and the per-pattern history; the lists in use are always
+    // those of the processor's current pattern
+    /** Hands the working song to the processor and continues with its sanitised copy. */
+    void commitNotes();
+    /** The processor's committed state of the current pattern, never the working copy. */
+    PianoRollSnapshot captureSnapshot() const;
+    /** Records the state before an edit, with a piano-roll step in the global history. */
+    void pushUndoSnapshot();
+    /** Records a snapshot without a global step, as a mouse gesture does. */
+    void pushUnmarkedSnapshot (PianoRollSnapshot snapshot);
+    bool undo();
+    bool redo();
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+    void clearUndoHistory();
+    /** Lets both histories of a pattern follow it when the bank is reordered. */
+    void movePatternHistory (int from, int to);
+
+    // Track and pattern settings that commit at once
+    void setScale (int root, int type);
+    void setSwing (float percent);
+    void setSwingDivision (int division);
+    void setAutoPitch (float percent);
+
+    // Expression lane: the active track's automation lane of the lane mode
+    float laneValueToY (float value, bool bipolar, juce::Rectangle<float> r) const noexcept;
+    float laneYToValue (float y, bool bipolar, juce::Rectangle<float> r) const noexcept;
+    /** The value as the current mode shows it; empty for a mode outside 0..4. */
+    juce::String laneValueText (float value) const;
+    /** The automation point under a roll position, or -1. */
+    int lanePointAt (juce::Point<float> p) const noexcept;
+    /** The first point of the curved segment under a roll position, or -1. */
+    int laneSegmentAt (juce::Point<float> p) const noexcept;
+    void showExprModeMenu();
+    /** -1 stands for no point or no segment. */
+    void showAutoLaneContextMenu (juce::Point<float> p, int pointIndex, int segmentIndex);
+
     // Callbacks the editor installs; empty ones fall back to the roll's own handling
     std::function<void (Tool)> onToolChanged;
     std::function<void (int)> onActiveTrackRequest;
@@ -193,6 +231,8 @@ private:
     PianoRollSnapshot dragSnapshot;
     bool dragSnapshotPending = false;
     bool dragChanged = false;
+    PianoRollHistorySlots undoSnapshots;
+    PianoRollHistorySlots redoSnapshots;
     int lastPattern = -1;
     int lastRevision = 0;
     double lastPlayheadBeat = -1.0;
@@ -214,6 +254,12 @@ private:
     std::function<double()> playheadSource;
     std::function<void (bool isNoteOn, int track, int note, float velocity,
                         int syllable, int overrideSyllable, int noteIndex)> previewSink;
+    // Tests replace this; empty means JUCE's asynchronous popup.
+    PianoRollMenuPresenter menuPresenter;
+
+    // The pattern the working song came from. The host may switch "patternSelect"
+    // between two refresh ticks; an edit must never land in the other pattern.
+    int workingPattern = 0;
 
     friend struct PianoRollTestAccess;
 
@@ -255,6 +301,25 @@ private:
     void sendPreviewNote (bool isNoteOn, int track, int note, float velocity,
                           int syllable, int overrideSyllable, int noteIndex);
     void closeInlineLyricEditor();
+
+    // History and menus -----------------------------------------------------------
+    /** The current pattern clamped to the bank. */
+    int historySlot() const noexcept;
+    /** Reloads when the processor's current pattern is not the working song's; true then. */
+    bool reloadIfPatternChanged();
+    void restoreSnapshot (const PianoRollSnapshot& snapshot);
+    /** A finished gesture's snapshot goes onto the roll's own list only. */
+    void pushDragSnapshot();
+    bool stepHistory (PianoRollHistorySlots& from, PianoRollHistorySlots& to);
+    AutomationLane& activeLane() noexcept;
+    const AutomationLane& activeLane() const noexcept;
+    void presentMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                      PianoRollMenuCallback onResult);
+    juce::PopupMenu buildExprModeMenu() const;
+    void handleExprModeMenuResult (int id, int patternAtOpen);
+    juce::PopupMenu buildAutoLaneContextMenu (int track, int lane, int pointIndex, int segmentIndex) const;
+    void handleAutoLaneMenuResult (int id, int patternAtOpen, int track, int lane,
+                                   juce::Point<float> p, int pointIndex, int segmentIndex);
 
     // Refresh helpers -----------------------------------------------------------
     void clearSelection();

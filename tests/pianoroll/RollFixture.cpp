@@ -42,7 +42,14 @@ PianoRollTestAccess::PianoRollTestAccess (TarvikPianoRoll& r)
       lastPlayheadBeat (r.lastPlayheadBeat),
       fileDragOver (r.fileDragOver),
       playheadSource (r.playheadSource),
-      previewSink (r.previewSink)
+      previewSink (r.previewSink),
+      dragSnapshot (r.dragSnapshot),
+      dragSnapshotPending (r.dragSnapshotPending),
+      dragChanged (r.dragChanged),
+      undoSnapshots (r.undoSnapshots),
+      redoSnapshots (r.redoSnapshots),
+      menuPresenter (r.menuPresenter),
+      workingPattern (r.workingPattern)
 {
 }
 
@@ -92,6 +99,23 @@ LyricTabTextEditor& PianoRollTestAccess::openInlineEditor (int note)
     roll.addAndMakeVisible (*roll.inlineEditor);
     roll.inlineEditNote = note;
     return *roll.inlineEditor;
+}
+
+void PianoRollTestAccess::pushDragSnapshot() { roll.pushDragSnapshot(); }
+
+//==============================================================================
+std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> entries;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        entries.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked,
+                             item.isSeparator, item.isSectionHeader });
+    }
+
+    return entries;
 }
 
 //==============================================================================
@@ -161,6 +185,12 @@ void EditorStandIn::install (TarvikPianoRoll& r, TarvikAudioProcessor& p)
         tick();
         return done;
     };
+
+    if (! rollHistoryStep)
+        rollHistoryStep = [this] (bool undo)
+        {
+            return roll != nullptr && (undo ? roll->undo() : roll->redo());
+        };
 }
 
 void EditorStandIn::tick()
@@ -225,6 +255,11 @@ void RollFixture::rebuildRoll (int width, int height)
                                   int syllable, int overrideSyllable, int noteIndex)
     {
         previews.push_back ({ on, track, note, velocity, syllable, overrideSyllable, noteIndex });
+    };
+    access->menuPresenter = [this] (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                    PianoRollMenuCallback answer)
+    {
+        shownMenus.push_back ({ std::move (menu), options, std::move (answer) });
     };
 
     editor.install (*roll, *processor);

@@ -54,6 +54,13 @@ struct PianoRollTestAccess
     bool& fileDragOver;
     std::function<double()>& playheadSource;
     std::function<void (bool, int, int, float, int, int, int)>& previewSink;
+    PianoRollSnapshot& dragSnapshot;
+    bool& dragSnapshotPending;
+    bool& dragChanged;
+    PianoRollHistorySlots& undoSnapshots;
+    PianoRollHistorySlots& redoSnapshots;
+    PianoRollMenuPresenter& menuPresenter;
+    int& workingPattern;
 
     double patternSpan() const;
     double shownBeats() const;
@@ -81,6 +88,7 @@ struct PianoRollTestAccess
     static juce::String firstMidiFile (const juce::StringArray& files);
     /** Opens a bare inline field on a note, as the lyric editing opens one. */
     LyricTabTextEditor& openInlineEditor (int note);
+    void pushDragSnapshot();
 };
 
 /** One preview event as the roll hands it to the processor's live queue. */
@@ -109,6 +117,28 @@ public:
     int areaRepaints = 0;
 };
 
+/** A menu the roll asked to show, kept instead of shown; answer with an item id. */
+struct ShownMenu
+{
+    juce::PopupMenu menu;
+    juce::PopupMenu::Options options;
+    PianoRollMenuCallback answer;
+};
+
+/** One item of a menu as a test reads it. */
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    bool enabled;
+    bool ticked;
+    bool separator;
+    bool header;
+};
+
+/** The items of a menu's top level in order. */
+std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu);
+
 /** Runs whatever the message queue holds (posted clicks, async updates). */
 void pumpMessages (int milliseconds = 0);
 
@@ -132,7 +162,8 @@ struct EditorStandIn
     int redoRequests = 0;
     int trackSettingsRefreshes = 0;
 
-    /** The roll's own step for a piano-roll marker of the global history. */
+    /** The roll's own step for a piano-roll marker of the global history;
+        install sets the roll's undo and redo unless a test put in its own. */
     std::function<bool (bool undo)> rollHistoryStep;
 };
 
@@ -185,6 +216,8 @@ protected:
     std::unique_ptr<PianoRollTestAccess> access;
     EditorStandIn editor;
     std::vector<PreviewEvent> previews;
+    /** Every menu the roll presented, oldest first. */
+    std::vector<ShownMenu> shownMenus;
     juce::File tempFolder;
 
 private:
