@@ -12,6 +12,9 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox
+  # The Swedish pronunciation dictionary: the word list and the build-time
+  # transcriber (never linked into or shipped with the instrument).
+  wswedish espeak-ng
 )
 
 # npm fetches the English pronunciation source. A machine whose Node.js

@@ -1,8 +1,10 @@
 // Word pronunciation: the one-time load of the embedded dictionaries (it runs
-// while the first processor is built) and the cost of turning lyric words into
-// phoneme codes, dictionary hits and rule fall-throughs mixed.
+// while the first processor is built), the cost of turning lyric words into
+// phoneme codes, dictionary hits and rule fall-throughs mixed, and of building
+// whole syllable plans.
 
 #include "lyrics/PronunciationDictionary.h"
+#include "lyrics/SyllablePlanBuilder.h"
 #include "lyrics/WordLookup.h"
 
 #include "DictionaryData.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace
@@ -30,9 +33,8 @@ namespace
         state.counters["entries"] = (double) entries;
     }
 
-    std::vector<std::string> englishWords()
+    std::vector<std::string> wordsOf (const PronunciationDictionary& d)
     {
-        const auto& d = englishDictionary();
         const auto& file = d.fileBytes();
         std::vector<std::string> words;
         const std::size_t data = 16 + 4 * (std::size_t) d.entryCount();
@@ -53,7 +55,7 @@ namespace
     // rules, one in five of those with Swedish letters.
     std::vector<juce::String> mixedWords()
     {
-        const auto dictionary = englishWords();
+        const auto dictionary = wordsOf (englishDictionary());
         std::mt19937 random (1234);
         std::vector<juce::String> words;
         const char* const letters = "abcdefghijklmnopqrstuvwxyz";
@@ -114,10 +116,16 @@ static void wordToPhonemesMixed10k (benchmark::State& state)
 }
 BENCHMARK (wordToPhonemesMixed10k)->Unit (benchmark::kMillisecond);
 
-static void englishLookup (benchmark::State& state)
+static void lookupAcross (benchmark::State& state, const PronunciationDictionary& d)
 {
-    const auto& d = englishDictionary();
-    const auto words = englishWords();
+    const auto words = wordsOf (d);
+
+    if (words.empty())
+    {
+        state.SkipWithError ("dictionary is empty");
+        return;
+    }
+
     std::vector<std::uint8_t> codes;
     std::uint32_t probes = 0, worst = 0;
     std::size_t i = 0;
@@ -132,4 +140,55 @@ static void englishLookup (benchmark::State& state)
     state.counters["maxProbes"] = (double) worst;
     state.counters["probeBound"] = std::ceil (std::log2 ((double) d.entryCount())) + 1;
 }
+
+static void englishLookup (benchmark::State& state)
+{
+    lookupAcross (state, englishDictionary());
+}
 BENCHMARK (englishLookup);
+
+static void swedishLookup (benchmark::State& state)
+{
+    lookupAcross (state, swedishDictionary());
+}
+BENCHMARK (swedishLookup);
+
+//==============================================================================
+// The keystroke path rebuilds the active track's plan on every key, so a whole
+// line must cost well under a frame.
+static void buildPlanOf (benchmark::State& state, const juce::String& text)
+{
+    ensureDictionariesLoaded();
+    auto plan = std::make_unique<SyllablePlan>();
+    std::int32_t revision = 0;
+
+    for (auto _ : state)
+    {
+        buildSyllablePlan (text, *plan, ++revision, Language::automatic);
+        benchmark::DoNotOptimize (plan->lyricCount);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["syllables"] = (double) plan->lyricCount;
+    state.counters["characters"] = (double) text.length();
+}
+
+static void buildSyllablePlanEnglishLine (benchmark::State& state)
+{
+    buildPlanOf (state, "Hello, sun on the water, wind in the willows, I sing for you");
+}
+BENCHMARK (buildSyllablePlanEnglishLine)->Unit (benchmark::kMicrosecond);
+
+static void buildSyllablePlanFull (benchmark::State& state)
+{
+    // 16 syllables a line, eight lines: exactly the plan's 128, with
+    // hyphenated words, digits and a rule fall-through in the mix.
+    juce::String text;
+
+    for (int i = 0; i < 7; ++i)
+        text << "Hello, sun on the water, wind in the willows, I sing for you ";
+
+    text << "to-ge-ther 4 quexlin sun on the water, wind in the wil-lows, I sing";
+    buildPlanOf (state, text);
+}
+BENCHMARK (buildSyllablePlanFull)->Unit (benchmark::kMicrosecond);

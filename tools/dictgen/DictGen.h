@@ -13,6 +13,7 @@
 #include <cstring>
 #include <istream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -322,7 +323,7 @@ namespace dictgen
             {
                 auto end = symbols.find_first_of (" \t", i);
                 throw Error ("unmapped symbol at \"" + symbols.substr (i, end == std::string::npos ? end : end - i)
-                             + "\" in \"" + word + "\"");
+                             + "\" in \"" + word + "\" (\"" + symbols + "\")");
             }
         }
 
@@ -372,6 +373,120 @@ namespace dictgen
         }
 
         return entries;
+    }
+
+    //==========================================================================
+    // Swedish: a plain word list (Debian's /usr/share/dict/swedish) whose words
+    // a speech synthesiser's Swedish voice transcribes into its mnemonics, one
+    // line per word; the symbol map turns those into codes as above.
+
+    /** One line of the word list to its key: lower-cased, letters a-z, å, ä, ö
+        only. Debian ships the list in Latin-1; UTF-8 lines are read too (C3 is
+        no letter in Latin-1, so it can only lead a UTF-8 pair here). A word
+        without a lower-case letter is an abbreviation (USA) and gives false,
+        like any word with another character (digits, hyphens, é). */
+    inline bool wordListKey (const std::string& line, std::string& key)
+    {
+        key.clear();
+        bool hasLowerCase = false;
+
+        auto append = [&] (unsigned char second, bool lowerCase)
+        {
+            key.push_back ((char) 0xC3);
+            key.push_back ((char) (lowerCase ? second : second + 0x20));
+            hasLowerCase = hasLowerCase || lowerCase;
+        };
+
+        for (std::size_t i = 0; i < line.size(); ++i)
+        {
+            const auto c = (unsigned char) line[i];
+
+            if (c >= 'a' && c <= 'z')
+            {
+                key.push_back ((char) c);
+                hasLowerCase = true;
+            }
+            else if (c >= 'A' && c <= 'Z')
+            {
+                key.push_back ((char) (c - 'A' + 'a'));
+            }
+            else if (c == 0xC3 && i + 1 < line.size())
+            {
+                switch (const auto d = (unsigned char) line[++i])
+                {
+                    case 0xA5: case 0xA4: case 0xB6: append (d, true); break;   // å ä ö
+                    case 0x85: case 0x84: case 0x96: append (d, false); break;  // Å Ä Ö
+                    default: return false;
+                }
+            }
+            else
+            {
+                switch (c)
+                {
+                    case 0xE5: case 0xE4: case 0xF6: append ((unsigned char) (c - 0x40), true); break;
+                    case 0xC5: case 0xC4: case 0xD6: append ((unsigned char) (c - 0x40), false); break;
+                    default: return false;
+                }
+            }
+        }
+
+        return hasLowerCase;
+    }
+
+    /** The keys of a word list in file order, each once: the first occurrence
+        wins. These are also the words the transcriber is given. */
+    inline std::vector<std::string> readSwedishWordList (std::istream& in)
+    {
+        std::vector<std::string> words;
+        std::set<std::string> seen;
+        std::string line, key;
+
+        while (std::getline (in, line))
+        {
+            if (! line.empty() && line.back() == '\r')
+                line.pop_back();
+
+            if (wordListKey (line, key) && seen.insert (key).second)
+                words.push_back (key);
+        }
+
+        return words;
+    }
+
+    struct Transcription
+    {
+        std::vector<Entry> entries;
+        std::size_t otherLanguage = 0; // words the transcriber read with another language's voice
+    };
+
+    /** The entries of words and their transcriptions, line k for word k. A
+        count that differs means the lines no longer belong to their words, so
+        it stops the tool. A line in which the transcriber switched to another
+        language's voice, "(en)..(sv)", uses that voice's mnemonics: the word is
+        left out and counted; the other sources and the rules answer for it. */
+    inline Transcription transcribedEntries (const std::vector<std::string>& words,
+                                             const std::vector<std::string>& lines, const SymbolMap& map)
+    {
+        if (lines.size() != words.size())
+            throw Error ("the transcriber gave " + std::to_string (lines.size()) + " lines for "
+                         + std::to_string (words.size()) + " words"
+                         + (words.empty() ? std::string() : " (from \"" + words.front() + "\")"));
+
+        Transcription t;
+        t.entries.reserve (words.size());
+
+        for (std::size_t k = 0; k < words.size(); ++k)
+        {
+            if (lines[k].find ('(') != std::string::npos)
+            {
+                ++t.otherLanguage;
+                continue;
+            }
+
+            t.entries.push_back ({ words[k], swedishCodes (lines[k], map, words[k]) });
+        }
+
+        return t;
     }
 
     //==========================================================================
