@@ -3,21 +3,44 @@
 //
 //   LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]
 //                            [--set name=value]... --print
+//
+// Its machine mode renders one speech machine core to a WAV file:
+//
+//   LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme AA --f0 HZ
+//                               --seconds S --rate R --out FILE [--float]
+//
+// The core plays a constant phoneme frame with the preset's formant scales
+// and source shape applied as a voice applies them, and writes the raw
+// machine sample (after the device colour filters, before the colour gain and
+// the voice's output chain): 24-bit PCM, or 32-bit float with --float (raw
+// samples can exceed full scale). It prints peak=, rms=, nonfinite= and
+// subnormal= for the rendered samples.
 
 #include "pianoroll/RollFixture.h"
+#include "support/SpeechMachineDriver.h"
+#include "support/SpeechSignalMeasures.h"
 
 #include "model/TarvikAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
     int usage()
     {
         std::cerr << "usage: LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]"
-                     " [--set name=value]... --print\n";
+                     " [--set name=value]... --print\n"
+                     "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
+                     " --seconds S --rate R --out FILE [--float]\n";
         return 2;
     }
 
@@ -67,11 +90,153 @@ namespace
                   << " showExprLane " << v.showExprLane << " exprMode " << v.exprMode
                   << " foldMode " << v.foldMode << " followPlayhead " << v.followPlayhead << "\n";
     }
+
+    // Machine mode.
+
+    struct ProbeOptions
+    {
+        int machine = 6;        // 1..10
+        int voice = 0;
+        std::string phoneme = "AA";
+        double f0 = 150.0;
+        double seconds = 1.0;
+        double rate = 48000.0;
+        std::string out;
+        bool floatOutput = false;
+    };
+
+    void printUsage()
+    {
+        std::fprintf (stderr,
+                      "usage: LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ\n"
+                      "                           --seconds S --rate R --out FILE [--float]\n"
+                      "phonemes:");
+        for (const auto& n : speechFrames::all)
+            std::fprintf (stderr, " %s", n.name);
+        std::fprintf (stderr, "\n");
+    }
+
+    bool parseNumber (const char* text, double& value)
+    {
+        char* end = nullptr;
+        value = std::strtod (text, &end);
+        return end != text && *end == '\0' && std::isfinite (value);
+    }
+
+    bool parse (int argc, const char* const* argv, ProbeOptions& o)
+    {
+        if (argc < 2 || std::string (argv[1]) != "machine")
+            return false;
+
+        for (int i = 2; i < argc; ++i)
+        {
+            const std::string key = argv[i];
+
+            if (key == "--float")
+            {
+                o.floatOutput = true;
+                continue;
+            }
+
+            if (i + 1 >= argc)
+                return false;
+
+            const char* value = argv[++i];
+            double number = 0.0;
+
+            if (key == "--phoneme")
+                o.phoneme = value;
+            else if (key == "--out")
+                o.out = value;
+            else if (! parseNumber (value, number))
+                return false;
+            else if (key == "--machine")
+                o.machine = static_cast<int> (number);
+            else if (key == "--voice")
+                o.voice = static_cast<int> (number);
+            else if (key == "--f0")
+                o.f0 = number;
+            else if (key == "--seconds")
+                o.seconds = number;
+            else if (key == "--rate")
+                o.rate = number;
+            else
+                return false;
+        }
+
+        return ! o.out.empty() && o.machine >= 1 && o.machine <= numMachines && o.voice >= 0
+               && o.voice < machineTable[o.machine - 1].voiceCount && speechFrames::byName (o.phoneme) != nullptr
+               && o.f0 >= 20.0 && o.f0 <= 4000.0 && o.seconds > 0.0 && o.seconds <= 600.0 && o.rate >= 8000.0
+               && o.rate <= 384000.0;
+    }
+
+    bool writeWav (const std::string& path, const std::vector<float>& samples, double rate, bool asFloat)
+    {
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        file.deleteFile();
+
+        std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
+        if (stream == nullptr || stream->failedToOpen())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, asFloat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+
+        stream.release(); // the writer owns it now
+        const float* channels[] = { samples.data() };
+        return writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size()));
+    }
+
+    int renderMachine (int argc, const char* const* argv)
+    {
+        ProbeOptions o;
+
+        if (! parse (argc, argv, o))
+        {
+            printUsage();
+            return 2;
+        }
+
+        SpeechMachineDriver driver;
+        driver.prepare (o.rate);
+        driver.setVoice (o.machine - 1, o.voice);
+        driver.setFrame (*speechFrames::byName (o.phoneme));
+        driver.f0 = static_cast<float> (o.f0);
+        driver.startNote();
+
+        const auto samples = driver.render (static_cast<int> (std::round (o.seconds * o.rate)));
+
+        double peak = 0.0;
+        int nonFinite = 0, subnormal = 0;
+        for (float x : samples)
+        {
+            if (! std::isfinite (x))
+                ++nonFinite;
+            else
+                peak = std::max (peak, static_cast<double> (std::abs (x)));
+            subnormal += speechMeasure::isSubnormal (x) ? 1 : 0;
+        }
+
+        std::printf ("peak=%.6f rms=%.6f nonfinite=%d subnormal=%d\n", peak, speechMeasure::rms (samples), nonFinite, subnormal);
+
+        if (! writeWav (o.out, samples, o.rate, o.floatOutput))
+        {
+            std::fprintf (stderr, "LirrabelRenderProbe: cannot write %s\n", o.out.c_str());
+            return 1;
+        }
+
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (argc >= 2 && juce::String (argv[1]) == "machine")
+        return renderMachine (argc, argv);
 
     if (argc < 2 || juce::String (argv[1]) != "roll")
         return usage();

@@ -1,0 +1,369 @@
+#include "engine/SpeechMachine.h"
+
+#include <cmath>
+
+using namespace speech;
+
+namespace
+{
+    constexpr int controlInterval = 4;
+
+    double nativeRateOf (int machine, bool hq) noexcept
+    {
+        switch (machine)
+        {
+            case 0: return 8000.0;
+            case 1: return 10000.0;
+            case 2: return 9600.0;
+            case 3: return hq ? 0.0 : 22254.5;
+            case 4: return 22200.0;
+            case 5: return 10000.0;
+            default: return 0.0;
+        }
+    }
+
+    bool isByteCharacter (VoiceCharacter c) noexcept
+    {
+        return c == VoiceCharacter::ByteDesktop || c == VoiceCharacter::ByteNarrator;
+    }
+}
+
+SpeechMachine::SpeechMachine (int index) noexcept
+    : voiceIndex (index < 0 ? 0 : index), noise (voiceIndex)
+{
+    prepare (sampleRate);
+    beginBlock (3, 0, nullptr);
+}
+
+void SpeechMachine::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 1000.0 ? newSampleRate : 44100.0;
+
+    a320 = onePoleCoefficient (320.0, sampleRate);
+    a1100 = onePoleCoefficient (1100.0, sampleRate);
+    a1600 = onePoleCoefficient (1600.0, sampleRate);
+    chirpStep = 8000.0 / sampleRate;
+    samplePeriod = 1.0 / sampleRate;
+    tremorStep = 5.8 / sampleRate;
+    combDelay = clampTo (static_cast<int> (std::round (0.0044 * sampleRate)), 8, combSize - 2);
+
+    noise.seed (voiceIndex);
+    colour.prepare (sampleRate);
+    parallel.prepare (sampleRate);
+    frication.prepare (sampleRate);
+    vocoder.prepare (sampleRate);
+    chorus.prepare (voiceIndex, sampleRate);
+    waveguide.prepare (sampleRate);
+    cascadeFilters.invalidateDesigns();
+
+    resetForNote();
+
+    // Until a note starts, the chirp read positions lie beyond the table.
+    glottal.chirpMain = glottal.chirpHarmony = glottal.chirpDetune = 100.0;
+}
+
+void SpeechMachine::resetForNote() noexcept
+{
+    glottal.resetForNote();
+    aspirationMemory = 0.0f;
+    frication.reset();
+    cascadeFilters.reset();
+    parallel.reset();
+    decayingSines.reset();
+    waveguide.reset();
+    fm.reset();
+    vocoder.reset();
+    chorus.reset();
+
+    for (auto& s : comb)
+        s = 0.0f;
+
+    combWrite = 0;
+    ringPhase = 0.0;
+    tremor = fractionalPart (0.23 * voiceIndex);
+    holdCounter = 0.0;
+    heldSample = 0.0f;
+    controlCounter = 0;
+    controlRan = false;
+    lastRaw = 0.0f;
+}
+
+void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable* chirpTable) noexcept
+{
+    machineId = clampTo (machine, 0, numMachines - 1);
+    const auto& preset = voicePresetFor (machineId, voice);
+    const auto& row = machineTable[machineId];
+
+    characterId = preset.characterId;
+    hq = preset.hq != 0;
+    grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
+    chirp = chirpTable;
+
+    coarse = machineId == 4 || (machineId == 3 && ! hq);
+    talkbox = machineId == 9 && characterId == VoiceCharacter::Talkbox;
+    cascade = machineId == 0 || machineId == 1 || (machineId == 3 && hq) || (machineId >= 5 && machineId <= 8);
+
+    // Loud machines drive the frication less.
+    drive = clampTo (1.8f / atLeast (row.machineGain, 0.55f), 0.2f, 1.55f);
+
+    const double nativeRate = nativeRateOf (machineId, hq);
+    ratio = nativeRate > 0.0 ? sampleRate / nativeRate : 0.0;
+
+    colour.select (machineId, characterId, hq);
+
+    if (machineId == 9 && ! talkbox)
+        vocoder.setResonance (characterId == VoiceCharacter::StudioVocoder ? VocoderBank::studioResonance
+                                                                            : VocoderBank::defaultResonance);
+}
+
+float SpeechMachine::nextTremor() noexcept
+{
+    tremor = advancePhase (tremor, tremorStep);
+    return sinCycle (tremor);
+}
+
+void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
+{
+    const auto sr = sampleRate;
+    const auto top = static_cast<float> (0.42 * sr);
+
+    if (coarse || talkbox)
+        parallel.design (talkbox ? 1.25f : 1.0f, { in.f1, in.f2, in.f3 }, { in.b1, in.b2, in.b3 }, sr);
+
+    if (cascade)
+    {
+        cascadeFilters.designAntiResonator (clampTo (in.m1 * in.nasalZero, 120.0f, top), 120.0f, sr);
+        cascadeFilters.designResonator (CascadeTract::nasal, clampTo (in.m1 * in.nasalPole, 120.0f, top), 100.0f, sr);
+        cascadeFilters.designResonator (1, in.f1, in.b1, sr);
+        cascadeFilters.designResonator (2, in.f2, in.b2, sr);
+        cascadeFilters.designResonator (3, in.f3, in.b3, sr);
+
+        if (machineId != 0)
+        {
+            cascadeFilters.designResonator (4, in.f4, 240.0f * in.bandwidthScale, sr);
+            cascadeFilters.designResonator (5, in.f5, 340.0f * in.bandwidthScale, sr);
+        }
+    }
+
+    if (machineId == 7)
+        waveguide.setTractAreas (in.f1, in.f2, in.f3, in.nasalZero, in.closure,
+                                 characterId == VoiceCharacter::NasalMorph);
+
+    if (machineId == 9 && ! talkbox)
+        vocoder.setVocoderBandGains (in.f1, in.f2, in.f3, in.b1, in.b2, in.b3, in.nasalZero,
+                                     characterId == VoiceCharacter::StudioVocoder);
+
+    frication.plan (in.f2, in.f3, machineId == 4 ? 0.84f : 1.0f, 0.75f + 0.25f * in.m3, sr);
+
+    snapStates();
+}
+
+void SpeechMachine::snapStates() noexcept
+{
+    // Only the parts this machine runs can decay.
+    snap (glottal.tilt);
+    snap (aspirationMemory);
+    frication.snapToZero();
+    colour.snapToZero();
+
+    if (cascade)
+        cascadeFilters.snapToZero();
+    if (coarse || talkbox)
+        parallel.snapToZero();
+    if (machineId == 7)
+        waveguide.snapToZero();
+    if (machineId == 9 && ! talkbox)
+        vocoder.snapToZero();
+}
+
+float SpeechMachine::ringBot (float v, float f0) noexcept
+{
+    ringPhase = advancePhase (ringPhase, clampTo (1.5f * f0 + 88.0f, 80.0f, 2000.0f) / sampleRate);
+    float z = v * (0.62f + 0.58f * sinCycle (ringPhase)) + 0.36f * comb[(combWrite - combDelay) & (combSize - 1)];
+    z = clampTo (z, -2.5f, 2.5f);
+    snap (z);
+    comb[combWrite] = z;
+    combWrite = (combWrite + 1) & (combSize - 1);
+    return 0.88f * z;
+}
+
+float SpeechMachine::holdAtNativeRate (float v) noexcept
+{
+    if (! (ratio > 1.0))
+        return v;
+
+    holdCounter += 1.0;
+
+    if (holdCounter >= ratio)
+    {
+        holdCounter -= ratio;
+
+        if (machineId == 0)
+            heldSample = quantise (0.3f * tanhApprox (v / 0.3f), 56.0f);
+        else if (machineId == 1)
+            heldSample = quantise (0.34f * tanhApprox (v / 0.34f), 64.0f);
+        else if (isByteCharacter (characterId))
+            heldSample = quantise (v, 127.0f);
+        else
+            heldSample = v;
+    }
+
+    return heldSample;
+}
+
+float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
+{
+    controlRan = controlCounter <= 1;
+
+    if (controlRan)
+    {
+        runControlDesigns (in);
+        controlCounter = controlInterval;
+    }
+    else
+    {
+        --controlCounter;
+    }
+
+    // Source.
+    glottal.beginSample (in.increment);
+
+    GlottalInput gi;
+    gi.increment = in.increment;
+    gi.openQuotient = in.openQuotient;
+    gi.closingQuotient = in.closingQuotient;
+    gi.tiltCoefficient = in.tiltCoefficient;
+    gi.buzz = in.buzz;
+    gi.harmonyAmount = in.harmonizeAmount;
+    gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    gi.machine = machineId;
+    gi.character = characterId;
+    gi.chirp = chirp;
+    gi.chirpStep = chirpStep;
+    const float source = glottal.process (gi);
+
+    // Noise, aspiration and the voiced and aspirated gains.
+    float n = in.noise;
+
+    if (machineId <= 1)
+        n = 0.35f * n + 0.65f * (noise.lowBit() ? 0.78f : -0.78f);
+
+    aspirationMemory += (n - aspirationMemory) * a1600;
+    const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
+
+    const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
+    const float S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
+    const float aspirated = (in.breathiness + (gravelFlip ? 0.08f : 0.0f)) * in.voicing + 0.78f * in.whisper + in.aspiration;
+    const float G = aspirated < 1.0f ? aspirated : 1.0f;
+    const float s = source * S + asp * G;
+
+    const float F = frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
+                                       0.36f * drive * (machineId == 4 ? 1.15f : 1.0f));
+
+    // The machine's tract.
+    float v = 0.0f;
+    const bool harmony = glottal.harmonyActive;
+    const bool detune = glottal.detuneActive;
+    const float a = in.harmonizeAmount;
+
+    if (machineId == 2)
+    {
+        DecayingSines::Input di { in.f1, in.f2, in.f3, in.b1, in.b2, in.b3, in.buzz, S, a, samplePeriod,
+                                  glottal.mainWrapped, harmony, glottal.harmonyWrapped, detune, glottal.detuneWrapped };
+        const float x = decayingSines.process (di);
+        v = quantise (x + 0.85f * G * asp, 8.0f) * in.level + quantise (F, 8.0f);
+    }
+    else if (coarse)
+    {
+        v = F + parallel.process (s, machineId == 4, a320, a1100) * in.level;
+
+        if (characterId == VoiceCharacter::RingBot)
+        {
+            v = ringBot (v, in.f0);
+        }
+        else if (characterId == VoiceCharacter::TriChord)
+        {
+            ringPhase = advancePhase (ringPhase, clampTo (2.01f * in.f0, 60.0f, 4000.0f) / sampleRate);
+            v *= 0.78f + 0.28f * sinCycle (ringPhase);
+        }
+    }
+    else if (cascade)
+    {
+        float y = cascadeFilters.process (s * (machineId == 0 ? 0.14f : 0.16f), machineId != 0, a1100);
+
+        if (machineId == 6)
+        {
+            float grains = formantGrain (glottal.mainPhase, in.f0, in.f1, in.f2, in.f3);
+
+            if (harmony)
+            {
+                const auto ratioF0 = static_cast<float> (harmonyRatio (in.harmonizeMode) * in.f0);
+                const float h = formantGrain (glottal.harmonyPhase, ratioF0, in.f1, in.f2, in.f3);
+
+                if (detune)
+                {
+                    const auto detuneF0 = static_cast<float> (detuneRatio * in.f0);
+                    grains += 0.36f * a * (h + formantGrain (glottal.detunePhase, detuneF0, in.f1, in.f2, in.f3));
+                }
+                else
+                {
+                    grains += 0.5f * a * h;
+                }
+            }
+
+            y = 0.78f * y + 0.32f * S * grains;
+        }
+        else if (machineId == 7)
+        {
+            y = 0.28f * y + 0.72f * waveguide.process (s, in.m2);
+        }
+        else if (machineId == 8)
+        {
+            FormantFm::Input fi { in.increment, glottal.mainPhase, glottal.harmonyPhase, glottal.detunePhase,
+                                  glottal.mainWrapped, harmony, detune, a, in.f1, in.f2, in.f3, in.b1, in.b2, in.b3,
+                                  in.buzz, grit, S, characterId == VoiceCharacter::FmFree, samplePeriod };
+            y = 0.24f * y + 0.76f * (fm.process (fi) + 0.65f * G * asp);
+        }
+
+        v = F + y * in.level;
+    }
+    else
+    {
+        float carrier = S * vocoder.carrier (in.increment, characterId == VoiceCharacter::Ensemble, grit);
+
+        if (harmony)
+        {
+            const auto hSaw = static_cast<float> (2.0 * glottal.harmonyPhase - 1.0);
+
+            if (detune)
+                carrier += S * a * 0.32f * (hSaw + static_cast<float> (2.0 * glottal.detunePhase - 1.0));
+            else
+                carrier += S * 0.45f * a * hSaw;
+        }
+
+        carrier += 1.1f * G * asp;
+
+        float o = talkbox ? talkboxSample (parallel, carrier, grit) : vocoder.vocode (carrier, grit);
+
+        if (characterId == VoiceCharacter::Ensemble)
+            o = chorus.process (o);
+
+        v = o * in.level + 1.15f * F;
+    }
+
+    v = holdAtNativeRate (v);
+    lastRaw = v;
+
+    float out = colour.process (v);
+
+    // A non-finite input must not leave the machine ringing with NaN for the
+    // rest of the note: start the state over and give silence for this sample.
+    if (! std::isfinite (out))
+    {
+        resetForNote();
+        colour.clearState();
+        out = 0.0f;
+    }
+
+    return out;
+}

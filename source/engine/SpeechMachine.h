@@ -1,0 +1,171 @@
+#pragma once
+
+// The machine core of one voice: everything that turns one sample of
+// articulation and pitch into one raw sample of one of the ten speech
+// machines. The voice owns one by value, calls beginBlock at the start of
+// every block and processSample once per output sample; the result still needs
+// the colour gain, which the voice applies in its output chain.
+//
+// Per sample the voice draws the noise value with nextNoise (it also feeds the
+// vibrato jitter and the breath) and, for the Tremor character, the tremor
+// sine with nextTremor, then fills a SpeechMachineInput. Nothing here
+// allocates, locks or fails; every input is clamped before it reaches a filter.
+
+#include "engine/DeviceColour.h"
+#include "engine/MachineTable.h"
+#include "engine/SpeechMachineModels.h"
+#include "engine/SpeechSources.h"
+#include "engine/SpeechTracts.h"
+
+/** The per-sample inputs of the machine core, as the voice computes them. */
+struct SpeechMachineInput
+{
+    // Formant multipliers (formant shift ratio times the preset's formant scales).
+    float m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
+
+    // Formant frequencies after multiplication, clamping and rounding, Hz.
+    float f1 = 500.0f, f2 = 1400.0f, f3 = 2500.0f, f4 = 3450.0f, f5 = 4400.0f;
+
+    // Frame bandwidths times the bandwidth scale, Hz; the scale itself widens R4 and R5.
+    float b1 = 70.0f, b2 = 100.0f, b3 = 145.0f;
+    float bandwidthScale = 1.0f;
+
+    // Smoothed articulation.
+    float voicing = 1.0f;
+    float aspiration = 0.0f;
+    float frication = 0.0f;
+    float fricationBands[FricationBank::numBands] = {};
+    float burst = 0.0f;
+    float nasalZero = 270.0f;
+    float nasalPole = 270.0f;
+    float level = 1.0f;              // nucleus level
+
+    // Pitch.
+    float f0 = 220.0f;               // Hz
+    double increment = 0.005;        // f0 / sample rate
+
+    // Source shape (smoothed preset values and track controls).
+    float openQuotient = 0.4f;
+    float closingQuotient = 0.14f;
+    float tiltCoefficient = 0.2f;    // one-pole coefficient of the tilt corner
+    float buzz = 0.0f;
+    float whisper = 0.0f;            // 0..1
+    float breathiness = 0.0f;
+    float harmonizeAmount = 0.0f;    // 0..1
+    int harmonizeMode = 0;           // 0..5
+    float tremolo = 1.0f;            // 1 except for the Tremor character
+
+    bool closure = false;            // M8: the onset plosive's closure is being sung
+    float noise = 0.0f;              // this sample's value from nextNoise
+};
+
+class SpeechMachine
+{
+public:
+    explicit SpeechMachine (int voiceIndex = 0) noexcept;
+
+    /** Resets everything for a new sample rate (at or below 1000 Hz reads as 44100). */
+    void prepare (double sampleRate) noexcept;
+
+    /** Clean machine state for a note started on an idle voice; the colour filters and chorus LFOs run on. */
+    void resetForNote() noexcept;
+
+    /** Block setup from the track's machine (0..9) and voice; chirp is the LPC table M1 plays, or null. */
+    void beginBlock (int machine, int voice, const speech::ChirpTable* chirp) noexcept;
+
+    /** Draws this sample's white noise value. */
+    float nextNoise() noexcept { return noise.next(); }
+
+    /** Advances the 5.8 Hz tremor LFO and returns its sine. */
+    float nextTremor() noexcept;
+
+    /** One machine sample after the native-rate hold and the device colour (before its gain). */
+    float processSample (const SpeechMachineInput& in) noexcept;
+
+    float colourGain() const noexcept { return colour.gain(); }
+
+    /** True when the last processSample ran the control-rate designs. */
+    bool controlUpdated() const noexcept { return controlRan; }
+
+    // Block state, for the voice and for inspection.
+    int machine() const noexcept { return machineId; }
+    VoiceCharacter character() const noexcept { return characterId; }
+    bool isCoarse() const noexcept { return coarse; }
+    bool isTalkbox() const noexcept { return talkbox; }
+    bool isCascade() const noexcept { return cascade; }
+    float driveCompensation() const noexcept { return drive; }
+    double nativeRatio() const noexcept { return ratio; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** The machine sample after the hold, before the colour filters. */
+    float lastMachineSample() const noexcept { return lastRaw; }
+
+    const GlottalSource& glottalSource() const noexcept { return glottal; }
+    const FricationBank& fricationBank() const noexcept { return frication; }
+    const DeviceColour& deviceColour() const noexcept { return colour; }
+    const CascadeTract& cascadeTract() const noexcept { return cascadeFilters; }
+    const ParallelTract& parallelTract() const noexcept { return parallel; }
+    const WaveguideTract& waveguideTract() const noexcept { return waveguide; }
+    const FormantFm& formantFm() const noexcept { return fm; }
+    const VocoderBank& vocoderBank() const noexcept { return vocoder; }
+    const EnsembleChorus& ensembleChorus() const noexcept { return chorus; }
+    double tremorPhase() const noexcept { return tremor; }
+
+private:
+    void runControlDesigns (const SpeechMachineInput& in) noexcept;
+    float holdAtNativeRate (float v) noexcept;
+    float ringBot (float v, float f0) noexcept;
+    void snapStates() noexcept;
+
+    // Identity and rate.
+    int voiceIndex = 0;
+    double sampleRate = 44100.0;
+
+    // Block flags.
+    int machineId = 3;
+    VoiceCharacter characterId = VoiceCharacter::None;
+    bool hq = false;
+    bool coarse = true;
+    bool talkbox = false;
+    bool cascade = false;
+    float grit = 0.0f;
+    float drive = 1.0f;
+    double ratio = 0.0;
+    const speech::ChirpTable* chirp = nullptr;
+
+    // Per-rate coefficients.
+    float a320 = 0.0f, a1100 = 0.0f, a1600 = 0.0f;
+    double chirpStep = 0.0;
+    double samplePeriod = 1.0 / 44100.0;
+    double tremorStep = 0.0;
+    int combDelay = 8;
+
+    // Sources and tracts.
+    SpeechNoise noise;
+    GlottalSource glottal;
+    float aspirationMemory = 0.0f;
+    FricationBank frication;
+    CascadeTract cascadeFilters;
+    ParallelTract parallel;
+    DecayingSines decayingSines;
+    WaveguideTract waveguide;
+    FormantFm fm;
+    VocoderBank vocoder;
+    EnsembleChorus chorus;
+    DeviceColour colour;
+
+    // Characters.
+    static constexpr int combSize = 1024;
+    float comb[combSize] = {};
+    int combWrite = 0;
+    double ringPhase = 0.0;
+    double tremor = 0.0;
+
+    // Native-rate hold.
+    double holdCounter = 0.0;
+    float heldSample = 0.0f;
+
+    int controlCounter = 0;
+    bool controlRan = false;
+    float lastRaw = 0.0f;
+};

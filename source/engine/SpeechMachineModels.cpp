@@ -1,0 +1,383 @@
+#include "engine/SpeechMachineModels.h"
+
+#include "engine/SpeechSources.h"
+#include "engine/SpeechTracts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using namespace speech;
+
+namespace
+{
+    // Designs are pure functions of their inputs: equal inputs, equal result.
+    template <std::size_t N>
+    bool sameInputs (const float (&a)[N], const float (&b)[N]) noexcept
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            if (! (a[i] == b[i]))
+                return false;
+        return true;
+    }
+}
+
+//==============================================================================
+TractShape computeTractShape (float f1, float f2, float f3, float nasal, bool closure, bool nasalMorph) noexcept
+{
+    TractShape shape;
+
+    const float t1 = clampTo ((f1 - 240.0f) / 620.0f, 0.0f, 1.0f);
+    const float t2 = clampTo ((f2 - 720.0f) / 1680.0f, 0.0f, 1.0f);
+    const float t3 = clampTo ((f3 - 1800.0f) / 1400.0f, 0.0f, 1.0f);
+
+    // The constriction moves from the back (F2 low) to the front (F2 high);
+    // an open jaw (F1 high) narrows the back and widens the front.
+    const float centre = 2.6f + 5.2f * t2;
+    const float back = 1.28f - 0.52f * t1;
+    const float front = 0.52f + 1.38f * t1;
+    const float lips = t2 < 0.3f ? 0.42f + 0.48f * t1 : 0.78f + 0.35f * t3;
+
+    for (int i = 0; i < TractShape::numSections; ++i)
+    {
+        const float distance = static_cast<float> (i) - centre;
+        float a = (1.0f - 0.66f * std::exp (-0.52f * distance * distance)) * (i < 4 ? back : front);
+
+        if (i >= 8)
+            a *= lips;
+
+        if (closure && i >= 7)
+            a *= 0.25f;
+
+        shape.areas[i] = clampTo (a, 0.1f, 2.8f);
+    }
+
+    shape.nasalCoupling = clampTo ((nasal - 285.0f) / 340.0f + (nasalMorph ? 0.5f : 0.0f), 0.0f, 0.95f);
+    return shape;
+}
+
+//==============================================================================
+void WaveguideTract::prepare (double sampleRate) noexcept
+{
+    ticksPerSample = 24000.0 / sampleRate;
+    reset();
+}
+
+void WaveguideTract::reset() noexcept
+{
+    tract = TractShape {};
+    designed = false;
+    updateReflections();
+
+    for (int i = 0; i < numSections; ++i)
+        forward[i] = backward[i] = 0.0f;
+
+    clock = 0.0;
+    previousOutput = currentOutput = previousLip = nasalTap = 0.0f;
+}
+
+void WaveguideTract::setTractAreas (float f1, float f2, float f3, float nasal, bool closure, bool nasalMorph) noexcept
+{
+    const float inputs[6] = { f1, f2, f3, nasal, closure ? 1.0f : 0.0f, nasalMorph ? 1.0f : 0.0f };
+
+    if (designed && sameInputs (inputs, designedInputs))
+        return;
+
+    std::copy (std::begin (inputs), std::end (inputs), designedInputs);
+    designed = true;
+    tract = computeTractShape (f1, f2, f3, nasal, closure, nasalMorph);
+    updateReflections();
+}
+
+void WaveguideTract::updateReflections() noexcept
+{
+    // The junctions depend on the areas only, so they are solved once per design.
+    for (int i = 0; i < numSections - 1; ++i)
+    {
+        const float a = tract.areas[i];
+        const float b = tract.areas[i + 1];
+        reflection[i] = clampTo ((a - b) / atLeast (a + b, 0.05f), -0.9f, 0.9f);
+    }
+}
+
+float WaveguideTract::process (float input, float m2) noexcept
+{
+    clock += clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+
+    while (clock >= 1.0)
+    {
+        clock -= 1.0;
+        previousOutput = currentOutput;
+
+        float f[numSections];
+        float b[numSections];
+        f[0] = 0.45f * input + 0.72f * backward[0];
+        b[numSections - 1] = -0.82f * forward[numSections - 1];
+
+        for (int i = 0; i < numSections - 1; ++i)
+        {
+            const float w = (forward[i] - backward[i + 1]) * reflection[i];
+            b[i] = backward[i + 1] + w;
+            f[i + 1] = forward[i] + w;
+        }
+
+        // Soft saturation keeps the tract bounded whatever the areas do.
+        for (int i = 0; i < numSections; ++i)
+        {
+            forward[i] = tanhApprox (0.986f * f[i]);
+            backward[i] = tanhApprox (0.986f * b[i]);
+        }
+
+        const float lip = forward[numSections - 1];
+        nasalTap += (forward[3] - nasalTap) * 0.08f;
+        currentOutput = 0.3f * lip + 0.7f * (lip - previousLip) + 0.56f * nasalTap * tract.nasalCoupling;
+        previousLip = lip;
+    }
+
+    return previousOutput + (currentOutput - previousOutput) * clampTo (static_cast<float> (clock), 0.0f, 1.0f);
+}
+
+void WaveguideTract::snapToZero() noexcept
+{
+    // The waves feed each other, so they fall silent together.
+    float largest = std::max ({ std::abs (previousOutput), std::abs (currentOutput), std::abs (previousLip),
+                                std::abs (nasalTap) });
+    for (int i = 0; i < numSections; ++i)
+        largest = std::max ({ largest, std::abs (forward[i]), std::abs (backward[i]) });
+
+    if (largest >= silentState)
+        return;
+
+    for (int i = 0; i < numSections; ++i)
+        forward[i] = backward[i] = 0.0f;
+
+    previousOutput = currentOutput = previousLip = nasalTap = 0.0f;
+}
+
+//==============================================================================
+void FormantFm::reset() noexcept
+{
+    for (auto& p : phases)
+        p = 0.0;
+}
+
+float FormantFm::process (const Input& in) noexcept
+{
+    if (in.mainWrapped && ! in.freeRunning)
+        reset();
+
+    const double ratio = (in.freeRunning || in.buzz > 0.25f) ? 2.0 : 1.0;
+    phases[0] = advancePhase (phases[0], in.increment);
+    phases[1] = advancePhase (phases[1], ratio * in.increment);
+    phases[2] = advancePhase (phases[2], in.f1 * in.samplePeriod);
+    phases[3] = advancePhase (phases[3], in.f2 * in.samplePeriod);
+    phases[4] = advancePhase (phases[4], in.f3 * in.samplePeriod);
+
+    const float i1 = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f);
+    const float i2 = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f);
+    const float i3 = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f);
+
+    const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
+    const float m1s = sinCycle (phases[0]);
+    const float m2s = sinCycle (phases[1]);
+
+    // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
+    constexpr double perRadian = 1.0 / twoPi;
+    const double c1 = phases[2], c2 = phases[3], c3 = phases[4];
+
+    float out = in.voicedGain * window
+              * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
+                 + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
+
+    if (in.harmonyActive)
+    {
+        const auto copy = [&] (double copyPhase)
+        {
+            const float hw = 0.5f * (1.0f - cosCycle (copyPhase));
+            const float hm = sinCycle (copyPhase);
+            return hw * (0.62f * sinCycle (c1 + i1 * hm * perRadian) + 0.38f * sinCycle (c2 + i2 * hm * perRadian));
+        };
+
+        const float h = copy (in.harmonyPhase);
+
+        if (in.detuneActive)
+            out += in.voicedGain * in.harmonyAmount * 0.34f * (h + copy (in.detunePhase));
+        else
+            out += in.voicedGain * 0.44f * in.harmonyAmount * h;
+    }
+
+    return out;
+}
+
+//==============================================================================
+float VocoderBank::bandCentre (int band) noexcept
+{
+    static constexpr float centres[numBands] = { 150.0f, 250.0f, 400.0f, 650.0f, 1000.0f,
+                                                 1480.0f, 2120.0f, 3000.0f, 4150.0f, 5500.0f };
+    return centres[band];
+}
+
+void VocoderBank::prepare (double sampleRate) noexcept
+{
+    bandResonance = defaultResonance;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        bands[i].prepare (sampleRate);
+        bands[i].set (clampTo (bandCentre (i), 60.0f, static_cast<float> (0.42 * sampleRate)), bandResonance);
+        gains[i] = 0.2f;
+    }
+
+    designed = false;
+    reset();
+}
+
+void VocoderBank::reset() noexcept
+{
+    for (auto& b : bands)
+        b.reset();
+
+    for (auto& p : sawPhases)
+        p = 0.0;
+}
+
+void VocoderBank::setResonance (float target) noexcept
+{
+    if (std::abs (target - bandResonance) <= 0.05f)
+        return;
+
+    bandResonance = target;
+
+    for (auto& b : bands)
+        b.set (b.getCutoff(), bandResonance);
+}
+
+void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, float b2, float b3, float nasal,
+                                       bool studio) noexcept
+{
+    const float inputs[8] = { f1, f2, f3, b1, b2, b3, nasal, studio ? 1.0f : 0.0f };
+
+    if (designed && sameInputs (inputs, designedInputs))
+        return;
+
+    std::copy (std::begin (inputs), std::end (inputs), designedInputs);
+    designed = true;
+
+    const float w = studio ? 0.66f : 1.0f;
+    const float u1 = atLeast (0.85f * w * b1, 52.0f);
+    const float u2 = atLeast (0.85f * w * b2, 68.0f);
+    const float u3 = atLeast (0.9f * w * b3, 96.0f);
+
+    const auto bell = [] (float c, float f, float u)
+    {
+        const float x = (c - f) / u;
+        return 1.0f / (1.0f + x * x);
+    };
+
+    float sum = 0.0f;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float c = bandCentre (i);
+        float gain = bell (c, f1, u1) + 0.85f * bell (c, f2, u2) + 0.45f * bell (c, f3, u3);
+
+        if (nasal > 300.0f)
+            gain *= 1.0f - 0.45f * bell (c, nasal, 140.0f);
+
+        gains[i] = gain;
+        sum += gain;
+    }
+
+    const float scale = (studio ? 2.85f : 2.6f) / atLeast (sum, 0.4f);
+
+    for (auto& g : gains)
+        g *= scale;
+}
+
+float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcept
+{
+    const double z = ensemble ? 0.0048 : 0.0035;
+    const double increments[3] = { clampTo ((1.0 - z) * increment, 0.0, 0.45),
+                                   clampTo ((1.0 + z) * increment, 0.0, 0.45),
+                                   clampTo (0.5 * increment, 0.0, 0.45) };
+    float saws[3];
+
+    for (int i = 0; i < 3; ++i)
+    {
+        saws[i] = polyBlepSaw (sawPhases[i], increments[i]);
+        sawPhases[i] = advancePhase (sawPhases[i], increments[i]);
+    }
+
+    return 0.48f * (saws[0] + saws[1]) + (grit > 0.35f ? 0.36f : 0.18f) * saws[2];
+}
+
+float VocoderBank::vocode (float carrierSample, float grit) noexcept
+{
+    float sum = 0.0f;
+
+    for (int i = 0; i < numBands; ++i)
+        sum += gains[i] * bands[i].process (carrierSample);
+
+    return tanhApprox ((1.35f + 0.35f * grit) * sum);
+}
+
+void VocoderBank::snapToZero() noexcept
+{
+    for (auto& b : bands)
+        b.snapToZero();
+}
+
+float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept
+{
+    const float u = tanhApprox (carrierSample * (1.55f + 0.5f * grit));
+    const float y1 = formants.band (0).process (u) / atLeast (0.72f * formants.resonance (0), 2.0f);
+    const float y2 = formants.band (1).process (u) / atLeast (0.65f * formants.resonance (1), 2.5f);
+    const float y3 = formants.band (2).process (u) / atLeast (0.68f * formants.resonance (2), 3.0f);
+    return 2.03f * tanhApprox (2.15f * (1.15f * y1 + 0.95f * y2 + 0.52f * y3));
+}
+
+//==============================================================================
+void EnsembleChorus::prepare (int voiceIndex, double rate) noexcept
+{
+    sampleRate = rate;
+    lfoStep1 = 0.62 / rate;
+    lfoStep2 = 5.85 / rate;
+    lfo1 = fractionalPart (0.17 * voiceIndex);
+    lfo2 = fractionalPart (0.31 * voiceIndex);
+    reset();
+}
+
+void EnsembleChorus::reset() noexcept
+{
+    for (auto& s : ring)
+        s = 0.0f;
+
+    writeIndex = 0;
+    tapMs[0] = tapMs[1] = 0.0f;
+}
+
+float EnsembleChorus::readChorusTap (float delayMs) const noexcept
+{
+    const auto delay = clampTo (static_cast<float> (sampleRate * delayMs / 1000.0), 2.0f, 4093.0f);
+    const auto whole = static_cast<int> (delay);
+    const float fraction = delay - static_cast<float> (whole);
+    const float newer = ring[(writeIndex - whole) & (ringSize - 1)];
+    const float older = ring[(writeIndex - whole - 1) & (ringSize - 1)];
+    return newer + (older - newer) * fraction;
+}
+
+float EnsembleChorus::process (float input) noexcept
+{
+    lfo1 = advancePhase (lfo1, lfoStep1);
+    lfo2 = advancePhase (lfo2, lfoStep2);
+    ring[writeIndex] = input;
+
+    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycle (lfo1) + 0.35f * sinCycle (lfo2));
+    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycle (lfo1 + 0.33) + 0.35f * sinCycle (lfo2 + 0.41));
+
+    const float tap1 = readChorusTap (tapMs[0]);
+    const float tap2 = readChorusTap (tapMs[1]);
+    writeIndex = (writeIndex + 1) & (ringSize - 1);
+
+    return 0.56f * input + 0.32f * (tap1 + tap2);
+}

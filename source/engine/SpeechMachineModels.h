@@ -1,0 +1,167 @@
+#pragma once
+
+// The three machines with a model of their own: the ten-section
+// Kelly-Lochbaum tract of M8, the windowed formant FM of M9, and the ten-band
+// vocoder, talkbox and ensemble chorus of M10. Control-rate setters and
+// per-sample process calls; fixed state, no allocation.
+
+#include "engine/TptBandPass.h"
+
+class ParallelTract;
+
+/** Section areas and nasal coupling of the waveguide tract for one articulation. */
+struct TractShape
+{
+    static constexpr int numSections = 10;
+    float areas[numSections] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float nasalCoupling = 0.0f;
+};
+
+/** The area function: a constriction that follows F2, mouth opening from F1, lips from F2 and F3. */
+TractShape computeTractShape (float f1, float f2, float f3, float nasal, bool closure, bool nasalMorph) noexcept;
+
+/** M8: a ten-section Kelly-Lochbaum waveguide clocked at 24 kHz times a formant-dependent rate. */
+class WaveguideTract
+{
+public:
+    static constexpr int numSections = TractShape::numSections;
+
+    /** The tract clock runs at 24 kHz (times the formant scale) whatever the host rate. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Waves, clock, outputs and the nasal tap to zero; areas back to 1. */
+    void reset() noexcept;
+
+    /** Control rate: new areas, nasal coupling and the junction reflection coefficients. */
+    void setTractAreas (float f1, float f2, float f3, float nasal, bool closure, bool nasalMorph) noexcept;
+
+    /** One host-rate sample for the input s; m2 scales the tract clock. */
+    float process (float input, float m2) noexcept;
+
+    const TractShape& shape() const noexcept { return tract; }
+
+    void snapToZero() noexcept;
+
+private:
+    void updateReflections() noexcept;
+
+    TractShape tract;
+    float designedInputs[6] = {}; // f1, f2, f3, nasal, closure, nasalMorph of the current areas
+    bool designed = false;
+    float reflection[numSections - 1] = {};
+    float forward[numSections] = {};
+    float backward[numSections] = {};
+    double clock = 0.0;
+    double ticksPerSample = 0.5; // 24000 / sample rate
+    float previousOutput = 0.0f;
+    float currentOutput = 0.0f;
+    float previousLip = 0.0f;
+    float nasalTap = 0.0f;
+};
+
+/** M9: three formant carriers phase-modulated by two pitch-rate modulators under a pitch-period window. */
+class FormantFm
+{
+public:
+    struct Input
+    {
+        double increment;           // main phase increment
+        double mainPhase;           // after this sample's advance
+        double harmonyPhase, detunePhase;
+        bool mainWrapped;
+        bool harmonyActive, detuneActive;
+        float harmonyAmount;
+        float f1, f2, f3, b1, b2, b3;
+        float buzz;
+        float grit;                 // the preset's grit shape value
+        float voicedGain;           // S
+        bool freeRunning;           // character FmFree
+        double samplePeriod;        // 1 / sample rate
+    };
+
+    void reset() noexcept;
+
+    float process (const Input& in) noexcept;
+
+    /** Modulator 1, modulator 2, carriers 1..3. */
+    double phase (int i) const noexcept { return phases[i]; }
+
+private:
+    double phases[5] = {};
+};
+
+/** M10: ten band-pass filters at fixed centres weighted by the formants, with a saw carrier. */
+class VocoderBank
+{
+public:
+    static constexpr int numBands = 10;
+    static constexpr float defaultResonance = 5.4f;
+    static constexpr float studioResonance = 8.2f;
+
+    static float bandCentre (int band) noexcept;
+
+    /** Bands at their centres (clamped to 60 Hz..0.42 x sample rate) with resonance 5.4; gains 0.2. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Filter states, carrier phases to zero. */
+    void reset() noexcept;
+
+    /** Block rate: re-sets all bands only when the resonance moves by more than 0.05. */
+    void setResonance (float target) noexcept;
+    float resonance() const noexcept { return bandResonance; }
+
+    /** Control rate: the band weights from formants, bandwidths and a nasal notch. */
+    void setVocoderBandGains (float f1, float f2, float f3, float b1, float b2, float b3, float nasal,
+                              bool studio) noexcept;
+    float bandGain (int band) const noexcept { return gains[band]; }
+
+    /** Three saws (detuned pair and sub-octave), each read before it advances. */
+    float carrier (double increment, bool ensemble, float grit) noexcept;
+
+    /** tanh of the weighted band sum of the carrier. */
+    float vocode (float carrierSample, float grit) noexcept;
+
+    void snapToZero() noexcept;
+
+private:
+    TptBandPass bands[numBands];
+    float gains[numBands] = { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f };
+    float designedInputs[8] = {}; // inputs of the current gains
+    bool designed = false;
+    float bandResonance = defaultResonance;
+    double sawPhases[3] = {};
+};
+
+/** M10 talkbox: the saturated carrier through the three parallel formant filters. */
+float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept;
+
+/** Two-tap chorus of the Ensemble voice. */
+class EnsembleChorus
+{
+public:
+    static constexpr int ringSize = 4096;
+
+    /** LFO phases 0.17 and 0.31 times the voice index (wrapped); clears the ring. */
+    void prepare (int voiceIndex, double sampleRate) noexcept;
+
+    /** Ring and write index only: the LFOs run on across notes. */
+    void reset() noexcept;
+
+    float process (float input) noexcept;
+
+    /** Interpolated read delayMs behind the newest written sample. */
+    float readChorusTap (float delayMs) const noexcept;
+
+    /** Tap delays of the last processed sample, ms. */
+    float lastTapMs (int tap) const noexcept { return tapMs[tap]; }
+    double lfoPhase (int lfo) const noexcept { return lfo == 0 ? lfo1 : lfo2; }
+
+private:
+    float ring[ringSize] = {};
+    int writeIndex = 0;
+    double sampleRate = 44100.0;
+    double lfoStep1 = 0.0, lfoStep2 = 0.0;
+    double lfo1 = 0.0;
+    double lfo2 = 0.0;
+    float tapMs[2] = {};
+};

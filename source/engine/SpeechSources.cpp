@@ -1,0 +1,269 @@
+#include "engine/SpeechSources.h"
+
+#include <cmath>
+
+using namespace speech;
+
+namespace
+{
+    constexpr double harmonyRatios[6] = { 1.498307077, 0.5, 1.25992105, 1.189207115, 2.0, 1.0085 };
+
+    constexpr double incrementFloor = 0.0004;
+    constexpr double maxCopyIncrement = 0.45;
+
+    double copyIncrement (double ratio, double increment) noexcept
+    {
+        return clampTo (ratio * increment, 0.0, maxCopyIncrement);
+    }
+}
+
+double speech::harmonyRatio (int mode) noexcept
+{
+    return harmonyRatios[mode < 0 ? 0 : (mode > 5 ? 5 : mode)];
+}
+
+namespace
+{
+    // The pulse shape of one sample, shared by the three pulse oscillators.
+    struct PulseShape
+    {
+        double open, close;           // o and o + k
+        double openScale, closeScale; // cycles of the cosines per unit of phase
+
+        PulseShape (float openQuotient, float closingQuotient) noexcept
+        {
+            const double o = clampTo (openQuotient, 0.2f, 0.7f);
+            const double k = clampTo (closingQuotient, 0.07f, 0.28f);
+            open = o;
+            close = o + k;
+            openScale = 0.5 / o;  // half a cycle over the opening
+            closeScale = 0.25 / k; // a quarter cycle over the closing
+        }
+
+        float at (double phase) const noexcept
+        {
+            if (phase < open)
+                return 0.5f * (1.0f - cosCycle (phase * openScale));
+            if (phase < close)
+                return cosCycle ((phase - open) * closeScale);
+            return 0.0f;
+        }
+    };
+
+    // A pulse difference over the increment keeps the excitation level
+    // independent of pitch; the floor keeps very low pitches from blowing it up.
+    float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    {
+        const float p = shape.at (phase);
+        const auto e = static_cast<float> ((p - previous) / atLeast (increment, incrementFloor) * 0.11);
+        previous = p;
+        phase = advancePhase (phase, increment);
+        return e;
+    }
+}
+
+float glottalPulse (double phase, float openQuotient, float closingQuotient) noexcept
+{
+    return PulseShape (openQuotient, closingQuotient).at (phase);
+}
+
+float polyBlepSaw (double phase, double increment) noexcept
+{
+    double value = 2.0 * phase - 1.0;
+
+    if (increment > 0.0)
+    {
+        if (phase < increment)
+        {
+            const double t = phase / increment;
+            value -= t + t - t * t - 1.0;
+        }
+        else if (phase > 1.0 - increment)
+        {
+            const double t = (phase - 1.0) / increment;
+            value -= t * t + t + t + 1.0;
+        }
+    }
+
+    return static_cast<float> (value);
+}
+
+float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept
+{
+    // Time since the period started; each sine's cycle count is reduced in
+    // double so the single-precision sine keeps its accuracy.
+    const double t = phase / atLeast (static_cast<double> (f0), 20.0);
+    const float formants = 0.34f * sinCycle (fractionalPart (f1 * t))
+                         + 0.2f * sinCycle (fractionalPart (f2 * t))
+                         + 0.11f * sinCycle (fractionalPart (f3 * t));
+    return formants * 0.5f * (1.0f - cosCycle (phase));
+}
+
+//==============================================================================
+void SpeechNoise::seed (int voiceIndex) noexcept
+{
+    const auto index = static_cast<std::uint32_t> (voiceIndex < 0 ? 0 : voiceIndex);
+    state = 610839777u + 9973u * index;
+
+    // A zero state would stay zero for ever.
+    if (state == 0)
+        state = 610839777u;
+}
+
+float SpeechNoise::next() noexcept
+{
+    std::uint32_t x = state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    state = x;
+
+    const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
+
+    // The largest states round up to 1 in single precision.
+    return value < 1.0f ? value : 0.99999994f;
+}
+
+//==============================================================================
+void GlottalSource::resetForNote() noexcept
+{
+    mainPhase = harmonyPhase = detunePhase = 0.0;
+    previousMain = previousHarmony = previousDetune = 0.0f;
+    flipFlop = false;
+    triPhase1 = triPhase2 = 0.0;
+    tilt = 0.0f;
+    chirpMain = chirpHarmony = chirpDetune = 0.0;
+    mainWrapped = harmonyWrapped = detuneWrapped = false;
+    harmonyActive = detuneActive = false;
+    lastExcitation = 0.0f;
+}
+
+float GlottalSource::process (const GlottalInput& in) noexcept
+{
+    if (in.machine == 0 && in.chirp != nullptr)
+        return chirpPath (in);
+
+    return pulsePath (in);
+}
+
+float GlottalSource::pulsePath (const GlottalInput& in) noexcept
+{
+    const PulseShape shape (in.openQuotient, in.closingQuotient);
+    float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
+
+    harmonyWrapped = detuneWrapped = false;
+    harmonyActive = in.harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+
+    if (harmonyActive)
+    {
+        const float a = in.harmonyAmount;
+        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        harmonyWrapped = harmonyPhase + hInc >= 1.0;
+        const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, shape);
+
+        if (detuneActive)
+        {
+            const double dInc = copyIncrement (detuneRatio, in.increment);
+            detuneWrapped = detunePhase + dInc >= 1.0;
+            const float ed = pulseExcitation (detunePhase, previousDetune, dInc, shape);
+            e += 0.36f * a * (eh + ed);
+        }
+        else
+        {
+            e += 0.55f * a * eh;
+            previousDetune = 0.0f;
+        }
+    }
+    else
+    {
+        previousHarmony = 0.0f;
+        previousDetune = 0.0f;
+    }
+
+    lastExcitation = e;
+
+    // Buzz shaping reads the main phase after it advanced.
+    const double phase = mainPhase;
+
+    if (in.machine == 1)
+    {
+        const float pulse = phase < 0.075 ? 0.86f : (phase < 0.19 ? -0.32f : 0.0f);
+        e = 0.28f * e + 0.72f * pulse;
+    }
+    else if (in.machine == 4)
+    {
+        e = 0.76f * e + 0.24f * (phase < 0.14 ? 0.5f : -0.11f);
+    }
+    else if (in.buzz > 0.05f)
+    {
+        const float w = 0.4f * in.buzz;
+        e = (1.0f - w) * e + w * (phase < 0.16 ? 0.45f : -0.1f);
+    }
+
+    if (in.character == VoiceCharacter::Gravel)
+    {
+        if (flipFlop)
+            e *= 0.72f;
+    }
+    else if (in.character == VoiceCharacter::TriChord)
+    {
+        triPhase1 = advancePhase (triPhase1, copyIncrement (1.263, in.increment));
+        triPhase2 = advancePhase (triPhase2, copyIncrement (1.506, in.increment));
+        const float p1 = triPhase1 < 0.18 ? 0.4f : -0.1f;
+        const float p2 = triPhase2 < 0.18 ? 0.36f : -0.09f;
+        e = 0.68f * e + 0.34f * (p1 + p2);
+    }
+
+    tilt += (e - tilt) * in.tiltCoefficient;
+    return 1.15f * tanhApprox (0.85f * tilt);
+}
+
+float GlottalSource::chirpPath (const GlottalInput& in) noexcept
+{
+    const auto& table = *in.chirp;
+
+    if (mainWrapped)
+        chirpMain = 0.0;
+
+    float source = 0.92f * sampleCurve (table, chirpMain);
+    chirpMain += in.chirpStep;
+    mainPhase = advancePhase (mainPhase, in.increment);
+
+    harmonyWrapped = detuneWrapped = false;
+    harmonyActive = in.harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+    lastExcitation = source;
+
+    if (! harmonyActive)
+        return source;
+
+    const float a = in.harmonyAmount;
+
+    const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+    harmonyWrapped = harmonyPhase + hInc >= 1.0;
+    if (harmonyWrapped)
+        chirpHarmony = 0.0;
+    const float h = 0.92f * sampleCurve (table, chirpHarmony);
+    chirpHarmony += in.chirpStep;
+    harmonyPhase = advancePhase (harmonyPhase, hInc);
+
+    if (detuneActive)
+    {
+        const double dInc = copyIncrement (detuneRatio, in.increment);
+        detuneWrapped = detunePhase + dInc >= 1.0;
+        if (detuneWrapped)
+            chirpDetune = 0.0;
+        const float d = 0.92f * sampleCurve (table, chirpDetune);
+        chirpDetune += in.chirpStep;
+        detunePhase = advancePhase (detunePhase, dInc);
+        source += 0.36f * a * (h + d);
+    }
+    else
+    {
+        source += 0.55f * a * h;
+    }
+
+    lastExcitation = source;
+    return source;
+}

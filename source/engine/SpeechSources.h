@@ -1,0 +1,217 @@
+#pragma once
+
+// Excitation sources of the speech machines: the glottal pulse with its
+// harmony copies, the LPC chirp, white noise, the band-limited saw and the
+// formant grain. All of it runs per sample on the audio thread: fixed state,
+// no allocation, nothing that fails.
+
+#include "engine/FilterDesign.h"
+#include "engine/MachineTable.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace speech
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    constexpr double pi = 3.141592653589793238463;
+
+    /** Clamp that tests the upper bound first and maps NaN to the lower bound. */
+    template <typename T>
+    constexpr T clampTo (T value, T low, T high) noexcept
+    {
+        return value > high ? high : (value >= low ? value : low);
+    }
+
+    /** max that answers the floor when the value is NaN. */
+    template <typename T>
+    constexpr T atLeast (T value, T floor) noexcept
+    {
+        return value > floor ? value : floor;
+    }
+
+    /**
+        sin (2 pi cycles), absolute error below 2e-7, a few times cheaper than
+        the library sine (the machines call it up to fourteen times per
+        sample). The cycle count is folded in double to a quarter wave, then a
+        degree-9 minimax polynomial gives the sine. Every caller passes a
+        wrapped phase plus at most half a cycle, so the reduction is a
+        compare; anything else takes the general path.
+    */
+    inline float sinCycle (double cycles) noexcept
+    {
+        double x = cycles - (cycles >= 0.5 ? 1.0 : 0.0);  // [-0.5, 0.5) for cycles in [-0.5, 1.5)
+        if (! (cycles >= -0.5 && cycles < 1.5))
+            x = cycles - std::floor (cycles + 0.5);
+
+        const double a = std::abs (x);
+        const double b = 0.5 - a;
+        const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
+        const float t2 = t * t;
+        const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
+                        + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
+        return std::copysign (s, static_cast<float> (x));
+    }
+
+    inline float cosCycle (double cycles) noexcept
+    {
+        return sinCycle (cycles + 0.25);
+    }
+
+    /**
+        tanh by a rational approximation (absolute error below 5e-7, odd,
+        never beyond +-1). The library tanh dominates the cost of the
+        waveguide tract, which saturates twenty waves per tick.
+    */
+    inline float tanhApprox (float x) noexcept
+    {
+        const float a = x > 9.0f ? 9.0f : (x < -9.0f ? -9.0f : x);
+        const float z = a * a;
+        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
+                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
+        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
+                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
+        const float r = p / q;
+        return r > 1.0f ? 1.0f : (r < -1.0f ? -1.0f : r);
+    }
+
+    /** Advances a phase in [0, 1) and wraps it (increments up to one cycle take the quick path). */
+    inline double advancePhase (double phase, double increment) noexcept
+    {
+        double next = phase + increment;
+        if (next >= 1.0)
+            next -= 1.0;
+        return (next >= 0.0 && next < 1.0) ? next : fractionalPart (next);
+    }
+
+    /** Below this a decaying state is taken as silent (about -240 dB). */
+    constexpr float silentState = 1.0e-12f;
+
+    /** Zeroes a decaying one-pole state before it becomes subnormal. */
+    inline void snap (float& value) noexcept
+    {
+        if (std::abs (value) < silentState)
+            value = 0.0f;
+    }
+
+    /**
+        Zeroes the two states of a second-order section together, once both
+        are tiny: clearing one alone would kick the filter and keep it ringing.
+    */
+    inline void snap (float& a, float& b) noexcept
+    {
+        if (std::abs (a) < silentState && std::abs (b) < silentState)
+            a = b = 0.0f;
+    }
+
+    /** Harmony copy pitch ratio for harmonize modes 0..5 (clamped). */
+    double harmonyRatio (int mode) noexcept;
+
+    /** The second copy of mode 5 ("Choir Unison") runs at this ratio. */
+    constexpr double detuneRatio = 0.9915;
+    constexpr int unisonMode = 5;
+
+    /** Harmony copies only sound above this amount; at or below it they stand still. */
+    constexpr float harmonyThreshold = 0.001f;
+
+    /** The 51-point LPC chirp table that M1 plays (read with sampleCurve). */
+    using ChirpTable = float[curveTablePoints];
+}
+
+/** Glottal flow at a phase in [0, 1): a raised-cosine opening, a quarter-cosine closing, then closed. */
+float glottalPulse (double phase, float openQuotient, float closingQuotient) noexcept;
+
+/** Band-limited sawtooth in about [-1, 1] (polynomial band-limited step at the wrap). */
+float polyBlepSaw (double phase, double increment) noexcept;
+
+/** One value of the M7 formant grain: three formant sines under a one-period raised-cosine window. */
+float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept;
+
+/** 32-bit xorshift white noise (shifts 13, 17, 5). */
+class SpeechNoise
+{
+public:
+    explicit SpeechNoise (int voiceIndex = 0) noexcept { seed (voiceIndex); }
+
+    void seed (int voiceIndex) noexcept;
+
+    /** Advances the state; returns the state read as a signed integer times 2^-31, in [-1, 1). */
+    float next() noexcept;
+
+    /** Bit 0 of the current state (the coarse noise of M1 and M2). */
+    bool lowBit() const noexcept { return (state & 1u) != 0; }
+
+    std::uint32_t getState() const noexcept { return state; }
+
+private:
+    std::uint32_t state = 0;
+};
+
+/** What the glottal source needs for one sample. */
+struct GlottalInput
+{
+    double increment = 0.0;          // main phase increment f0 / sample rate
+    float openQuotient = 0.4f;
+    float closingQuotient = 0.14f;
+    float tiltCoefficient = 1.0f;
+    float buzz = 0.0f;
+    float harmonyAmount = 0.0f;      // 0..1
+    int harmonyMode = 0;             // 0..5
+    int machine = 0;                 // 0..9
+    VoiceCharacter character = VoiceCharacter::None;
+    const speech::ChirpTable* chirp = nullptr; // M1 plays it when present
+    double chirpStep = 0.0;          // 8000 / sample rate
+};
+
+/**
+    The pulse oscillators (main, harmony, detune), the TriChord phases, the
+    Gravel flip-flop, the tilt filter and the chirp read positions of one voice.
+    Call beginSample once per sample before process.
+*/
+class GlottalSource
+{
+public:
+    /** Clean state for a note started on an idle voice (and for prepare). */
+    void resetForNote() noexcept;
+
+    /** Detects the main-period wrap of this sample and toggles the flip-flop on it. */
+    void beginSample (double increment) noexcept
+    {
+        mainWrapped = mainPhase + increment >= 1.0;
+        if (mainWrapped)
+            flipFlop = ! flipFlop;
+    }
+
+    /** One source sample: glottal pulse path, or the LPC chirp for M1 with a chirp table. */
+    float process (const GlottalInput& in) noexcept;
+
+    double mainPhase = 0.0;
+    double harmonyPhase = 0.0;
+    double detunePhase = 0.0;
+    float previousMain = 0.0f;
+    float previousHarmony = 0.0f;
+    float previousDetune = 0.0f;
+    bool flipFlop = false;
+    double triPhase1 = 0.0;
+    double triPhase2 = 0.0;
+    float tilt = 0.0f;
+
+    // Read positions beyond the table until the first note starts.
+    double chirpMain = 100.0;
+    double chirpHarmony = 100.0;
+    double chirpDetune = 100.0;
+
+    // Events of the current sample, read by the tracts after process.
+    bool mainWrapped = false;
+    bool harmonyWrapped = false;
+    bool detuneWrapped = false;
+    bool harmonyActive = false;
+    bool detuneActive = false;
+
+    /** Excitation after the harmony mix, before buzz, character and tilt (pulse path only). */
+    float lastExcitation = 0.0f;
+
+private:
+    float pulsePath (const GlottalInput& in) noexcept;
+    float chirpPath (const GlottalInput& in) noexcept;
+};

@@ -1,0 +1,345 @@
+#include "engine/SpeechTracts.h"
+
+#include "engine/SpeechSources.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace speech;
+
+namespace
+{
+    constexpr float neverDesigned = std::numeric_limits<float>::quiet_NaN();
+
+    float filterCutoff (float hz, double sampleRate) noexcept
+    {
+        return clampTo (hz, 20.0f, static_cast<float> (0.42 * sampleRate));
+    }
+}
+
+//==============================================================================
+void CascadeTract::reset() noexcept
+{
+    antiX1 = antiX2 = 0.0f;
+
+    for (int i = 0; i < numResonators; ++i)
+        y1[i] = y2[i] = 0.0f;
+
+    emphasis = 0.0f;
+}
+
+void CascadeTract::invalidateDesigns() noexcept
+{
+    antiDesigned[0] = antiDesigned[1] = neverDesigned;
+
+    for (auto& d : designed)
+        d[0] = d[1] = neverDesigned;
+}
+
+void CascadeTract::designAntiResonator (float frequency, float bandwidth, double sampleRate) noexcept
+{
+    if (frequency == antiDesigned[0] && bandwidth == antiDesigned[1])
+        return;
+
+    ::designAntiResonator (anti, frequency, bandwidth, sampleRate);
+    antiDesigned[0] = frequency;
+    antiDesigned[1] = bandwidth;
+}
+
+void CascadeTract::designResonator (int index, float frequency, float bandwidth, double sampleRate) noexcept
+{
+    auto& d = designed[index];
+
+    if (frequency == d[0] && bandwidth == d[1])
+        return;
+
+    ::designResonator (resonators[index], frequency, bandwidth, sampleRate);
+    d[0] = frequency;
+    d[1] = bandwidth;
+}
+
+float CascadeTract::process (float x, bool fiveFormants, float emphasisCoefficient) noexcept
+{
+    float y = anti.A * x + anti.B * antiX1 + anti.C * antiX2;
+    antiX2 = antiX1;
+    antiX1 = x;
+
+    const int count = fiveFormants ? numResonators : numResonators - 2;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& r = resonators[i];
+        const float out = r.A * y + r.B * y1[i] + r.C * y2[i];
+        y2[i] = y1[i];
+        y1[i] = out;
+        y = out;
+    }
+
+    emphasis += (y - emphasis) * emphasisCoefficient;
+    return 0.44f * y + 1.42f * (y - emphasis);
+}
+
+void CascadeTract::snapToZero() noexcept
+{
+    snap (antiX1, antiX2);
+
+    for (int i = 0; i < numResonators; ++i)
+        snap (y1[i], y2[i]);
+
+    snap (emphasis);
+}
+
+//==============================================================================
+void ParallelTract::prepare (double sampleRate) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        bands[i].prepare (sampleRate);
+        bands[i].set (bands[i].getCutoff(), q[i]);
+    }
+
+    reset();
+}
+
+void ParallelTract::reset() noexcept
+{
+    for (auto& b : bands)
+        b.reset();
+
+    lowPass = highPass = 0.0f;
+}
+
+void ParallelTract::design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands],
+                            double sampleRate) noexcept
+{
+    static constexpr float bandwidthFloor[numBands] = { 45.0f, 55.0f, 75.0f };
+    static constexpr float low[numBands] = { 2.5f, 3.0f, 3.5f };
+    static constexpr float high[numBands] = { 18.0f, 24.0f, 24.0f };
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float f = filterCutoff (formants[i], sampleRate);
+        q[i] = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
+
+        if (f != bands[i].getCutoff() || q[i] != bands[i].getResonance())
+            bands[i].set (f, q[i]);
+    }
+}
+
+float ParallelTract::process (float s, bool narrator, float a320, float a1100) noexcept
+{
+    const float y1 = bands[0].process (s) / q[0];
+    const float y2 = bands[1].process (s) / q[1];
+    const float y3 = bands[2].process (s) / q[2];
+
+    lowPass += (s - lowPass) * a320;
+    const float h = (narrator ? 0.06f : 0.04f) * lowPass + 0.68f * y3 + 0.98f * y2 + 0.72f * y1;
+    highPass += (h - highPass) * a1100;
+    return (0.64f * h + 0.92f * (h - highPass)) * 1.25f;
+}
+
+void ParallelTract::snapToZero() noexcept
+{
+    for (auto& b : bands)
+        b.snapToZero();
+
+    snap (lowPass);
+    snap (highPass);
+}
+
+//==============================================================================
+void DecayingSines::reset() noexcept
+{
+    for (auto& p : phases)
+        p = 0.0;
+    for (auto& p : harmonyPhases)
+        p = 0.0;
+    for (auto& p : detunePhases)
+        p = 0.0;
+
+    timer = harmonyTimer = detuneTimer = 0.0;
+}
+
+float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, const Input& in) noexcept
+{
+    if (wrapped)
+    {
+        copyPhases[0] = copyPhases[1] = 0.0;
+        copyTimer = 0.0;
+    }
+
+    copyPhases[0] = advancePhase (copyPhases[0], in.f1 * in.samplePeriod);
+    copyPhases[1] = advancePhase (copyPhases[1], in.f2 * in.samplePeriod);
+    copyTimer += in.samplePeriod;
+
+    const auto t = static_cast<float> (copyTimer);
+    const float p = static_cast<float> (pi);
+    return 0.6f * std::exp (-p * in.b1 * t) * sinCycle (copyPhases[0])
+         + 0.35f * std::exp (-p * in.b2 * t) * sinCycle (copyPhases[1]);
+}
+
+float DecayingSines::process (const Input& in) noexcept
+{
+    if (in.mainWrapped)
+    {
+        phases[0] = phases[1] = phases[2] = 0.0;
+        timer = 0.0;
+    }
+
+    phases[0] = advancePhase (phases[0], in.f1 * in.samplePeriod);
+    phases[1] = advancePhase (phases[1], in.f2 * in.samplePeriod);
+    phases[2] = advancePhase (phases[2], in.f3 * in.samplePeriod);
+    timer += in.samplePeriod;
+
+    const auto t = static_cast<float> (timer);
+    const float d1 = std::exp (-1.15f * in.b1 * t);
+    const float d2 = std::exp (-1.2f * in.b2 * t);
+    const float d3 = std::exp (-1.25f * in.b3 * t);
+
+    const float q = clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
+    const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * sinCycle (phases[1]));
+    float x = in.voicedGain * (0.36f * x2 + 0.52f * d1 * sinCycle (phases[0])
+                               + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
+
+    if (in.harmonyActive)
+    {
+        const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in);
+
+        if (in.detuneActive)
+        {
+            const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in);
+            x += in.voicedGain * in.harmonyAmount * 0.35f * (h + h2);
+        }
+        else
+        {
+            x += in.voicedGain * 0.48f * in.harmonyAmount * h;
+        }
+    }
+
+    return x;
+}
+
+//==============================================================================
+void FricationBank::prepare (double sampleRate) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        bands[i].prepare (sampleRate);
+        targetCutoff[i] = filterCutoff (targetCutoff[i], sampleRate);
+        pending[i] = true;
+    }
+
+    hasPlan = false;
+
+    reset();
+}
+
+void FricationBank::reset() noexcept
+{
+    for (auto& b : bands)
+        b.reset();
+
+    burstMemory = 0.0f;
+    holdCounter = 0;
+}
+
+void FricationBank::plan (float f2, float f3, float v, float d, double sampleRate) noexcept
+{
+    static constexpr float fixedBands[3] = { 3300.0f, 4100.0f, 5300.0f };
+    static constexpr float fixedFloors[3] = { 1400.0f, 1800.0f, 2200.0f };
+    static constexpr float divisors[numBands] = { 220.0f, 260.0f, 320.0f, 400.0f, 520.0f };
+
+    // Held articulation plans the same bank again; nothing to do.
+    if (hasPlan && f2 == planned[0] && f3 == planned[1] && v == planned[2] && d == planned[3])
+        return;
+
+    planned[0] = f2;
+    planned[1] = f3;
+    planned[2] = v;
+    planned[3] = d;
+    hasPlan = true;
+
+    const auto top = static_cast<float> (0.42 * sampleRate);
+    float cutoffs[numBands];
+    cutoffs[0] = filterCutoff (f2, sampleRate);
+    cutoffs[1] = filterCutoff (f3, sampleRate);
+
+    for (int i = 0; i < 3; ++i)
+        cutoffs[i + 2] = clampTo (v * fixedBands[i] * d, fixedFloors[i], top);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float res = clampTo (cutoffs[i] / divisors[i], 3.0f, 14.0f);
+
+        if (cutoffs[i] != targetCutoff[i] || res != targetResonance[i])
+        {
+            targetCutoff[i] = cutoffs[i];
+            targetResonance[i] = res;
+            pending[i] = true;
+        }
+    }
+}
+
+void FricationBank::applyPlan() noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (pending[i])
+        {
+            bands[i].set (targetCutoff[i], targetResonance[i]);
+            pending[i] = false;
+        }
+    }
+}
+
+float FricationBank::process (float noise, float frication, const float (&bandGains)[numBands], float burst,
+                              float a1600, float scale) noexcept
+{
+    if (frication > 0.0001f)
+    {
+        holdCounter = holdSamples;
+        applyPlan();
+
+        float fr = 0.0f;
+        for (int i = 0; i < numBands; ++i)
+            fr += bands[i].process (noise) / targetResonance[i] * bandGains[i];
+
+        burstMemory += (noise - burstMemory) * a1600;
+        fr += (noise - burstMemory) * burst * 0.09f;
+        return fr * frication * scale;
+    }
+
+    if (holdCounter > 0)
+    {
+        applyPlan();
+
+        for (auto& b : bands)
+            b.process (0.0f);
+
+        if (--holdCounter == 0)
+        {
+            for (auto& b : bands)
+                b.reset();
+            burstMemory = 0.0f;
+        }
+    }
+
+    return 0.0f;
+}
+
+bool FricationBank::isQuiet() const noexcept
+{
+    for (const auto& b : bands)
+        if (! b.isQuiet())
+            return false;
+
+    return burstMemory == 0.0f;
+}
+
+void FricationBank::snapToZero() noexcept
+{
+    for (auto& b : bands)
+        b.snapToZero();
+
+    snap (burstMemory);
+}

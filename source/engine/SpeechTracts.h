@@ -1,0 +1,152 @@
+#pragma once
+
+// The tracts that shape the excitation of the speech machines, one class per
+// family: the cascade of formant resonators, the parallel band-pass formant
+// filters of the coarse machines, the decaying formant sines of M3, and the
+// frication bank that every machine shares. Designs run at the control rate;
+// process runs per sample. Fixed state, no allocation.
+
+#include "engine/FilterDesign.h"
+#include "engine/TptBandPass.h"
+
+/** Nasal anti-resonator, nasal resonator and five formant resonators in series, then a pre-emphasis. */
+class CascadeTract
+{
+public:
+    static constexpr int nasal = 0;
+    static constexpr int numResonators = 6; // nasal, R1..R5
+
+    /** Clears every filter state. */
+    void reset() noexcept;
+
+    /** Makes the next design of every section run, whatever its inputs. */
+    void invalidateDesigns() noexcept;
+
+    void designAntiResonator (float frequency, float bandwidth, double sampleRate) noexcept;
+
+    /** index 0 is the nasal resonator, 1..5 are R1..R5. Skipped when the inputs equal the last design's. */
+    void designResonator (int index, float frequency, float bandwidth, double sampleRate) noexcept;
+
+    /** Runs x through the chain (R4 and R5 only with fiveFormants) and returns the emphasised output. */
+    float process (float x, bool fiveFormants, float emphasisCoefficient) noexcept;
+
+    void snapToZero() noexcept;
+
+    const ResonatorCoefficients& antiResonatorCoefficients() const noexcept { return anti; }
+    const ResonatorCoefficients& resonatorCoefficients (int index) const noexcept { return resonators[index]; }
+
+private:
+    ResonatorCoefficients anti;
+    float antiX1 = 0.0f, antiX2 = 0.0f;
+    ResonatorCoefficients resonators[numResonators];
+    float y1[numResonators] = {};
+    float y2[numResonators] = {};
+    float emphasis = 0.0f;
+
+    // Last design inputs; NaN never compares equal, so it forces a design.
+    float antiDesigned[2] = {};
+    float designed[numResonators][2] = {};
+};
+
+/** Three band-pass formant filters in parallel, as in the coarse machines (and the talkbox). */
+class ParallelTract
+{
+public:
+    static constexpr int numBands = 3;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    /** Resonance Qi = clamp (k x Fi / max (Bi, floor), ...) and cutoff Fi for each band. */
+    void design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands], double sampleRate) noexcept;
+
+    /** The coarse machines' mix of the three bands, a low-pass share and a high-frequency lift. */
+    float process (float s, bool narrator, float a320, float a1100) noexcept;
+
+    TptBandPass& band (int i) noexcept { return bands[i]; }
+    float resonance (int i) const noexcept { return q[i]; }
+
+    void snapToZero() noexcept;
+
+private:
+    TptBandPass bands[numBands];
+    float q[numBands] = { 6.0f, 12.0f, 16.0f };
+    float lowPass = 0.0f;
+    float highPass = 0.0f;
+};
+
+/** M3: three formant oscillators restarted every pitch period, decaying with their bandwidths. */
+class DecayingSines
+{
+public:
+    struct Input
+    {
+        float f1, f2, f3, b1, b2, b3;
+        float buzz;
+        float voicedGain;      // S
+        float harmonyAmount;   // a
+        double samplePeriod;   // 1 / sample rate
+        bool mainWrapped;
+        bool harmonyActive, harmonyWrapped;
+        bool detuneActive, detuneWrapped;
+    };
+
+    void reset() noexcept;
+
+    /** The unquantised voiced sample x. */
+    float process (const Input& in) noexcept;
+
+private:
+    float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, const Input& in) noexcept;
+
+    double phases[3] = {};
+    double timer = 0.0;
+    double harmonyPhases[2] = {};
+    double harmonyTimer = 0.0;
+    double detunePhases[2] = {};
+    double detuneTimer = 0.0;
+};
+
+/**
+    Five band-pass noise filters and a burst path. The filters run only while
+    there is frication and for a 128-sample hold after it, then reset; their
+    retuning is planned at the control rate and applied when they next run,
+    which gives the same samples as retuning them at once.
+*/
+class FricationBank
+{
+public:
+    static constexpr int numBands = 5;
+    static constexpr int holdSamples = 128;
+
+    void prepare (double sampleRate) noexcept;
+
+    /** Clears filters, burst memory and hold. */
+    void reset() noexcept;
+
+    /** Control rate: cutoffs F2, F3 and three fixed bands scaled by v and d; resonance cutoff / divisor. */
+    void plan (float f2, float f3, float v, float d, double sampleRate) noexcept;
+
+    /** One frication sample, already scaled by frication x scale. */
+    float process (float noise, float frication, const float (&bandGains)[numBands], float burst,
+                   float a1600, float scale) noexcept;
+
+    int hold() const noexcept { return holdCounter; }
+    bool isQuiet() const noexcept;
+    float cutoff (int i) const noexcept { return targetCutoff[i]; }
+    float resonance (int i) const noexcept { return targetResonance[i]; }
+
+    void snapToZero() noexcept;
+
+private:
+    void applyPlan() noexcept;
+
+    TptBandPass bands[numBands];
+    float targetCutoff[numBands] = { 1000.0f, 2000.0f, 3300.0f, 4100.0f, 5300.0f };
+    float targetResonance[numBands] = { 8.0f, 10.0f, 12.0f, 12.0f, 11.0f };
+    bool pending[numBands] = {};
+    float planned[4] = {}; // inputs of the current plan
+    bool hasPlan = false;
+    float burstMemory = 0.0f;
+    int holdCounter = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+// Band-pass output of a topology-preserving state-variable filter, one channel.
+//
+// The arithmetic is exactly that of juce::dsp::StateVariableTPTFilter<float>,
+// sample for sample, but cutoff and resonance are set together with a single
+// tangent: JUCE's two setters recompute it each, and the speech machines
+// retune up to eight of these filters every four samples. The state lives
+// in plain members, so copying, resetting and running never touch the heap.
+//
+// Callers keep the cutoff inside (0, sampleRate / 2) and the resonance above
+// zero, the range the JUCE filter accepts.
+
+#include <cmath>
+
+class TptBandPass
+{
+public:
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        reset();
+        update();
+    }
+
+    void reset() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
+    /** Cutoff in Hz and resonance (the band-pass gain at the cutoff) in one update. */
+    void set (float cutoffHz, float newResonance) noexcept
+    {
+        cutoff = cutoffHz;
+        resonance = newResonance;
+        update();
+    }
+
+    float getCutoff() const noexcept { return cutoff; }
+    float getResonance() const noexcept { return resonance; }
+
+    float process (float input) noexcept
+    {
+        const float yHP = h * (input - s1 * (g + R2) - s2);
+        const float yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+        const float yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+        return yBP;
+    }
+
+    /** Clears a state too small to matter, so a decay never reaches the subnormal range. */
+    void snapToZero() noexcept
+    {
+        if (std::abs (s1) < 1.0e-12f && std::abs (s2) < 1.0e-12f)
+            s1 = s2 = 0.0f;
+    }
+
+    bool isQuiet() const noexcept { return s1 == 0.0f && s2 == 0.0f; }
+
+private:
+    void update() noexcept
+    {
+        // Same expression order and precision as the JUCE filter.
+        g = static_cast<float> (std::tan (3.141592653589793 * cutoff / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    double sampleRate = 44100.0;
+    float cutoff = 1000.0f;
+    float resonance = 0.70710678f;
+    float g = 0.0f;
+    float h = 1.0f;
+    float R2 = 1.41421356f;
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+};

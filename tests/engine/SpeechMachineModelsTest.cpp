@@ -1,0 +1,376 @@
+#include "engine/SpeechMachine.h"
+#include "engine/SpeechMachineModels.h"
+#include "engine/TptBandPass.h"
+#include "support/SpeechMachineDriver.h"
+#include "support/SpeechSignalMeasures.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace speechMeasure;
+
+    // Minimum of the area function between the sections, from a parabola
+    // through the narrowest section and its neighbours.
+    double constrictionCentre (const TractShape& shape, int from, int to)
+    {
+        int best = from;
+        for (int i = from; i <= to; ++i)
+            if (shape.areas[i] < shape.areas[best])
+                best = i;
+
+        const double a = shape.areas[best - 1], b = shape.areas[best], c = shape.areas[best + 1];
+        return best + 0.5 * (a - c) / (a - 2.0 * b + c);
+    }
+
+    double bandEnergy (const std::vector<float>& x, double low, double high, double sr, std::size_t from)
+    {
+        double sum = 0.0;
+        for (double f = low; f <= high; f += 25.0)
+        {
+            const double g = goertzel (x, f, sr, from);
+            sum += g * g;
+        }
+        return sum;
+    }
+}
+
+//==============================================================================
+
+TEST (TptBandPass, SameSamplesAsTheJuceFilter)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+
+    for (double sr : { 8000.0, 44100.0, 96000.0 })
+    {
+        TptBandPass ours;
+        ours.prepare (sr);
+
+        juce::dsp::StateVariableTPTFilter<float> theirs;
+        theirs.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
+        theirs.prepare ({ sr, 64, 1 });
+
+        for (int block = 0; block < 200; ++block)
+        {
+            const float cutoff = 60.0f + (0.42f * static_cast<float> (sr) - 60.0f) * (0.5f + 0.5f * unit (rng));
+            const float resonance = 3.0f + 10.0f * (0.5f + 0.5f * unit (rng));
+            ours.set (cutoff, resonance);
+            theirs.setCutoffFrequency (cutoff);
+            theirs.setResonance (resonance);
+
+            for (int i = 0; i < 16; ++i)
+            {
+                const float x = unit (rng);
+                ASSERT_EQ (ours.process (x), theirs.processSample (0, x)) << sr << " " << block;
+            }
+        }
+    }
+}
+
+//==============================================================================
+
+TEST (WaveguideTract, ConstrictionFollowsSecondFormant)
+{
+    // Back vowels (F2 up to 720 Hz) narrow the tract at section 2.6, front
+    // vowels (F2 from 2400 Hz) at 7.8; in between it moves with F2.
+    struct Case
+    {
+        float f2;
+        double centre;
+    };
+
+    static constexpr Case cases[] = { { 500.0f, 2.6 }, { 720.0f, 2.6 }, { 1560.0f, 5.2 }, { 2400.0f, 7.8 }, { 3000.0f, 7.8 } };
+
+    for (const auto& c : cases)
+    {
+        const auto shape = computeTractShape (500.0f, c.f2, 2680.0f, 270.0f, false, false);
+        EXPECT_NEAR (constrictionCentre (shape, 1, 8), c.centre, 0.12) << c.f2;
+        for (float a : shape.areas)
+        {
+            EXPECT_GE (a, 0.1f);
+            EXPECT_LE (a, 2.8f);
+        }
+    }
+}
+
+TEST (WaveguideTract, ClosureNasalCouplingAndMorph)
+{
+    const auto open = computeTractShape (600.0f, 1500.0f, 2500.0f, 270.0f, false, false);
+    const auto closed = computeTractShape (600.0f, 1500.0f, 2500.0f, 270.0f, true, false);
+
+    for (int i = 0; i < TractShape::numSections; ++i)
+    {
+        if (i < 7)
+            EXPECT_EQ (closed.areas[i], open.areas[i]) << i;
+        else
+            EXPECT_FLOAT_EQ (closed.areas[i], std::max (0.1f, 0.25f * open.areas[i])) << i;
+    }
+
+    struct Coupling
+    {
+        float nasal;
+        bool morph;
+        float coupling;
+    };
+
+    static constexpr Coupling couplings[] = { { 270.0f, false, 0.0f },  { 285.0f, false, 0.0f }, { 455.0f, false, 0.5f },
+                                              { 920.0f, false, 0.95f }, { 1800.0f, false, 0.95f }, { 270.0f, true, 0.5f - 15.0f / 340.0f } };
+
+    for (const auto& c : couplings)
+        EXPECT_NEAR (computeTractShape (500.0f, 1000.0f, 2400.0f, c.nasal, false, c.morph).nasalCoupling, c.coupling, 1e-6)
+            << c.nasal << (c.morph ? " morph" : "");
+
+    // In the running machine a nasal frame couples the tract fully.
+    SpeechMachineDriver d;
+    d.prepare (48000.0);
+    d.setVoice (7, 0);
+    d.setFrame (speechFrames::M);
+    d.startNote();
+    d.render (2400);
+    EXPECT_FLOAT_EQ (d.core.waveguideTract().shape().nasalCoupling, 0.95f);
+}
+
+TEST (WaveguideTract, StaysBoundedWhateverTheAreas)
+{
+    // Extreme area jumps and a loud input: the saturating waves keep it finite and small.
+    WaveguideTract tract;
+    tract.prepare (44100.0);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> f (100.0f, 5000.0f);
+    float peak = 0.0f;
+
+    for (int i = 0; i < 96000; ++i)
+    {
+        if (i % 4 == 0)
+            tract.setTractAreas (f (rng), f (rng), f (rng), f (rng), (i / 400) % 2 == 0, (i / 800) % 2 == 0);
+        const float x = tract.process ((i % 200) < 3 ? 40.0f : -0.2f, 1.9f);
+        ASSERT_TRUE (std::isfinite (x));
+        peak = std::max (peak, std::abs (x));
+    }
+
+    EXPECT_LT (peak, 4.0f);
+}
+
+//==============================================================================
+
+TEST (ModelMachines, FrontVowelMovesEnergyUp)
+{
+    // IY (F1 280, F2 2300 Hz) against UW (F1 300, F2 720 Hz): the tract,
+    // the FM operators and the talkbox filters must put clearly more of
+    // their energy above 1.5 kHz, relative to the 500..1000 Hz band, for IY.
+    // (The ten-band vocoder saturates its band sum, which fills the low
+    // band with distortion; its weighting is checked on the weights.)
+    struct Case
+    {
+        int machine, voice;
+    };
+
+    static constexpr Case cases[] = { { 7, 0 }, { 7, 3 }, { 7, 4 }, { 8, 0 }, { 8, 2 }, { 9, 0 }, { 9, 3 } };
+    const double sr = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        const auto ratio = [&] (const SpeechFrame& frame)
+        {
+            SpeechMachineDriver d;
+            d.prepare (sr);
+            d.setVoice (c.machine, c.voice);
+            d.useUnitFormantScales (true);
+            d.setFrame (frame);
+            d.f0 = 140.0f;
+            d.startNote();
+            const auto out = d.render (24000);
+            return bandEnergy (out, 1500.0, 2600.0, sr, 4800) / bandEnergy (out, 500.0, 1000.0, sr, 4800);
+        };
+
+        EXPECT_GT (ratio (speechFrames::IY), 4.0 * ratio (speechFrames::UW))
+            << machineTable[c.machine].voices[c.voice].name;
+    }
+}
+
+//==============================================================================
+
+TEST (FormantFm, FreeRunningVoicesNeverRestartTheirPhases)
+{
+    for (int voice = 0; voice < machineTable[8].voiceCount; ++voice)
+    {
+        const bool free = machineTable[8].voices[voice].characterId == VoiceCharacter::FmFree;
+        SpeechMachineDriver d;
+        d.prepare (48000.0);
+        d.setVoice (8, voice);
+        d.setFrame (speechFrames::AA);
+        d.f0 = 173.0f;
+        d.startNote();
+        d.render (500);
+
+        int wraps = 0, restarted = 0;
+        for (int i = 0; i < 24000; ++i)
+        {
+            d.render();
+            if (! d.core.glottalSource().mainWrapped)
+                continue;
+
+            // A restart zeroes the carriers, which then advance once.
+            ++wraps;
+            const double fresh = d.lastInput().f1 / 48000.0;
+            restarted += std::abs (d.core.formantFm().phase (2) - fresh) < 1e-12 ? 1 : 0;
+        }
+
+        const auto name = machineTable[8].voices[voice].name;
+        EXPECT_GT (wraps, 80) << name;
+        EXPECT_EQ (restarted, free ? 0 : wraps) << name;
+    }
+}
+
+//==============================================================================
+
+TEST (VocoderBank, NasalFrameNotchesTheBandWeights)
+{
+    VocoderBank plain, nasal;
+    plain.prepare (48000.0);
+    nasal.prepare (48000.0);
+    plain.setVocoderBandGains (280.0f, 900.0f, 2150.0f, 65.0f, 180.0f, 200.0f, 270.0f, false);
+    nasal.setVocoderBandGains (280.0f, 900.0f, 2150.0f, 65.0f, 180.0f, 200.0f, 920.0f, false);
+
+    // Deepest cut in the band next to 920 Hz (the 1000 Hz band), none far away.
+    int deepest = 0;
+    for (int i = 1; i < VocoderBank::numBands; ++i)
+        if (nasal.bandGain (i) / plain.bandGain (i) < nasal.bandGain (deepest) / plain.bandGain (deepest))
+            deepest = i;
+    EXPECT_EQ (VocoderBank::bandCentre (deepest), 1000.0f);
+    EXPECT_LT (nasal.bandGain (deepest) / plain.bandGain (deepest), 0.8f * nasal.bandGain (9) / plain.bandGain (9));
+
+    // The weights sum to 2.6 (2.85 for the studio voice) once the raw sum exceeds 0.4.
+    float sum = 0.0f, studioSum = 0.0f;
+    VocoderBank studio;
+    studio.prepare (48000.0);
+    studio.setVocoderBandGains (740.0f, 1120.0f, 2480.0f, 82.0f, 95.0f, 145.0f, 270.0f, true);
+    for (int i = 0; i < VocoderBank::numBands; ++i)
+    {
+        sum += nasal.bandGain (i);
+        studioSum += studio.bandGain (i);
+    }
+    EXPECT_NEAR (sum, 2.6f, 1e-4);
+    EXPECT_NEAR (studioSum, 2.85f, 1e-4);
+}
+
+TEST (VocoderBank, ResonanceFollowsTheVoiceOnlyWhenItMoves)
+{
+    SpeechMachine core;
+    core.prepare (48000.0);
+
+    core.beginBlock (9, 2, nullptr); // "Studio 201"
+    EXPECT_FLOAT_EQ (core.vocoderBank().resonance(), VocoderBank::studioResonance);
+    core.beginBlock (9, 0, nullptr); // talkbox: the bands are left alone
+    EXPECT_FLOAT_EQ (core.vocoderBank().resonance(), VocoderBank::studioResonance);
+    core.beginBlock (9, 4, nullptr); // "Sub Saw Synth"
+    EXPECT_FLOAT_EQ (core.vocoderBank().resonance(), VocoderBank::defaultResonance);
+
+    VocoderBank bank;
+    bank.prepare (44100.0);
+    bank.setResonance (5.44f);
+    EXPECT_FLOAT_EQ (bank.resonance(), 5.4f);
+    bank.setResonance (5.46f);
+    EXPECT_FLOAT_EQ (bank.resonance(), 5.46f);
+
+    // Centres stay below 0.42 x sample rate at low rates.
+    bank.prepare (8000.0);
+    EXPECT_EQ (bank.resonance(), VocoderBank::defaultResonance);
+}
+
+TEST (VocoderBank, SawIsBandLimitedAndCentred)
+{
+    // At 3 kHz and 48 kHz the naive saw aliases strongly; the band-limited one much less.
+    const double inc = 3001.0 / 48000.0;
+    std::vector<float> blep, naive;
+    double phase = 0.0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        blep.push_back (polyBlepSaw (phase, inc));
+        naive.push_back (static_cast<float> (2.0 * phase - 1.0));
+        phase = fractionalPart (phase + inc);
+    }
+
+    // An alias of the 9th harmonic (27009 Hz) folds to 20991 Hz.
+    EXPECT_LT (goertzel (blep, 20991.0, 48000.0), 0.5 * goertzel (naive, 20991.0, 48000.0));
+    EXPECT_NEAR (goertzel (blep, 3001.0, 48000.0), goertzel (naive, 3001.0, 48000.0), 0.05 * goertzel (naive, 3001.0, 48000.0));
+    EXPECT_NEAR (std::accumulate (blep.begin(), blep.end(), 0.0) / blep.size(), 0.0, 0.01);
+}
+
+//==============================================================================
+
+TEST (EnsembleChorus, TapsStayInTheirWindows)
+{
+    SpeechMachineDriver d (4);
+    d.prepare (48000.0);
+    d.setVoice (9, 1); // "Ensemble 79"
+    d.setFrame (speechFrames::AA);
+    d.startNote();
+
+    float low[2] = { 1e9f, 1e9f }, high[2] = { 0.0f, 0.0f };
+    for (int i = 0; i < 4 * 48000; ++i)
+    {
+        d.render();
+        for (int t = 0; t < 2; ++t)
+        {
+            low[t] = std::min (low[t], d.core.ensembleChorus().lastTapMs (t));
+            high[t] = std::max (high[t], d.core.ensembleChorus().lastTapMs (t));
+        }
+    }
+
+    EXPECT_GE (low[0], 3.4f);
+    EXPECT_LE (high[0], 8.2f);
+    EXPECT_GE (low[1], 7.0f);
+    EXPECT_LE (high[1], 11.4f);
+
+    // Both taps sweep most of their window over four seconds.
+    EXPECT_LT (low[0], 4.2f);
+    EXPECT_GT (high[0], 7.4f);
+    EXPECT_LT (low[1], 7.8f);
+    EXPECT_GT (high[1], 10.6f);
+}
+
+TEST (EnsembleChorus, EchoesAnImpulseAtTheTapDelays)
+{
+    const double sr = 48000.0;
+    EnsembleChorus chorus;
+    chorus.prepare (0, sr);
+
+    std::vector<float> out;
+    std::vector<double> delays[2];
+    for (int i = 0; i < 1200; ++i)
+    {
+        out.push_back (chorus.process (i == 0 ? 1.0f : 0.0f));
+        for (int t = 0; t < 2; ++t)
+            delays[t].push_back (chorus.lastTapMs (t) * sr / 1000.0);
+    }
+
+    EXPECT_FLOAT_EQ (out[0], 0.56f);
+
+    // A tap reads the newest sample floor (delay) back and the one before it,
+    // so an echo of the impulse can only sound where a delay lies within one sample of n.
+    float echoes = 0.0f;
+    for (std::size_t n = 1; n < out.size(); ++n)
+    {
+        if (out[n] == 0.0f)
+            continue;
+
+        const auto reads = [&] (int t) { const double lag = n - delays[t][n]; return lag > -1.0 && lag <= 1.0 + 1e-3; };
+        EXPECT_TRUE (reads (0) || reads (1)) << n;
+        const double ms = 1000.0 * n / sr;
+        EXPECT_TRUE ((ms >= 3.4 && ms <= 8.3) || (ms >= 7.0 && ms <= 11.5)) << ms;
+        echoes += out[n];
+    }
+
+    EXPECT_NEAR (echoes, 0.64f, 0.03f);
+}

@@ -1,0 +1,928 @@
+#include "engine/SpeechMachine.h"
+#include "support/RealtimeGuard.h"
+#include "support/SpeechMachineDriver.h"
+#include "support/SpeechSignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace speechMeasure;
+
+    struct MachineVoice
+    {
+        int machine;
+        int voice;
+    };
+
+    std::vector<MachineVoice> allMachineVoices()
+    {
+        std::vector<MachineVoice> all;
+        for (int m = 0; m < numMachines; ++m)
+            for (int v = 0; v < machineTable[m].voiceCount; ++v)
+                all.push_back ({ m, v });
+        return all;
+    }
+
+    std::string voiceLabel (const MachineVoice& mv)
+    {
+        std::string name = "M" + std::to_string (mv.machine + 1) + "_" + machineTable[mv.machine].voices[mv.voice].name;
+        for (auto& c : name)
+            if (! std::isalnum (static_cast<unsigned char> (c)))
+                c = '_';
+        return name;
+    }
+
+    bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+
+    // A short phrase touching every articulation path: vowel, fricative,
+    // plosive with closure, nasal, a weak no-vowel nucleus, and back.
+    struct ScriptStep
+    {
+        const SpeechFrame* frame;
+        float level;
+        double seconds;
+        bool closure;
+    };
+
+    constexpr ScriptStep phrase[] = {
+        { &speechFrames::AA, 1.0f, 0.06, false },
+        { &speechFrames::S, 1.0f, 0.05, false },
+        { &speechFrames::T, 1.0f, 0.02, true },
+        { &speechFrames::T, 1.0f, 0.03, false },
+        { &speechFrames::AA, 1.0f, 0.04, false },
+        { &speechFrames::M, 1.0f, 0.05, false },
+        { &speechFrames::noVowel, 0.12f, 0.05, false },
+        { &speechFrames::AA, 1.0f, 0.04, false },
+    };
+
+    std::vector<float> renderPhrase (SpeechMachineDriver& d)
+    {
+        std::vector<float> out;
+        d.setFrame (*phrase[0].frame, phrase[0].level);
+        d.startNote();
+
+        for (const auto& step : phrase)
+        {
+            d.setFrame (*step.frame, step.level);
+            d.closure = step.closure;
+            const auto n = static_cast<int> (step.seconds * d.rate());
+            for (int i = 0; i < n; ++i)
+                out.push_back (d.render());
+        }
+
+        return out;
+    }
+
+    bool isFreeRunningFm (const MachineVoice& mv)
+    {
+        return voicePresetFor (mv.machine, mv.voice).characterId == VoiceCharacter::FmFree;
+    }
+}
+
+//==============================================================================
+// Properties every machine and voice must have.
+
+class MachineVoiceProperties : public ::testing::TestWithParam<MachineVoice>
+{
+protected:
+    SpeechMachineDriver driver { 3 };
+
+    void SetUp() override
+    {
+        driver.prepare (48000.0);
+        driver.setVoice (GetParam().machine, GetParam().voice);
+    }
+};
+
+TEST_P (MachineVoiceProperties, SilentArticulationGivesExactSilence)
+{
+    // No voicing, aspiration, frication or whisper: none of the machines has
+    // an excitation of its own, so nothing may leak out, not even filter noise.
+    driver.setFrame (speechFrames::silence);
+    driver.startNote();
+    const auto out = driver.render (24000);
+
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return x == 0.0f; }));
+}
+
+TEST_P (MachineVoiceProperties, VoicedVowelSoundsAtItsPitch)
+{
+    driver.setFrame (speechFrames::AA);
+    driver.f0 = 150.0f;
+    driver.startNote();
+    const auto out = driver.render (28800);
+    const double f0 = driver.lastInput().f0; // M1 sings whole periods at 8 kHz
+    const double period = 48000.0 / f0;
+    const std::size_t settled = 9600;
+
+    ASSERT_GT (rms (out, settled), 0.005);
+
+    if (isFreeRunningFm (GetParam()))
+    {
+        // Free-running carriers make no harmonic series; the pitch lives in
+        // the pitch-period window, so it shows in the envelope.
+        const auto envelope = rectified (out);
+        const double atPitch = goertzel (envelope, f0, 48000.0, settled);
+        EXPECT_GT (atPitch, 4.0 * goertzel (envelope, 0.71 * f0, 48000.0, settled));
+        EXPECT_GT (atPitch, 4.0 * goertzel (envelope, 1.41 * f0, 48000.0, settled));
+        return;
+    }
+
+    double correlation = 0.0;
+    const double measured = strongestPeriod (out, settled, static_cast<int> (0.6 * period),
+                                             static_cast<int> (1.6 * period), correlation);
+    EXPECT_NEAR (measured, period, 0.01 * period);
+    EXPECT_GT (correlation, 0.5);
+}
+
+TEST_P (MachineVoiceProperties, BoundedAndDecaysToExactZeroWithoutSubnormals)
+{
+    // Runs without flush-to-zero: the machine itself must keep its decays
+    // out of the subnormal range.
+    auto out = renderPhrase (driver);
+    driver.setFrame (speechFrames::silence);
+    const auto tail = driver.render (72000);
+    out.insert (out.end(), tail.begin(), tail.end());
+
+    float peak = 0.0f;
+    int subnormals = 0;
+    for (float x : out)
+    {
+        peak = std::max (peak, std::abs (x));
+        subnormals += isSubnormal (x) ? 1 : 0;
+    }
+
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_LT (peak, 6.0f);
+    EXPECT_EQ (subnormals, 0);
+    EXPECT_TRUE (std::all_of (tail.end() - 4800, tail.end(), [] (float x) { return x == 0.0f; }))
+        << "still sounding 1.4 s after the articulation fell silent";
+}
+
+TEST_P (MachineVoiceProperties, SameInputSameOutputAfterReset)
+{
+    const auto first = renderPhrase (driver);
+
+    SpeechMachineDriver other { 3 };
+    other.prepare (48000.0);
+    other.setVoice (GetParam().machine, GetParam().voice);
+    const auto fresh = renderPhrase (other);
+
+    EXPECT_TRUE (bitIdentical (first, fresh));
+
+    // A fresh note resets everything but the colour filters, the chorus LFOs
+    // and the noise, so only a re-prepared core repeats itself exactly.
+    renderPhrase (driver);
+    driver.prepare (48000.0);
+    EXPECT_TRUE (bitIdentical (first, renderPhrase (driver)));
+}
+
+TEST_P (MachineVoiceProperties, NonFiniteInputIsSurvived)
+{
+    struct Poison
+    {
+        const char* field;
+        void (*apply) (SpeechMachineInput&);
+    };
+
+    static const Poison poisons[] = {
+        { "f1", [] (SpeechMachineInput& in) { in.f1 = std::numeric_limits<float>::quiet_NaN(); } },
+        { "b2", [] (SpeechMachineInput& in) { in.b2 = std::numeric_limits<float>::infinity(); } },
+        { "voicing", [] (SpeechMachineInput& in) { in.voicing = std::numeric_limits<float>::quiet_NaN(); } },
+        { "noise", [] (SpeechMachineInput& in) { in.noise = std::numeric_limits<float>::quiet_NaN(); } },
+        { "frication", [] (SpeechMachineInput& in) { in.frication = std::numeric_limits<float>::quiet_NaN(); } },
+        { "increment", [] (SpeechMachineInput& in) { in.increment = std::numeric_limits<double>::quiet_NaN(); } },
+        { "f0", [] (SpeechMachineInput& in) { in.f0 = std::numeric_limits<float>::infinity(); } },
+        { "m2", [] (SpeechMachineInput& in) { in.m2 = std::numeric_limits<float>::quiet_NaN(); } },
+        { "nasalZero", [] (SpeechMachineInput& in) { in.nasalZero = std::numeric_limits<float>::quiet_NaN(); } },
+        { "tilt", [] (SpeechMachineInput& in) { in.tiltCoefficient = std::numeric_limits<float>::quiet_NaN(); } },
+        { "level", [] (SpeechMachineInput& in) { in.level = std::numeric_limits<float>::infinity(); } },
+    };
+
+    const auto clean = [this]
+    {
+        driver.prepare (48000.0);
+        driver.setFrame (speechFrames::AA);
+        driver.startNote();
+        return driver.render (4000);
+    }();
+
+    for (const auto& p : poisons)
+    {
+        driver.prepare (48000.0);
+        driver.setFrame (speechFrames::Z); // frication and voicing paths both running
+        driver.startNote();
+        driver.render (3001);
+
+        // Several poisoned samples in a row, so the value reaches a control-rate design too.
+        for (int i = 0; i < 5; ++i)
+        {
+            auto in = driver.lastInput();
+            p.apply (in);
+            EXPECT_TRUE (std::isfinite (driver.core.processSample (in))) << p.field;
+        }
+
+        const auto after = driver.render (4000);
+        EXPECT_TRUE (std::all_of (after.begin(), after.end(), [] (float x) { return std::isfinite (x); })) << p.field;
+
+        driver.prepare (48000.0);
+        driver.setFrame (speechFrames::AA);
+        driver.startNote();
+        EXPECT_TRUE (bitIdentical (driver.render (4000), clean)) << p.field << ": state left over after prepare";
+    }
+}
+
+TEST_P (MachineVoiceProperties, PerSamplePathNeitherAllocatesNorLocks)
+{
+    // Harmony on, so the copies and their tracts run too.
+    driver.harmonizeAmount = 1.0f;
+    driver.harmonizeMode = 5;
+    driver.setFrame (speechFrames::AA);
+    driver.startNote();
+    driver.render (100);
+
+    RealtimeGuard guard;
+    float sum = 0.0f;
+    for (const auto& step : phrase)
+    {
+        driver.setFrame (*step.frame, step.level);
+        driver.closure = step.closure;
+        for (int i = 0; i < 1200; ++i)
+            sum += driver.render();
+    }
+    driver.startNote();
+    for (int i = 0; i < 600; ++i)
+        sum += driver.render();
+    guard.disarm();
+
+    EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_EQ (guard.deallocations(), 0);
+    EXPECT_EQ (guard.mutexLocks(), 0);
+    EXPECT_TRUE (std::isfinite (sum));
+}
+
+INSTANTIATE_TEST_SUITE_P (AllVoices, MachineVoiceProperties, ::testing::ValuesIn (allMachineVoices()),
+                          [] (const ::testing::TestParamInfo<MachineVoice>& info) { return voiceLabel (info.param); });
+
+//==============================================================================
+
+TEST (SpeechMachineStability, EveryVoiceHarmonyAndRateStaysFiniteBoundedAndRepeatable)
+{
+    static constexpr double rates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0 };
+
+    struct Harmony
+    {
+        float amount;
+        int mode;
+    };
+
+    static constexpr Harmony harmonies[] = { { 0.0f, 0 }, { 1.0f, 0 }, { 1.0f, 1 }, { 1.0f, 2 },
+                                             { 1.0f, 3 }, { 1.0f, 4 }, { 1.0f, 5 } };
+
+    // At 8 kHz every formant above 0.42 x 8000 = 3360 Hz is clamped there, so
+    // voices with raised formants stack three or four resonators on one
+    // frequency and the raw sample grows by up to about 30 dB (the voice's
+    // soft knee bounds it); at the other rates the raw sample stays below 6.
+    float overallPeak = 0.0f;
+
+    for (const auto& mv : allMachineVoices())
+        for (const auto& h : harmonies)
+            for (double rate : rates)
+            {
+                const auto render = [&]
+                {
+                    SpeechMachineDriver d { 7 };
+                    d.prepare (rate);
+                    d.setVoice (mv.machine, mv.voice);
+                    d.harmonizeAmount = h.amount;
+                    d.harmonizeMode = h.mode;
+                    d.f0 = 196.0f;
+                    return renderPhrase (d);
+                };
+
+                const auto out = render();
+                float peak = 0.0f;
+                int bad = 0;
+                for (float x : out)
+                {
+                    if (! std::isfinite (x) || isSubnormal (x))
+                        ++bad;
+                    else
+                        peak = std::max (peak, std::abs (x));
+                }
+
+                overallPeak = std::max (overallPeak, peak);
+                const auto label = voiceLabel (mv) + " harmony " + std::to_string (h.mode) + "/" + std::to_string (h.amount)
+                                 + " at " + std::to_string (static_cast<int> (rate));
+                ASSERT_EQ (bad, 0) << label;
+                ASSERT_LT (peak, rate < 10000.0 ? 128.0f : 6.0f) << label;
+                ASSERT_GT (peak, 0.001f) << label;
+                ASSERT_TRUE (bitIdentical (out, render())) << label;
+            }
+
+    RecordProperty ("peak", std::to_string (overallPeak));
+}
+
+//==============================================================================
+
+TEST (SpeechMachineFormants, CascadeHarmonicsPeakAtFirstTwoFormants)
+{
+    // Held AA (740, 1120, 2480 Hz) at 110 Hz: the harmonic amplitudes must
+    // rise to a local peak within one harmonic of F1 and of F2.
+    static constexpr MachineVoice cascades[] = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 3, 1 }, { 5, 0 },
+                                                 { 5, 1 }, { 6, 0 }, { 7, 0 }, { 8, 0 } };
+    const double sr = 48000.0;
+
+    for (const auto& mv : cascades)
+    {
+        SpeechMachineDriver d;
+        d.prepare (sr);
+        d.setVoice (mv.machine, mv.voice);
+        d.useUnitFormantScales (true);
+        d.setFrame (speechFrames::AA);
+        d.f0 = 110.0f;
+        d.startNote();
+        const auto out = d.render (48000);
+        const double f0 = d.lastInput().f0;
+        const auto label = voiceLabel (mv);
+
+        std::vector<double> h (30, 0.0);
+        for (int k = 1; k < 30; ++k)
+            h[static_cast<std::size_t> (k)] = goertzel (out, k * f0, sr, 12000);
+
+        // Local maxima of the harmonic amplitudes (dB), refined by a parabola.
+        std::vector<double> peaks;
+        for (int k = 2; k < 28; ++k)
+        {
+            const double a = 20.0 * std::log10 (h[static_cast<std::size_t> (k - 1)]);
+            const double b = 20.0 * std::log10 (h[static_cast<std::size_t> (k)]);
+            const double c = 20.0 * std::log10 (h[static_cast<std::size_t> (k + 1)]);
+            if (b > a && b > c)
+                peaks.push_back ((k + 0.5 * (a - c) / (a - 2.0 * b + c)) * f0);
+        }
+
+        const auto peakNear = [&] (double formant)
+        {
+            return std::any_of (peaks.begin(), peaks.end(), [&] (double p) { return std::abs (p - formant) <= f0; });
+        };
+
+        EXPECT_TRUE (peakNear (d.lastInput().f1)) << label << " F1";
+        EXPECT_TRUE (peakNear (d.lastInput().f2)) << label << " F2";
+    }
+}
+
+//==============================================================================
+
+TEST (SpeechMachineHold, LpcMachineHoldsFiveOrSixSamplesAt44k)
+{
+    SpeechMachineDriver d;
+    d.prepare (44100.0);
+    d.setVoice (0, 1);
+    d.setFrame (speechFrames::AA);
+    d.startNote();
+    d.render (2000);
+
+    std::vector<float> raw;
+    for (int i = 0; i < 8820; ++i)
+    {
+        d.render();
+        raw.push_back (d.core.lastMachineSample());
+    }
+
+    // A held value changes only at a hold boundary, 5 or 6 samples apart
+    // (ratio 5.5125). Neighbouring values that round to the same 56th merge
+    // two runs, so a gap is a sum of fives and sixes: never 1..4 or 7..9.
+    std::vector<int> gaps;
+    int last = -1;
+    for (int i = 1; i < static_cast<int> (raw.size()); ++i)
+    {
+        if (raw[static_cast<std::size_t> (i)] == raw[static_cast<std::size_t> (i - 1)])
+            continue;
+        if (last >= 0)
+            gaps.push_back (i - last);
+        last = i;
+    }
+
+    ASSERT_GT (gaps.size(), 800u);
+    int fives = 0, sixes = 0;
+    for (int g : gaps)
+    {
+        ASSERT_TRUE (g == 5 || g == 6 || g >= 10) << g;
+        fives += g == 5 ? 1 : 0;
+        sixes += g == 6 ? 1 : 0;
+    }
+
+    EXPECT_GT (fives, 100);
+    EXPECT_GT (sixes, 100);
+    EXPECT_GT (fives + sixes, static_cast<int> (gaps.size()) * 3 / 4);
+
+    for (float x : raw)
+        ASSERT_FLOAT_EQ (std::round (x * 56.0f), x * 56.0f) << "held values are 56ths";
+}
+
+TEST (SpeechMachineHold, LpcMachineAtItsNativeRateNeitherHoldsNorRounds)
+{
+    SpeechMachineDriver d;
+    d.prepare (8000.0);
+    d.setVoice (0, 1);
+    d.setFrame (speechFrames::AA);
+    d.startNote();
+    d.render (800);
+
+    int repeats = 0, offGrid = 0;
+    float previous = d.core.lastMachineSample();
+    for (int i = 0; i < 4000; ++i)
+    {
+        d.render();
+        const float x = d.core.lastMachineSample();
+        repeats += x == previous ? 1 : 0;
+        offGrid += std::abs (x * 56.0f - std::round (x * 56.0f)) > 1.0e-3f ? 1 : 0;
+        previous = x;
+    }
+
+    EXPECT_LT (repeats, 40);
+    EXPECT_GT (offGrid, 3600);
+}
+
+TEST (SpeechMachineHold, BitMouthSampleIsTwoMultiplesOfAnEighth)
+{
+    struct Case
+    {
+        const SpeechFrame* frame;
+        float level;
+    };
+
+    // Voiced with a level below 1 (so the two parts separate), and a
+    // fricative whose frication adds the second multiple.
+    static constexpr Case cases[] = { { &speechFrames::AA, 0.6f }, { &speechFrames::Z, 0.6f }, { &speechFrames::S, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SpeechMachineDriver d;
+        d.prepare (48000.0);
+        d.setVoice (2, 0);
+        d.setFrame (*c.frame, c.level);
+        d.startNote();
+        d.render (2400);
+
+        int nonZero = 0;
+        for (int i = 0; i < 4800; ++i)
+        {
+            d.render();
+            const double v = d.core.lastMachineSample();
+            const double level = d.lastInput().level;
+            nonZero += v != 0.0 ? 1 : 0;
+
+            // v = a / 8 x level + b / 8 for integers a, b.
+            bool found = false;
+            for (int a = -16; a <= 16 && ! found; ++a)
+            {
+                const double rest = 8.0 * (v - a / 8.0 * level);
+                found = std::abs (rest - std::round (rest)) < 1.0e-4;
+            }
+            ASSERT_TRUE (found) << v;
+        }
+
+        EXPECT_GT (nonZero, 1000);
+    }
+}
+
+//==============================================================================
+
+TEST (SpeechMachineColour, SameColourKeepsStateNewColourResetsIt)
+{
+    SpeechMachineDriver d;
+    d.prepare (48000.0);
+    d.setVoice (3, 0); // "Classic 84"
+    d.setFrame (speechFrames::AA);
+    d.startNote();
+    d.render (1000);
+
+    const auto& colour = d.core.deviceColour();
+    ASSERT_EQ (colour.preset(), 5);
+    const float s1 = colour.section (DeviceColour::highPass).s1;
+    ASSERT_NE (s1, 0.0f);
+
+    d.core.beginBlock (3, 4, nullptr); // "Youth 84": same colour
+    EXPECT_EQ (colour.preset(), 5);
+    EXPECT_EQ (colour.section (DeviceColour::highPass).s1, s1);
+    EXPECT_TRUE (colour.isEnabled (DeviceColour::highPass));
+
+    d.core.beginBlock (3, 1, nullptr); // "Clara": the high-quality colour
+    EXPECT_EQ (colour.preset(), 6);
+    EXPECT_FALSE (colour.isEnabled (DeviceColour::highPass));
+    EXPECT_TRUE (colour.isEnabled (DeviceColour::peak));
+    EXPECT_TRUE (colour.isEnabled (DeviceColour::lowPass));
+    for (int i = 0; i < DeviceColour::numSections; ++i)
+    {
+        EXPECT_EQ (colour.section (i).s1, 0.0f);
+        EXPECT_EQ (colour.section (i).s2, 0.0f);
+    }
+}
+
+TEST (SpeechMachineColour, PresetByMachineAndCharacter)
+{
+    struct Case
+    {
+        int machine, voice, preset;
+        float gain;
+    };
+
+    static constexpr Case cases[] = { { 0, 0, 1, 0.88f }, { 0, 1, 2, 1.15f }, { 1, 0, 3, 1.0f }, { 2, 3, 4, 1.0f },
+                                      { 3, 7, 5, 1.0f },  { 3, 5, 6, 1.0f },  { 4, 2, 7, 1.0f }, { 5, 8, 8, 1.0f },
+                                      { 6, 0, 0, 1.0f },  { 7, 3, 0, 1.0f },  { 8, 2, 0, 1.0f }, { 9, 1, 0, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SpeechMachine core;
+        core.prepare (44100.0);
+        core.beginBlock (c.machine, c.voice, nullptr);
+        EXPECT_EQ (core.deviceColour().preset(), c.preset) << c.machine << "/" << c.voice;
+        EXPECT_FLOAT_EQ (core.colourGain(), c.gain) << c.machine << "/" << c.voice;
+    }
+
+    // The colour of a sound: the M6 colour lifts 2450 Hz, cuts below 85 Hz and above 4.6 kHz.
+    SpeechMachine core;
+    core.prepare (48000.0);
+    core.beginBlock (5, 0, nullptr);
+    const auto& c = core.deviceColour();
+    const auto gainDb = [&] (float f)
+    {
+        double m = 1.0;
+        for (int i = 0; i < DeviceColour::numSections; ++i)
+            if (c.isEnabled (i))
+                m *= biquadMagnitudeSquared (c.section (i).coefficients, f, 48000.0);
+        return 10.0 * std::log10 (m);
+    };
+    EXPECT_NEAR (gainDb (2450.0f), 2.4, 0.6);
+    EXPECT_LT (gainDb (40.0f), -10.0);
+    EXPECT_LT (gainDb (12000.0f), -15.0);
+}
+
+//==============================================================================
+
+TEST (SpeechMachineFrication, FiltersResetOneHundredTwentyEightSamplesAfterFricationEnds)
+{
+    SpeechMachineDriver d;
+    d.prepare (48000.0);
+    d.setVoice (5, 0);
+    d.setFrame (speechFrames::S);
+    d.startNote();
+    d.render (2000);
+
+    // Cut frication sharply: feed inputs with frication 0 from here on.
+    auto in = d.lastInput();
+    in.frication = 0.0f;
+    const auto& bank = d.core.fricationBank();
+    ASSERT_FALSE (bank.isQuiet());
+
+    for (int i = 0; i < 127; ++i)
+    {
+        in.noise = d.core.nextNoise();
+        d.core.processSample (in);
+    }
+
+    EXPECT_EQ (bank.hold(), 1);
+    EXPECT_FALSE (bank.isQuiet());
+
+    in.noise = d.core.nextNoise();
+    d.core.processSample (in);
+    EXPECT_EQ (bank.hold(), 0);
+    EXPECT_TRUE (bank.isQuiet());
+
+    // Frication back: the filters start from rest and the hold is full again.
+    in.frication = 0.5f;
+    in.noise = d.core.nextNoise();
+    d.core.processSample (in);
+    EXPECT_EQ (bank.hold(), FricationBank::holdSamples);
+}
+
+TEST (SpeechMachineFrication, LazyRetuningMatchesImmediateRetuning)
+{
+    // The bank retunes its filters only when they next run; a reference
+    // retuned at every plan must give the same samples, bit for bit.
+    const double sr = 44100.0;
+    FricationBank bank;
+    bank.prepare (sr);
+    TptBandPass reference[FricationBank::numBands];
+    for (auto& r : reference)
+        r.prepare (sr);
+    float referenceBurst = 0.0f;
+    int referenceHold = 0;
+
+    const float gains[5] = { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f };
+    const float a1600 = onePoleCoefficient (1600.0, sr);
+    SpeechNoise noise (2);
+    int compared = 0;
+
+    for (int block = 0; block < 600; ++block)
+    {
+        bank.plan (900.0f + 3.0f * block, 2400.0f + 2.0f * block, 1.0f, 0.9f + 0.0005f * block, sr);
+        for (int i = 0; i < FricationBank::numBands; ++i)
+            reference[i].set (bank.cutoff (i), bank.resonance (i));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const float n = noise.next();
+            const float fr = (block / 50) % 2 == 0 ? 0.0f : 0.7f;
+            const float got = bank.process (n, fr, gains, 0.3f, a1600, 1.0f);
+
+            float want = 0.0f;
+            if (fr > 0.0001f)
+            {
+                referenceHold = FricationBank::holdSamples;
+                for (int i = 0; i < FricationBank::numBands; ++i)
+                    want += reference[i].process (n) / bank.resonance (i) * gains[i];
+                referenceBurst += (n - referenceBurst) * a1600;
+                want = (want + (n - referenceBurst) * 0.3f * 0.09f) * fr;
+                ++compared;
+            }
+            else if (referenceHold > 0)
+            {
+                for (auto& r : reference)
+                    r.process (0.0f);
+                if (--referenceHold == 0)
+                {
+                    for (auto& r : reference)
+                        r.reset();
+                    referenceBurst = 0.0f;
+                }
+            }
+
+            ASSERT_EQ (got, want) << block;
+        }
+    }
+
+    EXPECT_GT (compared, 1000);
+}
+
+//==============================================================================
+
+TEST (SpeechMachineHarmony, AmountAtThresholdFreezesCopiesAndRaisingItResumes)
+{
+    SpeechMachineDriver d;
+    d.prepare (48000.0);
+    d.setVoice (5, 0);
+    d.setFrame (speechFrames::AA);
+    d.harmonizeMode = 5;
+    d.harmonizeAmount = 1.0f;
+    d.startNote();
+    d.render (1003);
+
+    const auto& g = d.core.glottalSource();
+    const double harmony = g.harmonyPhase;
+    const double detune = g.detunePhase;
+    ASSERT_GT (harmony, 0.0);
+
+    d.harmonizeAmount = 0.001f;
+    d.render (777);
+    EXPECT_EQ (g.harmonyPhase, harmony);
+    EXPECT_EQ (g.detunePhase, detune);
+    EXPECT_EQ (g.previousHarmony, 0.0f);
+    EXPECT_EQ (g.previousDetune, 0.0f);
+
+    // Resumes from where it stood, one increment further per sample.
+    d.harmonizeAmount = 0.5f;
+    d.render (1);
+    const double inc = d.lastInput().increment;
+    EXPECT_NEAR (g.harmonyPhase, fractionalPart (harmony + 1.0085 * inc), 1e-12);
+    EXPECT_NEAR (g.detunePhase, fractionalPart (detune + 0.9915 * inc), 1e-12);
+}
+
+TEST (SpeechMachineHarmony, HarmonyCopySoundsAtItsInterval)
+{
+    // The copy's fundamental shows up where the main voice has no harmonic.
+    struct Case
+    {
+        int mode;
+        double ratio;
+    };
+
+    static constexpr Case cases[] = { { 0, 1.498307077 }, { 1, 0.5 }, { 2, 1.25992105 }, { 3, 1.189207115 } };
+
+    for (const auto& c : cases)
+    {
+        SpeechMachineDriver d;
+        d.prepare (48000.0);
+        d.setVoice (5, 0);
+        d.setFrame (speechFrames::AA);
+        d.f0 = 200.0f;
+        d.harmonizeMode = c.mode;
+        d.harmonizeAmount = 1.0f;
+        d.startNote();
+        const auto with = d.render (48000);
+
+        d.harmonizeAmount = 0.0f;
+        d.startNote();
+        const auto without = d.render (48000);
+
+        const double f = 200.0 * c.ratio;
+        EXPECT_GT (goertzel (with, f, 48000.0, 4800), 3.0 * goertzel (without, f, 48000.0, 4800)) << c.mode;
+    }
+}
+
+//==============================================================================
+
+TEST (SpeechMachineSource, ExcitationDivisorHasAFloorAtLowIncrements)
+{
+    // Above the floor the excitation peak does not depend on pitch; below
+    // it (f0 under 0.0004 x 44100 = 17.64 Hz) it shrinks with the increment.
+    const auto peakExcitation = [] (double f0, double sr)
+    {
+        GlottalSource g;
+        g.resetForNote();
+        GlottalInput in;
+        in.increment = f0 / sr;
+        in.machine = 5;
+        float peak = 0.0f;
+        for (int i = 0; i < static_cast<int> (2.5 * sr / f0); ++i)
+        {
+            g.beginSample (in.increment);
+            g.process (in);
+            peak = std::max (peak, std::abs (g.lastExcitation));
+        }
+        return peak;
+    };
+
+    EXPECT_NEAR (peakExcitation (20.0, 44100.0) / peakExcitation (60.0, 44100.0), 1.0, 0.02);
+    EXPECT_NEAR (peakExcitation (8.82, 44100.0) / peakExcitation (17.64, 44100.0), 0.5, 0.02);
+
+    // The sub-octave copy of a 30 Hz note runs at 15 Hz, below the floor:
+    // its share of the excitation drops to 15 / 17.64 of the full level.
+    const auto subOctavePeak = [] (double f0)
+    {
+        GlottalSource with, without;
+        with.resetForNote();
+        without.resetForNote();
+        GlottalInput in;
+        in.increment = f0 / 44100.0;
+        in.machine = 5;
+        in.harmonyMode = 1;
+        float peak = 0.0f;
+        for (int i = 0; i < static_cast<int> (3.0 * 44100.0 / f0); ++i)
+        {
+            in.harmonyAmount = 1.0f;
+            with.beginSample (in.increment);
+            with.process (in);
+            in.harmonyAmount = 0.0f;
+            without.beginSample (in.increment);
+            without.process (in);
+            peak = std::max (peak, std::abs (with.lastExcitation - without.lastExcitation));
+        }
+        return peak;
+    };
+    EXPECT_NEAR (subOctavePeak (30.0) / subOctavePeak (80.0), 15.0 / 17.64, 0.02);
+}
+
+TEST (SpeechMachineSource, FastSineAndTanhStayWithinAMillionth)
+{
+    double sinError = 0.0, tanhError = 0.0;
+
+    for (double c = -3.0; c <= 3.0; c += 1.0e-5)
+        sinError = std::max (sinError, std::abs (speech::sinCycle (c) - std::sin (2.0 * speech::pi * c)));
+
+    for (double x = -20.0; x <= 20.0; x += 1.0e-5)
+    {
+        const auto f = static_cast<float> (x);
+        const float t = speech::tanhApprox (f);
+        ASSERT_LE (std::abs (t), 1.0f);
+        ASSERT_EQ (t, -speech::tanhApprox (-f));
+        tanhError = std::max (tanhError, std::abs (t - std::tanh (static_cast<double> (f))));
+    }
+
+    EXPECT_LT (sinError, 1.0e-6);
+    EXPECT_LT (tanhError, 1.0e-6);
+    EXPECT_TRUE (std::isnan (speech::tanhApprox (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (SpeechMachineSource, NoiseIsWhiteInRangeAndDiffersPerVoice)
+{
+    SpeechNoise a (0), b (1);
+    double sum = 0.0, squares = 0.0, lag = 0.0;
+    float previous = 0.0f;
+    int same = 0;
+    const int n = 200000;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = a.next();
+        ASSERT_GE (x, -1.0f);
+        ASSERT_LT (x, 1.0f);
+        sum += x;
+        squares += x * x;
+        lag += x * previous;
+        previous = x;
+        same += x == b.next() ? 1 : 0;
+    }
+
+    EXPECT_NEAR (sum / n, 0.0, 0.01);
+    EXPECT_NEAR (squares / n, 1.0 / 3.0, 0.01);
+    EXPECT_NEAR (lag / n, 0.0, 0.01);
+    EXPECT_LT (same, 5);
+}
+
+//==============================================================================
+
+TEST (SpeechMachineLifecycle, PrepareAndFreshNoteResetRules)
+{
+    SpeechMachine core (8);
+    core.prepare (48000.0);
+
+    // Initial phases are fractions of the voice index, wrapped into [0, 1).
+    EXPECT_NEAR (core.tremorPhase(), 0.84, 1e-12);
+    EXPECT_NEAR (core.ensembleChorus().lfoPhase (0), 0.36, 1e-12);
+    EXPECT_NEAR (core.ensembleChorus().lfoPhase (1), 0.48, 1e-12);
+    EXPECT_EQ (core.deviceColour().preset(), -1);
+    for (float a : core.waveguideTract().shape().areas)
+        EXPECT_EQ (a, 1.0f);
+    EXPECT_EQ (core.vocoderBank().resonance(), VocoderBank::defaultResonance);
+
+    // Play the ensemble voice for a while, then start a fresh note.
+    core.beginBlock (9, 1, nullptr);
+    SpeechMachineInput in;
+    in.f0 = 220.0f;
+    in.increment = 220.0 / 48000.0;
+    for (int i = 0; i < 5000; ++i)
+    {
+        in.noise = core.nextNoise();
+        core.nextTremor();
+        core.processSample (in);
+    }
+
+    const double lfo = core.ensembleChorus().lfoPhase (0);
+
+    // And a coloured machine, so the colour filters hold a state.
+    core.beginBlock (5, 0, nullptr);
+    for (int i = 0; i < 500; ++i)
+    {
+        in.noise = core.nextNoise();
+        core.processSample (in);
+    }
+    const float colourState = core.deviceColour().section (DeviceColour::peak).s1;
+    ASSERT_NE (colourState, 0.0f);
+    core.resetForNote();
+
+    EXPECT_EQ (core.ensembleChorus().lfoPhase (0), lfo);
+    EXPECT_EQ (core.deviceColour().section (DeviceColour::peak).s1, colourState);
+    EXPECT_NEAR (core.tremorPhase(), 0.84, 1e-12);
+    EXPECT_EQ (core.glottalSource().mainPhase, 0.0);
+    EXPECT_EQ (core.glottalSource().chirpMain, 0.0);
+    EXPECT_EQ (core.vocoderBank().resonance(), VocoderBank::defaultResonance);
+
+    // The designs run on the first sample after a fresh note, then every fourth.
+    std::vector<int> designed;
+    for (int i = 0; i < 13; ++i)
+    {
+        in.noise = core.nextNoise();
+        core.processSample (in);
+        if (core.controlUpdated())
+            designed.push_back (i);
+    }
+    EXPECT_EQ (designed, (std::vector<int> { 0, 4, 8, 12 }));
+}
+
+TEST (SpeechMachineLifecycle, BlockFlagsFollowTheMachineTable)
+{
+    struct Case
+    {
+        int machine, voice;
+        bool coarse, talkbox, cascade;
+        double ratioAt48k;
+    };
+
+    static constexpr Case cases[] = {
+        { 0, 0, false, false, true, 6.0 },          { 1, 0, false, false, true, 4.8 },
+        { 2, 0, false, false, false, 5.0 },         { 3, 0, true, false, false, 48000.0 / 22254.5 },
+        { 3, 1, false, false, true, 0.0 },          { 4, 0, true, false, false, 48000.0 / 22200.0 },
+        { 5, 0, false, false, true, 4.8 },          { 6, 0, false, false, true, 0.0 },
+        { 7, 0, false, false, true, 0.0 },          { 8, 0, false, false, true, 0.0 },
+        { 9, 0, false, true, false, 0.0 },          { 9, 2, false, false, false, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SpeechMachine core;
+        core.prepare (48000.0);
+        core.beginBlock (c.machine, c.voice, nullptr);
+        const auto label = std::to_string (c.machine) + "/" + std::to_string (c.voice);
+        EXPECT_EQ (core.isCoarse(), c.coarse) << label;
+        EXPECT_EQ (core.isTalkbox(), c.talkbox) << label;
+        EXPECT_EQ (core.isCascade(), c.cascade) << label;
+        EXPECT_NEAR (core.nativeRatio(), c.ratioAt48k, 1e-9) << label;
+
+        const float gain = machineTable[c.machine].machineGain;
+        EXPECT_FLOAT_EQ (core.driveCompensation(), std::min (1.55f, std::max (0.2f, 1.8f / std::max (gain, 0.55f)))) << label;
+    }
+}
