@@ -1,3 +1,4 @@
+#include "support/PhonemeText.h"
 #include "lyrics/PronunciationDictionary.h"
 #include "lyrics/SyllableRecords.h"
 
@@ -11,22 +12,6 @@
 
 namespace
 {
-    std::string namesOf (const std::vector<std::uint8_t>& codes)
-    {
-        std::string s;
-
-        for (auto c : codes)
-            s += (s.empty() ? "" : " ") + std::string (phonemeSymbol (c));
-
-        return s;
-    }
-
-    std::string found (const PronunciationDictionary& d, const std::string& key)
-    {
-        std::vector<std::uint8_t> codes;
-        return d.lookup (key, codes) ? namesOf (codes) : "(none)";
-    }
-
     PronunciationDictionary loaded (const std::vector<std::uint8_t>& file)
     {
         PronunciationDictionary d;

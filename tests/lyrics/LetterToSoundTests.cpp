@@ -1,3 +1,4 @@
+#include "support/PhonemeText.h"
 #include "lyrics/LetterToSound.h"
 #include "lyrics/SyllableRecords.h"
 
@@ -5,18 +6,6 @@
 
 namespace
 {
-    std::string namesOf (const std::vector<std::uint8_t>& codes)
-    {
-        std::string s;
-
-        for (auto c : codes)
-            s += (s.empty() ? "" : " ") + std::string (phonemeSymbol (c));
-
-        return s;
-    }
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
     struct Row
     {
         const char* word;

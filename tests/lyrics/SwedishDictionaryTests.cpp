@@ -1,6 +1,7 @@
 // The Swedish dictionary: Debian's word list, transcribed at build time by
 // espeak-ng's Swedish voice and mapped through resources/sv_phoneme_map.tsv.
 
+#include "support/PhonemeText.h"
 #include "lyrics/LetterToSound.h"
 #include "lyrics/PronunciationDictionary.h"
 #include "lyrics/WordLookup.h"
@@ -16,24 +17,6 @@
 
 namespace
 {
-    std::string namesOf (const std::vector<std::uint8_t>& codes)
-    {
-        std::string s;
-
-        for (auto c : codes)
-            s += (s.empty() ? "" : " ") + std::string (phonemeSymbol (c));
-
-        return s;
-    }
-
-    std::string found (const PronunciationDictionary& d, const std::string& key)
-    {
-        std::vector<std::uint8_t> codes;
-        return d.lookup (key, codes) ? namesOf (codes) : "(none)";
-    }
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
     dictgen::SymbolMap shippedMap()
     {
         const auto path = std::string (__FILE__).substr (0, std::string (__FILE__).rfind ("/tests/"))

@@ -1,3 +1,4 @@
+#include "support/PhonemeText.h"
 #include "engine/DefaultLyricText.h"
 #include "lyrics/SyllablePlanBuilder.h"
 
@@ -12,18 +13,6 @@ using namespace Phoneme;
 namespace
 {
     using Codes = std::vector<std::uint8_t>;
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-    std::string namesOf (const Codes& codes)
-    {
-        std::string s;
-
-        for (auto c : codes)
-            s += (s.empty() ? "" : " ") + std::string (phonemeSymbol (c));
-
-        return s;
-    }
 
     std::string syllablesOf (const std::vector<Codes>& syllables)
     {

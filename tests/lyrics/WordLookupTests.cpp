@@ -1,3 +1,4 @@
+#include "support/PhonemeText.h"
 #include "lyrics/PronunciationDictionary.h"
 #include "lyrics/WordLookup.h"
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-    std::string namesOf (const std::vector<std::uint8_t>& codes)
-    {
-        std::string s;
-
-        for (auto c : codes)
-            s += (s.empty() ? "" : " ") + std::string (phonemeSymbol (c));
-
-        return s;
-    }
-
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
     PronunciationDictionary dictionaryOf (const std::vector<dictgen::Entry>& entries)
     {
         const auto gz = dictgen::gzip (dictgen::buildDictionary (entries));
