@@ -1,0 +1,749 @@
+#include "engine/TarvikVoice.h"
+
+#include "lyrics/SyllablePlanBuilder.h"
+
+#include <cmath>
+#include <memory>
+
+using speech::atLeast;
+using speech::clampTo;
+
+namespace
+{
+    constexpr int chirpValues[41] = { 0,   42,  -44, 50,  -78, 18,  37,  20,  2,   -31, -59, 2,   95, 90,
+                                      5,   15,  38,  -4,  -91, -91, -42, -35, -36, -4,  37,  43,  34, 33,
+                                      15,  -1,  -8,  -18, -19, -17, -9,  -10, -6,  0,   3,   2,   1 };
+
+    constexpr float attackSeconds = 0.007f;
+    constexpr float decaySeconds = 0.05f;
+    constexpr float sustainLevel = 0.95f;
+    constexpr float releaseSeconds = 0.055f;
+
+    constexpr float breathSeconds = 0.088f;
+    constexpr float kneeStart = 0.78f;
+    constexpr float tailFloor = 0.000001f;
+    constexpr int harmonizeUnison = 5;
+    constexpr int widthMask = 4095;
+
+    float timeConstantCoefficient (double seconds, double sampleRate) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+    }
+
+    float finiteOr (float value, float fallback) noexcept
+    {
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    double frameSeconds (const PhonemeFrame& frame) noexcept
+    {
+        // A negative or broken duration is a frame that takes no time.
+        return frame.duration > 0.0f && std::isfinite (frame.duration) ? static_cast<double> (frame.duration) : 0.0;
+    }
+
+    float noteFrequency (int note) noexcept
+    {
+        return atLeast (static_cast<float> (440.0 * std::exp2 ((note - 69) / 12.0)), 20.0f);
+    }
+
+    bool movedBeyond (float value, float designed, float threshold) noexcept
+    {
+        return std::abs (value - designed) > threshold;
+    }
+
+    template <typename Smoother>
+    void jump (Smoother& s) noexcept
+    {
+        s.setCurrentAndTargetValue (s.getTargetValue());
+    }
+}
+
+//==============================================================================
+TarvikSound::TarvikSound()
+{
+    for (int i = 0; i < 41; ++i)
+        chirp[i] = static_cast<float> (chirpValues[i]) / 110.0f;
+}
+
+//==============================================================================
+TarvikVoice::TarvikVoice (int index)
+    : trackIndex (clampTo (index, 0, 2)),
+      voiceIndex (index < 0 ? 0 : index),
+      core (index < 0 ? 0 : index)
+{
+    // Built off the stack: a plan holds 256 syllables.
+    auto plan = std::make_unique<SyllablePlan>();
+    sustainedVowelPlan (*plan);
+    pendingSyllable = plan->lyric[0];
+    currentSyllable = plan->lyric[0];
+
+    initTrackSound (trackSound);
+    prepareVoice (44100.0, 512);
+    prepared = false;
+}
+
+TarvikVoice::~TarvikVoice() = default;
+
+void TarvikVoice::setTrackLastFrequency (float* frequencies) noexcept
+{
+    sharedLastFrequency = frequencies;
+}
+
+float& TarvikVoice::lastFrequencyOf (int track) noexcept
+{
+    const int t = clampTo (track, 0, 2);
+    return sharedLastFrequency != nullptr ? sharedLastFrequency[t] : ownLastFrequency[t];
+}
+
+//==============================================================================
+void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 1000.0 ? newSampleRate : 44100.0;
+    samplePeriod = 1.0 / sampleRate;
+    const double sr = sampleRate;
+
+    bandwidthFilter.prepare ({ sr, static_cast<juce::uint32> (maximumBlockSize > 1 ? maximumBlockSize : 1), 1 });
+    bandwidthFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    bandwidthFilter.setResonance (0.7071f);
+    bandwidthFilter.reset();
+    bandwidthCutoff = -1.0f;
+
+    core.prepare (sr);
+
+    envelope.setSampleRate (sr);
+    envelope.setParameters ({ attackSeconds, decaySeconds, sustainLevel, releaseSeconds });
+
+    a8ms = timeConstantCoefficient (0.008, sr);
+    a2ms = timeConstantCoefficient (0.002, sr);
+    a2_2ms = timeConstantCoefficient (0.0022, sr);
+    a4_5ms = timeConstantCoefficient (0.0045, sr);
+    a1_8ms = timeConstantCoefficient (0.0018, sr);
+    a22 = onePoleCoefficient (22.0, sr);
+    a2400 = onePoleCoefficient (2400.0, sr);
+    a720 = onePoleCoefficient (720.0, sr);
+    a240 = onePoleCoefficient (240.0, sr);
+    scoopDecay = static_cast<float> (std::exp (-1.0 / (0.028 * sr)));
+    tailDecay = static_cast<float> (std::exp (-1.0 / (0.005 * sr)));
+    dcPole = static_cast<float> (std::exp (-2.0 * speech::pi * 18.0 / sr));
+    glideDesigned = -1.0f;
+    gritDesigned = -1.0f;
+    panDesigned = 2.0f;
+
+    // Ramps start at the values of M4 "Classic 84".
+    const int articulationRamp = static_cast<int> (std::floor (0.02 * sr));
+    const int mixRamp = static_cast<int> (std::floor (0.015 * sr));
+    const int offsetRamp = static_cast<int> (std::floor (0.01 * sr));
+
+    const auto setUp = [] (auto& smoother, int steps, float value)
+    {
+        smoother.reset (steps);
+        smoother.setCurrentAndTargetValue (value);
+    };
+
+    setUp (formantRatio, articulationRamp, 1.0f);
+    setUp (f1Scale, articulationRamp, 0.94f);
+    setUp (f2Scale, articulationRamp, 0.95f);
+    setUp (f3Scale, articulationRamp, 0.97f);
+    setUp (bandwidth, articulationRamp, 6200.0f);
+    setUp (opening, articulationRamp, 0.34f);
+    setUp (closing, articulationRamp, 0.12f);
+    setUp (tilt, articulationRamp, onePoleCoefficient (1450.0, sr));
+    setUp (grit, articulationRamp, 0.0f);
+    setUp (harmonize, articulationRamp, 0.0f);
+    setUp (glide, articulationRamp, 0.0f);
+    setUp (whisper, articulationRamp, 0.0f);
+    setUp (vibrato, articulationRamp, 0.0f);
+    setUp (width, articulationRamp, 0.0f);
+    setUp (buzz, articulationRamp, 0.15f);
+    setUp (bandwidthScale, articulationRamp, 0.96f);
+    setUp (breathiness, articulationRamp, 0.02f);
+    setUp (gain, mixRamp, 1.0f);
+    setUp (pan, mixRamp, 0.0f);
+    setUp (machineGain, mixRamp, 4.55f);
+    setUp (pitchOffset, offsetRamp, 0.0f);
+
+    // Identity sections until the next application designs them.
+    for (auto& section : eq)
+    {
+        section.coefficients = BiquadCoefficients {};
+        section.reset();
+    }
+
+    eqDesigned[eqvHighPassHz] = -1.0f;
+    eqDesigned[eqvLowShelfHz] = -1.0f;
+    eqDesigned[eqvLowShelfDb] = 999.0f;
+    eqDesigned[eqvPeakDb] = 999.0f;
+    eqDesigned[eqvPeakHz] = -1.0f;
+    eqDesigned[eqvPeakQ] = -1.0f;
+    eqDesigned[eqvHighShelfHz] = -1.0f;
+    eqDesigned[eqvHighShelfDb] = 999.0f;
+    eqDesigned[eqvLowPassHz] = -1.0f;
+
+    clearWidthRing();
+    widthTap1 = clampTo (static_cast<int> (std::lround (0.011 * sr)), 64, 4094);
+    widthTap2 = clampTo (static_cast<int> (std::lround (0.019 * sr)), 64, 4094);
+
+    lastOutput = 0.0f;
+    tail = 0.0f;
+    level = 1.0f;
+    frameHold = 0.0;
+    jitter = 0.0f;
+    breathLow1 = breathLow2 = 0.0f;
+    dcIn = dcOut = 0.0f;
+
+    meterPeakLeft = meterPeakRight = meterSumSquares = 0.0f;
+    meterSampleCount = 0;
+
+    prepared = true;
+}
+
+//==============================================================================
+bool TarvikVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<TarvikSound*> (sound) != nullptr;
+}
+
+void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound* sound,
+                             int currentPitchWheelPosition)
+{
+    auto* tarvikSound = dynamic_cast<TarvikSound*> (sound);
+    chirp = tarvikSound != nullptr ? &tarvikSound->chirp : nullptr;
+    const bool wasIdle = ! envelope.isActive();
+
+    sungPitch = midiNoteNumber;
+    const int t = clampTo (trackIndex, 0, 2);
+
+    currentExpression = pendingExpression;
+    pendingExpression = NoteExpression {};
+
+    frequencyTarget = noteFrequency (midiNoteNumber);
+
+    // A gliding note starts where the track's previous note ended.
+    float& last = lastFrequencyOf (t);
+    const bool glides = trackSound.tracks[t].glide > 0.05f || currentExpression.slideFlag != 0;
+
+    if (glides && last > 20.0f)
+        frequencyCurrent = last;
+    else if (wasIdle)
+        frequencyCurrent = frequencyTarget;
+
+    last = frequencyTarget;
+
+    applyTrackSound (trackSound);
+
+    velocity = clampTo (newVelocity, 0.05f, 1.0f);
+    wheel = clampTo ((static_cast<float> (currentPitchWheelPosition) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
+    bendSemitones = wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f);
+
+    currentSyllable = pendingSyllable;
+    currentSyllable.onsetCount = clampTo (currentSyllable.onsetCount, 0, 3);
+    currentSyllable.codaCount = clampTo (currentSyllable.codaCount, 0, 3);
+
+    if (currentExpression.continuation != 0)
+        currentSyllable.onsetCount = 0;
+
+    onsetTime = noteTime = 0.0;
+    codaActive = codaDone = false;
+    codaTime = 0.0;
+    onsetTotal = codaTotal = 0.0;
+
+    for (int i = 0; i < currentSyllable.onsetCount; ++i)
+        onsetTotal += frameSeconds (currentSyllable.onset[i]);
+
+    for (int i = 0; i < currentSyllable.codaCount; ++i)
+        codaTotal += frameSeconds (currentSyllable.coda[i]);
+
+    scoopSemitones = finiteOr (currentSyllable.nucleus.transition, 0.0f);
+    curveSemitones = currentExpression.hasPitchCurve != 0 ? finiteOr (currentExpression.pitchCurve[0], 0.0f) : 0.0f;
+    breathRemaining = 0.0f;
+
+    if (wasIdle)
+    {
+        core.resetForNote();
+        vibratoPhase = fractionalPart (0.25 * voiceIndex);
+        jumpSmoothers();
+        clearWidthRing();
+        clearOutputStates();
+        takeFirstFrame();
+        frameHold = 0.0;
+    }
+
+    envelope.noteOn();
+}
+
+void TarvikVoice::takeFirstFrame() noexcept
+{
+    const bool hasOnset = currentSyllable.onsetCount >= 1;
+    const PhonemeFrame& f = hasOnset ? currentSyllable.onset[0] : currentSyllable.nucleus;
+    const bool plosive = f.plosive != 0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        current.formant[i] = f.formantStart[i];
+        current.bandwidth[i] = f.bandwidth[i];
+    }
+
+    current.nasalZero = f.nasalZero;
+    current.nasalPole = f.nasalPole;
+    current.voicing = plosive ? 0.0f : f.voicing;
+    current.aspiration = f.aspiration;
+    current.frication = plosive ? 0.0f : f.frication;
+
+    for (int i = 0; i < 5; ++i)
+        current.fricationBands[i] = f.fricationBands[i];
+
+    current.burst = f.burst;
+    latched = current;
+    level = hasOnset ? 1.0f : currentSyllable.nucleusLevel;
+}
+
+void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const NoteExpression& expression) noexcept
+{
+    sungPitch = midiNoteNumber;
+    frequencyTarget = noteFrequency (midiNoteNumber);
+    lastFrequencyOf (trackIndex) = frequencyTarget;
+    velocity = clampTo (newVelocity, 0.05f, 1.0f);
+
+    currentExpression = expression;
+    currentExpression.slideFlag = 1;
+
+    if (currentExpression.hasPitchCurve == 0)
+        curveSemitones = 0.0f;
+
+    noteTime = 0.0;
+    codaActive = codaDone = false;
+    codaTime = 0.0;
+
+    applyTrackSound (trackSound);
+    envelope.noteOn();
+}
+
+void TarvikVoice::stopNote (float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        if (currentExpression.breath > 0.05f && noteTime > 0.04)
+            breathDuration = breathRemaining = breathSeconds;
+
+        if (! codaDone)
+        {
+            if (codaActive)
+                return;
+
+            if (currentSyllable.codaCount > 0 && codaTotal > 0.005 && noteTime > 0.035)
+            {
+                startCoda(); // its end releases the envelope
+                return;
+            }
+        }
+
+        if (codaActive || ! envelope.isActive())
+            return;
+
+        envelope.noteOff();
+        return;
+    }
+
+    if (envelope.isActive())
+        tail += lastOutput;
+
+    lastOutput = 0.0f;
+    sungPitch = -1;
+    codaActive = false;
+    envelope.reset();
+    clearCurrentNote();
+}
+
+void TarvikVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    wheel = clampTo ((static_cast<float> (newPitchWheelValue) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
+}
+
+void TarvikVoice::controllerMoved (int controllerNumber, int newControllerValue)
+{
+    if (controllerNumber != 1)
+        return;
+
+    trackSound.modWheel = clampTo (static_cast<float> (newControllerValue) / 127.0f, 0.0f, 1.0f);
+    applyTrackSound (trackSound);
+}
+
+void TarvikVoice::setTrackIndex (int track) noexcept
+{
+    const int t = clampTo (track, 0, 2);
+
+    if (t != trackIndex)
+    {
+        lastOutput = 0.0f;
+        trackIndex = t;
+    }
+
+    applyTrackSound (trackSound);
+}
+
+//==============================================================================
+void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
+{
+    if (&sound != &trackSound)
+        trackSound = sound;
+
+    const int t = clampTo (trackIndex, 0, 2);
+    const auto& rec = trackSound.tracks[t];
+    const int machine = clampTo (rec.machine, 0, numMachines - 1);
+    const auto& preset = voicePresetFor (machine, rec.voice);
+    const auto& row = machineTable[machine];
+    const auto sr = static_cast<float> (sampleRate);
+    using namespace VoiceShape;
+
+    // Mod wheel.
+    const float m = clampTo (trackSound.modWheel, 0.0f, 1.0f);
+    float vibratoAdd = 0.0f, formantAdd = 0.0f, gritAdd = 0.0f, whisperAdd = 0.0f;
+
+    switch (trackSound.modTarget)
+    {
+        case 0: vibratoAdd = 6.5f * m; break;
+        case 1: formantAdd = 35.0f * m; break;
+        case 2: gritAdd = 6.0f * m; break;
+        case 3: whisperAdd = 0.75f * m; break;
+        default: break;
+    }
+
+    const auto& expr = currentExpression;
+    const float shift = clampTo (rec.formant + formantAdd + expr.formant, -50.0f, 50.0f);
+    const float r = clampTo (std::pow (1.5f, shift / 50.0f), 0.55f, 1.85f);
+
+    formantRatio.setTargetValue (r);
+    f1Scale.setTargetValue (clampTo (preset.shape[formant1Scale], 0.5f, 1.8f));
+    f2Scale.setTargetValue (clampTo (preset.shape[formant2Scale], 0.5f, 1.9f));
+    f3Scale.setTargetValue (clampTo (preset.shape[formant3Scale], 0.55f, 1.8f));
+    bandwidth.setTargetValue (clampTo ((0.75f + 0.25f * r) * row.outputBandwidthHz, 900.0f, 0.42f * sr));
+    opening.setTargetValue (clampTo (preset.shape[openQuotient], 0.22f, 0.68f));
+    closing.setTargetValue (clampTo (preset.shape[closingQuotient], 0.08f, 0.26f));
+    tilt.setTargetValue (onePoleCoefficient (clampTo (preset.shape[tiltHz], 0.5f, 0.45f * sr), sampleRate));
+    grit.setTargetValue (clampTo (preset.shape[VoiceShape::grit] + rec.grit + gritAdd, 0.0f, 10.0f));
+    harmonize.setTargetValue (clampTo (rec.harmonize / 10.0f, 0.0f, 1.0f));
+    glide.setTargetValue (clampTo (rec.glide, 0.0f, 10.0f));
+    whisper.setTargetValue (clampTo (rec.whisper + whisperAdd + expr.whisper, 0.0f, 1.0f));
+    vibrato.setTargetValue (clampTo (rec.vibrato + vibratoAdd + expr.vibrato, 0.0f, 10.0f));
+    width.setTargetValue (clampTo (rec.width, 0.0f, 1.0f));
+    buzz.setTargetValue (clampTo (preset.shape[VoiceShape::buzz], 0.0f, 1.0f));
+    bandwidthScale.setTargetValue (clampTo (preset.shape[VoiceShape::bandwidthScale], 0.7f, 1.5f));
+    breathiness.setTargetValue (clampTo (preset.shape[VoiceShape::breathiness], 0.0f, 0.6f));
+    gain.setTargetValue (clampTo (rec.gain, 0.0f, 2.52f));
+    pan.setTargetValue (clampTo (rec.pan, -1.0f, 1.0f));
+    machineGain.setTargetValue (row.machineGain * (machine == 3 && preset.hq != 0 ? 1.14f : 1.0f));
+    pitchOffset.setTargetValue (clampTo (rec.pitchOffset, -12.0f, 12.0f));
+
+    redesignEq (rec, rec.eqOn != 0);
+}
+
+void TarvikVoice::redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept
+{
+    const float highPass = eqOn ? clampTo (rec.eqHp, 20.0f, 400.0f) : 20.0f;
+    const float lowShelfHz = clampTo (rec.eqLowHz, 50.0f, 600.0f);
+    const float lowShelfDb = eqOn ? clampTo (rec.eqLow, -24.0f, 18.0f) : 0.0f;
+    const float peakDb = eqOn ? clampTo (rec.eqMid, -24.0f, 18.0f) : 0.0f;
+    const float peakHz = clampTo (rec.eqMidHz, 200.0f, 5000.0f);
+    const float peakQ = clampTo (rec.eqMidQ, 0.5f, 6.0f);
+    const float highShelfHz = clampTo (rec.eqHighHz, 1200.0f, 12000.0f);
+    const float highShelfDb = eqOn ? clampTo (rec.eqHigh, -24.0f, 18.0f) : 0.0f;
+    const float lowPass = eqOn ? clampTo (rec.eqLp, 1500.0f, 20000.0f) : 20000.0f;
+    float* d = eqDesigned;
+
+    if (movedBeyond (highPass, d[eqvHighPassHz], 0.5f))
+    {
+        designEqualiserHighPass (eq[eqHighPass1].coefficients, highPass, sampleRate);
+        eq[eqHighPass2].coefficients = eq[eqHighPass1].coefficients;
+        d[eqvHighPassHz] = highPass;
+    }
+
+    if (movedBeyond (lowShelfDb, d[eqvLowShelfDb], 0.01f) || movedBeyond (lowShelfHz, d[eqvLowShelfHz], 0.5f))
+    {
+        designEqualiserLowShelf (eq[eqLowShelf].coefficients, lowShelfHz, lowShelfDb, sampleRate);
+        d[eqvLowShelfDb] = lowShelfDb;
+        d[eqvLowShelfHz] = lowShelfHz;
+    }
+
+    if (movedBeyond (peakDb, d[eqvPeakDb], 0.01f) || movedBeyond (peakHz, d[eqvPeakHz], 0.5f)
+        || movedBeyond (peakQ, d[eqvPeakQ], 0.01f))
+    {
+        designPeak (eq[eqPeak].coefficients, peakHz, peakQ, peakDb, sampleRate);
+        d[eqvPeakDb] = peakDb;
+        d[eqvPeakHz] = peakHz;
+        d[eqvPeakQ] = peakQ;
+    }
+
+    if (movedBeyond (highShelfDb, d[eqvHighShelfDb], 0.01f) || movedBeyond (highShelfHz, d[eqvHighShelfHz], 0.5f))
+    {
+        designEqualiserHighShelf (eq[eqHighShelf].coefficients, highShelfHz, highShelfDb, sampleRate);
+        d[eqvHighShelfDb] = highShelfDb;
+        d[eqvHighShelfHz] = highShelfHz;
+    }
+
+    if (movedBeyond (lowPass, d[eqvLowPassHz], 1.0f))
+    {
+        designEqualiserLowPass (eq[eqLowPass1].coefficients, lowPass, sampleRate);
+        eq[eqLowPass2].coefficients = eq[eqLowPass1].coefficients;
+        d[eqvLowPassHz] = lowPass;
+    }
+}
+
+void TarvikVoice::jumpSmoothers() noexcept
+{
+    jump (formantRatio);
+    jump (f1Scale);
+    jump (f2Scale);
+    jump (f3Scale);
+    jump (bandwidth);
+    jump (opening);
+    jump (closing);
+    jump (tilt);
+    jump (grit);
+    jump (harmonize);
+    jump (glide);
+    jump (whisper);
+    jump (vibrato);
+    jump (width);
+    jump (buzz);
+    jump (bandwidthScale);
+    jump (breathiness);
+    jump (gain);
+    jump (pan);
+    jump (machineGain);
+    jump (pitchOffset);
+}
+
+void TarvikVoice::advanceSmoothers() noexcept
+{
+    const float r = formantRatio.getNextValue();
+    now.m1 = r * f1Scale.getNextValue();
+    now.m2 = r * f2Scale.getNextValue();
+    now.m3 = r * f3Scale.getNextValue();
+    now.bandwidth = bandwidth.getNextValue();
+    input.openQuotient = opening.getNextValue();
+    input.closingQuotient = closing.getNextValue();
+    input.tiltCoefficient = tilt.getNextValue();
+    now.grit = grit.getNextValue();
+    input.harmonizeAmount = harmonize.getNextValue();
+    now.glide = glide.getNextValue();
+    input.whisper = whisper.getNextValue();
+    now.vibrato = vibrato.getNextValue();
+    now.width = width.getNextValue();
+    now.buzz = buzz.getNextValue();
+    input.buzz = now.buzz;
+    input.bandwidthScale = bandwidthScale.getNextValue();
+    input.breathiness = breathiness.getNextValue();
+    now.gain = gain.getNextValue();
+    now.pan = pan.getNextValue();
+    now.machineGain = machineGain.getNextValue();
+    now.pitchOffset = pitchOffset.getNextValue();
+}
+
+void TarvikVoice::clearWidthRing() noexcept
+{
+    for (auto& s : widthRing)
+        s = 0.0f;
+
+    widthWrite = 0;
+    sideLow = 0.0f;
+}
+
+void TarvikVoice::clearOutputStates() noexcept
+{
+    for (auto& section : eq)
+        section.reset();
+
+    bandwidthFilter.reset();
+    dcIn = dcOut = 0.0f;
+}
+
+//==============================================================================
+void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! prepared || getCurrentlyPlayingNote() < 0 || numSamples < 1 || buffer.getNumChannels() < 1)
+        return;
+
+    // Never past the end of the buffer, whatever the caller asks.
+    if (startSample < 0 || startSample >= buffer.getNumSamples())
+        return;
+
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples() - startSample);
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    // Block setup.
+    const int t = clampTo (trackIndex, 0, 2);
+    const auto& rec = trackSound.tracks[t];
+    blockMachine = clampTo (rec.machine, 0, numMachines - 1);
+    const auto& preset = voicePresetFor (blockMachine, rec.voice);
+    core.beginBlock (blockMachine, rec.voice, chirp);
+    blockHarmonizeMode = clampTo (rec.harmonizeMode, 0, harmonizeUnison);
+    blockOctave = preset.octaveOffset;
+    blockTremor = preset.characterId == VoiceCharacter::Tremor;
+    vibratoStep = (5.4 + 0.35 * voiceIndex) / sampleRate;
+    input.harmonizeMode = blockHarmonizeMode;
+
+    const bool stereo = buffer.getNumChannels() >= 2;
+    float* left = buffer.getWritePointer (0, startSample);
+    float* right = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+    const float bandwidthTop = static_cast<float> (0.42 * sampleRate);
+    const float dt = static_cast<float> (samplePeriod);
+
+    const bool highPassOn = eqDesigned[eqvHighPassHz] > 22.0f;
+    const bool lowShelfOn = std::abs (eqDesigned[eqvLowShelfDb]) > 0.05f;
+    const bool peakOn = std::abs (eqDesigned[eqvPeakDb]) > 0.05f;
+    const bool highShelfOn = std::abs (eqDesigned[eqvHighShelfDb]) > 0.05f;
+    const bool lowPassOn = eqDesigned[eqvLowPassHz] < 19500.0f;
+
+    float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        advanceSmoothers();
+        updateArticulation();
+        updatePitch();
+
+        const float machineSample = core.processSample (input);
+
+        if (core.controlUpdated())
+        {
+            const float cutoff = clampTo (now.bandwidth, 900.0f, bandwidthTop);
+
+            if (cutoff != bandwidthCutoff)
+            {
+                bandwidthFilter.setCutoffFrequency (cutoff);
+                bandwidthCutoff = cutoff;
+            }
+        }
+
+        // Output chain.
+        float y = bandwidthFilter.processSample (0, machineSample * core.colourGain());
+
+        if (now.grit > 0.001f)
+        {
+            if (now.grit != gritDesigned)
+            {
+                gritDrive = 1.0f + 0.45f * now.grit;
+                gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
+                gritDesigned = now.grit;
+            }
+
+            y = speech::tanhApprox (gritDrive * y) * gritMakeup;
+        }
+
+        if (highPassOn)
+            y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
+        if (lowShelfOn)
+            y = eq[eqLowShelf].process (y);
+        if (peakOn)
+            y = eq[eqPeak].process (y);
+        if (highShelfOn)
+            y = eq[eqHighShelf].process (y);
+        if (lowPassOn)
+            y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
+
+        const float z = y - dcIn + dcPole * dcOut;
+        dcIn = y;
+        dcOut = z;
+
+        const float e = envelope.getNextSample();
+
+        float k = z * now.machineGain * 0.55f;
+        const float magnitude = std::abs (k);
+
+        if (magnitude > kneeStart)
+            k = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), k);
+
+        float breath = 0.0f;
+
+        if (breathRemaining > 0.0f && ! codaActive)
+        {
+            const float p = clampTo (1.0f - breathRemaining / atLeast (breathDuration, 0.01f), 0.0f, 1.0f);
+            breathLow1 += (input.noise - breathLow1) * a2400;
+            breathLow2 += (breathLow1 - breathLow2) * a720;
+            const float bell = speech::sinCycle (0.5 * p);
+            breath = now.gain * bell * bell * (1.0f - 0.35f * p) * (breathLow1 - breathLow2) * 0.058f
+                     * currentExpression.breath * velocity;
+            breathRemaining = atLeast (breathRemaining - dt, 0.0f);
+        }
+
+        float s = breath + now.gain * e * k * velocity + tail;
+
+        tail *= tailDecay;
+        if (std::abs (tail) < tailFloor)
+            tail = 0.0f;
+
+        // One broken sample must not ring on in the recursive states.
+        if (! std::isfinite (s))
+        {
+            s = 0.0f;
+            tail = 0.0f;
+            breathLow1 = breathLow2 = 0.0f;
+            clearOutputStates();
+            clearWidthRing();
+            core.resetForNote();
+        }
+
+        lastOutput = s;
+
+        // Width.
+        widthRing[widthWrite] = s;
+        const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
+        const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
+        widthWrite = (widthWrite + 1) & widthMask;
+        const float d = 0.65f * r1 - 0.55f * r2;
+        sideLow += (d - sideLow) * a240;
+
+        if (stereo)
+        {
+            float w = now.width;
+
+            if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                w = std::max (w, 0.48f * input.harmonizeAmount);
+
+            const float side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
+
+            if (now.pan != panDesigned)
+            {
+                const double a = (1.0 + now.pan) * speech::pi / 4.0;
+                panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
+                panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
+                panDesigned = now.pan;
+            }
+
+            const float l = (s + side) * panLeft;
+            const float rr = (s - side) * panRight;
+            left[i] += l;
+            right[i] += rr;
+            peakLeft = std::max (peakLeft, std::abs (l));
+            peakRight = std::max (peakRight, std::abs (rr));
+            sumSquares += 0.5f * (l * l + rr * rr);
+        }
+        else
+        {
+            left[i] += s;
+            peakLeft = std::max (peakLeft, std::abs (s));
+            sumSquares += s * s;
+        }
+
+        onsetTime += samplePeriod;
+
+        if (envelope.isActive() && ! codaActive)
+            noteTime += samplePeriod;
+    }
+
+    if (! stereo)
+        peakRight = peakLeft;
+
+    meterPeakLeft = std::max (meterPeakLeft, peakLeft);
+    meterPeakRight = std::max (meterPeakRight, peakRight);
+    meterSumSquares += sumSquares;
+    meterSampleCount += numSamples;
+
+    if (! envelope.isActive() && ! codaActive && breathRemaining <= 0.0f)
+    {
+        lastOutput = 0.0f;
+        sungPitch = -1;
+        clearCurrentNote();
+    }
+}

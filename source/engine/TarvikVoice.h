@@ -1,0 +1,261 @@
+#pragma once
+
+// One of the synthesiser's nine voices and the one sound they all play.
+//
+// A voice sings one Syllable per note: its onset frames from the note's start,
+// the nucleus for as long as the note lasts and the coda timed to end with it.
+// Per output sample it steps the syllable playback, smooths the articulation,
+// computes the pitch, takes one raw sample from its machine core and runs it
+// through the output chain (bandwidth low-pass, grit, voice EQ, DC blocker,
+// envelope, soft knee, breath, release tail, stereo width, pan), adding the
+// result into the buffer it is given.
+//
+// Everything but construction and prepareVoice runs on the audio thread and
+// works in fixed members: no allocation, no locks.
+
+#include "engine/EngineRecords.h"
+#include "engine/FilterDesign.h"
+#include "engine/MachineTable.h"
+#include "engine/SpeechMachine.h"
+#include "lyrics/SyllableRecords.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** The synthesiser's only sound; it carries the LPC chirp that M1 plays. */
+class TarvikSound : public juce::SynthesiserSound
+{
+public:
+    TarvikSound();
+
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+
+    /** 41 signed values over 110, then ten zeros; read with sampleCurve. */
+    speech::ChirpTable chirp {};
+};
+
+/** The seventeen articulation values a voice smooths (the nucleus level travels beside them). */
+struct Articulation
+{
+    float formant[3] = { 500.0f, 1400.0f, 2500.0f };
+    float bandwidth[3] = { 70.0f, 100.0f, 145.0f };
+    float nasalZero = 270.0f;
+    float nasalPole = 270.0f;
+    float voicing = 1.0f;
+    float aspiration = 0.0f;
+    float frication = 0.0f;
+    float fricationBands[5] = {};
+    float burst = 0.0f;
+};
+
+/** The targets of one sample of playback. */
+struct ArticulationTargets
+{
+    Articulation values;
+    float level = 1.0f;
+};
+
+/** Targets of an onset (coda false) or coda frame at a time inside it: closure,
+    burst and noise envelopes over the frame; consonant formants do not glide. */
+ArticulationTargets segmentEnvelope (const PhonemeFrame& frame, double time, bool coda) noexcept;
+
+class TarvikVoice : public juce::SynthesiserVoice
+{
+public:
+    explicit TarvikVoice (int voiceIndex);
+    ~TarvikVoice() override;
+
+    // juce::SynthesiserVoice
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
+                    int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    /** Sets the rate (at or below 1000 Hz reads as 44100) and resets the voice; nothing renders before. */
+    void prepareVoice (double sampleRate, int maximumBlockSize);
+
+    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs. */
+    void applyTrackSound (const TrackSound& sound) noexcept;
+
+    /** Moves the voice to a track (clamped 0..2) and re-applies its sound. */
+    void setTrackIndex (int track) noexcept;
+
+    /** Re-pitches a sounding voice for a continuation note: the vowel glides on. */
+    void retriggerLegato (int midiNoteNumber, float velocity, const NoteExpression& expression) noexcept;
+
+    /** The per-track last sung frequency shared by all voices (three floats; null uses a private array). */
+    void setTrackLastFrequency (float* frequencies) noexcept;
+
+    const TrackSound& getTrackSound() const noexcept { return trackSound; }
+    int getVoiceIndex() const noexcept { return voiceIndex; }
+    double getVoiceSampleRate() const noexcept { return sampleRate; }
+    bool isPrepared() const noexcept { return prepared; }
+
+    // Written by the synthesiser before each start.
+    Syllable pendingSyllable;
+    NoteExpression pendingExpression;
+
+    // Read by the synthesiser.
+    int trackIndex = 0;
+    int sungPitch = -1;
+
+    // Accumulated over blocks; read and cleared by the block renderer.
+    float meterPeakLeft = 0.0f;
+    float meterPeakRight = 0.0f;
+    float meterSumSquares = 0.0f;
+    int meterSampleCount = 0;
+
+    // Read-only views of the playback state.
+    const Syllable& getCurrentSyllable() const noexcept { return currentSyllable; }
+    const NoteExpression& getCurrentExpression() const noexcept { return currentExpression; }
+    const Articulation& getArticulation() const noexcept { return current; }
+    float getArticulationLevel() const noexcept { return level; }
+    const SpeechMachineInput& getMachineInput() const noexcept { return input; }
+    double getOnsetTime() const noexcept { return onsetTime; }
+    double getNoteTime() const noexcept { return noteTime; }
+    double getCodaTime() const noexcept { return codaTime; }
+    bool isCodaActive() const noexcept { return codaActive; }
+    bool isCodaDone() const noexcept { return codaDone; }
+    double getOnsetTotal() const noexcept { return onsetTotal; }
+    double getCodaTotal() const noexcept { return codaTotal; }
+    float getFrequencyTarget() const noexcept { return frequencyTarget; }
+    float getFrequencyCurrent() const noexcept { return frequencyCurrent; }
+    float getWheel() const noexcept { return wheel; }
+    float getBendSemitones() const noexcept { return bendSemitones; }
+    float getVibratoSemitones() const noexcept { return vibratoSemitones; }
+    float getVelocity() const noexcept { return velocity; }
+    float getTail() const noexcept { return tail; }
+    float getLastOutput() const noexcept { return lastOutput; }
+    float getBreathRemaining() const noexcept { return breathRemaining; }
+    bool isEnvelopeActive() const noexcept { return envelope.isActive(); }
+    float getSmoothedMachineGain() const noexcept { return machineGain.getCurrentValue(); }
+    float getSmoothedBandwidth() const noexcept { return bandwidth.getCurrentValue(); }
+    const SpeechMachine& getMachine() const noexcept { return core; }
+
+private:
+    friend struct TarvikVoiceTestAccess;
+
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using RatioSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    // Syllable playback and pitch, once per sample.
+    void updateArticulation() noexcept;
+    void updatePitch() noexcept;
+    void startCoda() noexcept;
+    void endCoda() noexcept;
+    void nucleusTargets (ArticulationTargets& targets, bool glide) const noexcept;
+
+    void advanceSmoothers() noexcept;
+    void jumpSmoothers() noexcept;
+    void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
+    void takeFirstFrame() noexcept;
+    void clearWidthRing() noexcept;
+    void clearOutputStates() noexcept;
+    float& lastFrequencyOf (int track) noexcept;
+
+    // Identity.
+    int voiceIndex = 0;
+    double sampleRate = 44100.0;
+    double samplePeriod = 1.0 / 44100.0;
+    bool prepared = false;
+
+    // Sound.
+    TrackSound trackSound;
+    const speech::ChirpTable* chirp = nullptr;
+    float* sharedLastFrequency = nullptr;
+    float ownLastFrequency[3] = {};
+
+    // Note.
+    Syllable currentSyllable;
+    NoteExpression currentExpression;
+    float velocity = 0.8f;
+    float frequencyTarget = 220.0f;
+    float frequencyCurrent = 220.0f;
+    float wheel = 0.0f;
+    float bendSemitones = 0.0f;
+    float scoopSemitones = 0.0f;
+    float curveSemitones = 0.0f;
+    double vibratoPhase = 0.0;
+    float jitter = 0.0f;
+    float vibratoSemitones = 0.0f;
+
+    // Timing.
+    double onsetTime = 0.0;
+    double noteTime = 0.0;
+    double codaTime = 0.0;
+    bool codaActive = false;
+    bool codaDone = false;
+    double onsetTotal = 0.0;
+    double codaTotal = 0.0;
+
+    // Articulation.
+    Articulation current;
+    Articulation latched;
+    float level = 1.0f;
+    double frameHold = 0.0;
+
+    // Smoothers.
+    RatioSmoother formantRatio, f1Scale, f2Scale, f3Scale, bandwidth;
+    LinearSmoother opening, closing, tilt, grit, harmonize, glide, whisper, vibrato, width, buzz,
+        bandwidthScale, breathiness, gain, pan, machineGain, pitchOffset;
+
+    // This sample's smoothed values.
+    struct Smoothed
+    {
+        float m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
+        float bandwidth = 6200.0f;
+        float grit = 0.0f, glide = 0.0f, vibrato = 0.0f, width = 0.0f, buzz = 0.15f;
+        float gain = 1.0f, pan = 0.0f, machineGain = 4.55f, pitchOffset = 0.0f;
+    } now;
+
+    // Coefficients of the current rate.
+    float a8ms = 0.0f, a2ms = 0.0f, a2_2ms = 0.0f, a4_5ms = 0.0f, a1_8ms = 0.0f;
+    float a22 = 0.0f, a2400 = 0.0f, a720 = 0.0f, a240 = 0.0f;
+    float scoopDecay = 0.0f, tailDecay = 0.0f, dcPole = 0.0f;
+    float glideDesigned = -1.0f, glideCoefficient = 0.0f;
+    float pitchSemitones = 0.0f, pitchRatio = 1.0f;
+
+    // Block setup.
+    int blockMachine = 3;
+    int blockHarmonizeMode = 0;
+    int blockOctave = 0;
+    bool blockTremor = false;
+    double vibratoStep = 0.0;
+
+    // Machine.
+    SpeechMachine core;
+    SpeechMachineInput input;
+
+    // Envelope and output.
+    juce::ADSR envelope;
+    float lastOutput = 0.0f;
+    float tail = 0.0f;
+    float breathRemaining = 0.0f;
+    float breathDuration = 0.085f;
+    float breathLow1 = 0.0f, breathLow2 = 0.0f;
+    float dcIn = 0.0f, dcOut = 0.0f;
+
+    enum EqSection { eqHighPass1, eqHighPass2, eqLowShelf, eqPeak, eqHighShelf, eqLowPass1, eqLowPass2, eqSections };
+    enum EqValue { eqvHighPassHz, eqvLowShelfHz, eqvLowShelfDb, eqvPeakDb, eqvPeakHz, eqvPeakQ, eqvHighShelfHz,
+                   eqvHighShelfDb, eqvLowPassHz, eqValues };
+    BiquadSection eq[eqSections];
+    float eqDesigned[eqValues] = {};
+
+    juce::dsp::StateVariableTPTFilter<float> bandwidthFilter;
+    float bandwidthCutoff = -1.0f;
+    float gritDesigned = -1.0f, gritDrive = 1.0f, gritMakeup = 1.0f;
+
+    static constexpr int widthRingSize = 4096;
+    float widthRing[widthRingSize] = {};
+    int widthWrite = 0;
+    int widthTap1 = 480;
+    int widthTap2 = 820;
+    float sideLow = 0.0f;
+
+    float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
+};

@@ -1,0 +1,411 @@
+// How one syllable unfolds on one note, and how the note's pitch moves: the
+// voice's per-sample playback, articulation smoothing and pitch.
+
+#include "engine/TarvikVoice.h"
+
+#include <cmath>
+
+using speech::atLeast;
+using speech::clampTo;
+
+namespace
+{
+    constexpr double shortestOnsetFrame = 0.0005;
+    constexpr double diphthongSeconds = 0.14;
+
+    float roundTo (float value, float step) noexcept
+    {
+        return std::round (value / step) * step;
+    }
+
+    double frameSeconds (const PhonemeFrame& frame) noexcept
+    {
+        return frame.duration > 0.0f && std::isfinite (frame.duration) ? static_cast<double> (frame.duration) : 0.0;
+    }
+
+    void copyFrameTargets (Articulation& a, const PhonemeFrame& f) noexcept
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            a.formant[i] = f.formantStart[i];
+            a.bandwidth[i] = f.bandwidth[i];
+        }
+
+        a.nasalZero = f.nasalZero;
+        a.nasalPole = f.nasalPole;
+        a.voicing = f.voicing;
+        a.aspiration = f.aspiration;
+        a.frication = f.frication;
+
+        for (int i = 0; i < 5; ++i)
+            a.fricationBands[i] = f.fricationBands[i];
+
+        a.burst = f.burst;
+    }
+
+    inline void follow (float& x, float target, float c) noexcept
+    {
+        x += (target - x) * c;
+    }
+}
+
+ArticulationTargets segmentEnvelope (const PhonemeFrame& frame, double time, bool coda) noexcept
+{
+    ArticulationTargets t;
+    copyFrameTargets (t.values, frame);
+    t.level = 1.0f;
+
+    const auto x = static_cast<float> (clampTo (time / atLeast (static_cast<double> (frame.duration), 0.001), 0.0, 1.0));
+    auto& v = t.values;
+
+    if (frame.plosive != 0)
+    {
+        const float c = coda ? 0.38f : 0.42f;
+
+        if (x < c)
+        {
+            // The closure: a murmur of voicing, no noise.
+            v.voicing = frame.voicing * (coda ? 0.14f : 0.18f);
+            v.aspiration = 0.0f;
+            v.frication = 0.0f;
+            return t;
+        }
+
+        const float d = (x - c) / (1.0f - c);
+        const float g = smoothStep (d / 0.14f);
+
+        if (! coda)
+        {
+            v.voicing = frame.voicing < 0.1f ? 0.0f : (0.8f * g + 0.2f) * frame.voicing;
+            v.aspiration = std::exp (-4.5f * d) * frame.aspiration * 0.58f * g;
+            v.frication = std::exp (-6.5f * d) * frame.frication * 0.86f * g;
+        }
+        else
+        {
+            v.voicing = frame.voicing < 0.1f ? 0.0f : std::exp (-2.8f * d) * frame.voicing * 0.38f;
+            v.aspiration = std::exp (-3.4f * d) * std::max (0.22f, frame.aspiration) * 0.72f * g;
+            v.frication = std::exp (-3.5f * d) * frame.frication * 1.12f * g;
+        }
+
+        return t;
+    }
+
+    const float q = speech::sinCycle (0.5 * x);
+    v.aspiration = (0.45f + 0.55f * q) * frame.aspiration;
+    v.frication = (0.25f + 0.75f * q) * frame.frication;
+    return t;
+}
+
+void TarvikVoice::startCoda() noexcept
+{
+    codaActive = codaDone = true;
+    codaTime = 0.0;
+}
+
+void TarvikVoice::endCoda() noexcept
+{
+    codaActive = false;
+
+    if (envelope.isActive())
+        envelope.noteOff();
+}
+
+void TarvikVoice::nucleusTargets (ArticulationTargets& targets, bool glideFormants) const noexcept
+{
+    const auto& syl = currentSyllable;
+    const auto& n = syl.nucleus;
+    copyFrameTargets (targets.values, n);
+    targets.level = syl.nucleusLevel;
+
+    if (! glideFormants)
+        return;
+
+    const double d = atLeast (onsetTime - onsetTotal, 0.0);
+    const float w = smoothStep (static_cast<float> (d / diphthongSeconds));
+
+    for (int i = 0; i < 3; ++i)
+        targets.values.formant[i] = n.formantStart[i] + (n.formantEnd[i] - n.formantStart[i]) * w;
+
+    if (syl.noVowel != 0)
+    {
+        const auto e = static_cast<float> (std::exp (-18.0 * d));
+        targets.values.frication = 0.25f * e;
+        targets.values.voicing = 0.88f * e + 0.12f;
+        targets.values.fricationBands[4] = 0.8f;
+    }
+}
+
+void TarvikVoice::updateArticulation() noexcept
+{
+    const auto& syl = currentSyllable;
+    const auto& expr = currentExpression;
+
+    // 1. A pattern note's coda is timed to end with the note, squeezed to at
+    //    most 48 % of it and never earlier than 30 ms after the onset.
+    if (! codaActive && ! codaDone && expr.fromNote != 0 && syl.codaCount > 0 && codaTotal > 0.005)
+    {
+        const double length = expr.lengthSeconds;
+
+        if (onsetTotal + 0.035 < length
+            && noteTime >= std::max (onsetTotal + 0.03, length - std::min (codaTotal, 0.48 * length)))
+            startCoda();
+    }
+
+    // 2. Frame targets.
+    ArticulationTargets targets;
+
+    if (codaActive)
+    {
+        double start = 0.0;
+        int frame = -1;
+
+        for (int i = 0; i < syl.codaCount; ++i)
+        {
+            const double end = start + frameSeconds (syl.coda[i]);
+
+            if (codaTime >= start && codaTime < end)
+            {
+                frame = i;
+                break;
+            }
+
+            start = end;
+        }
+
+        if (frame >= 0)
+        {
+            targets = segmentEnvelope (syl.coda[frame], codaTime - start, true);
+            codaTime += samplePeriod;
+
+            if (codaTime >= codaTotal)
+                endCoda();
+        }
+        else
+        {
+            nucleusTargets (targets, false);
+            endCoda();
+        }
+    }
+    else
+    {
+        double start = 0.0;
+        int frame = -1;
+
+        for (int i = 0; i < syl.onsetCount; ++i)
+        {
+            const double duration = frameSeconds (syl.onset[i]);
+
+            if (duration > shortestOnsetFrame && onsetTime >= start && onsetTime < start + duration)
+            {
+                frame = i;
+                break;
+            }
+
+            start += duration;
+        }
+
+        if (frame >= 0)
+            targets = segmentEnvelope (syl.onset[frame], onsetTime - start, false);
+        else
+            nucleusTargets (targets, true);
+    }
+
+    // 3. Smoothing toward the targets.
+    const auto& tv = targets.values;
+
+    if (blockMachine <= 1)
+    {
+        // Parameter frames: the chip takes new values every 25 (M1) or 16 (M2) ms.
+        frameHold -= samplePeriod;
+
+        if (frameHold <= 0.0)
+        {
+            frameHold = blockMachine == 0 ? 0.025 : 0.016;
+            latched = tv;
+        }
+
+        const float c = a2ms;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            follow (current.formant[i], latched.formant[i], c);
+            follow (current.bandwidth[i], latched.bandwidth[i], c);
+        }
+
+        follow (current.nasalZero, latched.nasalZero, c);
+        follow (current.nasalPole, latched.nasalPole, c);
+        follow (current.voicing, latched.voicing, c);
+        follow (current.aspiration, latched.aspiration, c);
+        follow (current.frication, latched.frication, c);
+
+        for (int i = 0; i < 5; ++i)
+            follow (current.fricationBands[i], latched.fricationBands[i], c);
+
+        follow (current.burst, latched.burst, c);
+        follow (level, targets.level, c);
+    }
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            follow (current.formant[i], tv.formant[i], a8ms);
+            follow (current.bandwidth[i], tv.bandwidth[i], a8ms);
+        }
+
+        follow (current.nasalZero, tv.nasalZero, a8ms);
+        follow (current.nasalPole, tv.nasalPole, a8ms);
+        follow (level, targets.level, a8ms);
+        follow (current.voicing, tv.voicing, tv.voicing < current.voicing ? a4_5ms : a8ms);
+        follow (current.aspiration, tv.aspiration, tv.aspiration > current.aspiration ? a2_2ms : a4_5ms);
+        follow (current.frication, tv.frication, tv.frication > current.frication ? a2_2ms : a4_5ms);
+
+        for (int i = 0; i < 5; ++i)
+            follow (current.fricationBands[i], tv.fricationBands[i], a2_2ms);
+
+        follow (current.burst, tv.burst, a2_2ms);
+    }
+
+    // 4. Formants and bandwidths for the machine.
+    const auto top = static_cast<float> (0.42 * sampleRate);
+    input.m1 = now.m1;
+    input.m2 = now.m2;
+    input.m3 = now.m3;
+    input.f1 = clampTo (now.m1 * current.formant[0], 65.0f, top);
+    input.f2 = clampTo (now.m2 * current.formant[1], 90.0f, top);
+    input.f3 = clampTo (now.m3 * current.formant[2], 140.0f, top);
+    input.f4 = clampTo (3450.0f * (0.75f + 0.25f * now.m3), 1800.0f, top);
+    input.f5 = clampTo (4400.0f * (0.75f + 0.25f * now.m3), 2200.0f, top);
+
+    if (blockMachine == 1)
+    {
+        input.f1 = roundTo (input.f1, 32.0f);
+        input.f2 = roundTo (input.f2, 48.0f);
+        input.f3 = roundTo (input.f3, 64.0f);
+    }
+    else if (blockMachine == 0)
+    {
+        input.f1 = roundTo (input.f1, 24.0f);
+        input.f2 = roundTo (input.f2, 40.0f);
+        input.f3 = roundTo (input.f3, 56.0f);
+    }
+
+    const float beta = input.bandwidthScale;
+    input.b1 = beta * current.bandwidth[0];
+    input.b2 = beta * current.bandwidth[1];
+    input.b3 = beta * current.bandwidth[2];
+
+    input.voicing = current.voicing;
+    input.aspiration = current.aspiration;
+    input.frication = current.frication;
+
+    for (int i = 0; i < 5; ++i)
+        input.fricationBands[i] = current.fricationBands[i];
+
+    input.burst = current.burst;
+    input.nasalZero = current.nasalZero;
+    input.nasalPole = current.nasalPole;
+    input.level = level;
+
+    // The waveguide closes its lips while an onset plosive's closure sounds.
+    input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
+}
+
+void TarvikVoice::updatePitch() noexcept
+{
+    const auto& expr = currentExpression;
+
+    // 1. Glide.
+    float c = a1_8ms;
+
+    if (now.glide > 0.05f || expr.slideFlag != 0)
+    {
+        const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
+
+        if (g != glideDesigned)
+        {
+            const double x = clampTo (g / 10.0, 0.0, 1.0);
+            const double seconds = 0.003 + 0.147 * x * x;
+            glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+            glideDesigned = g;
+        }
+
+        c = glideCoefficient;
+    }
+
+    frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
+    scoopSemitones *= scoopDecay;
+
+    // 2. Slide toward the note's end: from 28 % to 93 % of it.
+    float slide = 0.0f;
+
+    if (std::abs (expr.slide) > 0.01f)
+    {
+        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
+        slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
+    }
+
+    // Pitch curve, Catmull-Rom through the 24 points.
+    float curve = 0.0f;
+
+    if (expr.hasPitchCurve != 0 && expr.fromNote != 0)
+    {
+        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
+        const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
+        const int i = clampTo (static_cast<int> (p), 0, 23);
+        const auto f = static_cast<float> (p - i);
+        const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+        const float p1 = expr.pitchCurve[i];
+        const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+        const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+        const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                    + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+        curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
+    }
+
+    curveSemitones += (curve - curveSemitones) * a1_8ms;
+
+    // Vibrato with jitter; the noise value drawn here also feeds the machine and the breath.
+    vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+    const float n = core.nextNoise();
+    input.noise = n;
+    jitter += (n - jitter) * a22;
+
+    const float v = clampTo (now.vibrato / 10.0f, 0.0f, 1.0f);
+    const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
+    float vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+
+    input.tremolo = 1.0f;
+
+    if (blockTremor)
+    {
+        const float q = core.nextTremor();
+        input.tremolo = 1.0f - 0.11f * (0.5f * q + 0.5f);
+        vib += 0.1f * jitter + 0.24f * q;
+    }
+
+    vibratoSemitones = vib;
+
+    // Bend.
+    bendSemitones += (wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f) - bendSemitones) * a1_8ms;
+
+    const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
+    const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
+                            + 12.0f * static_cast<float> (blockOctave) + scoopShare * scoopSemitones * (1.0f - now.buzz);
+
+    // A held note without vibrato repeats its offset: keep the last ratio.
+    if (semitones != pitchSemitones)
+    {
+        pitchSemitones = semitones;
+        pitchRatio = std::exp2 (semitones / 12.0f);
+    }
+
+    float f0 = frequencyCurrent * pitchRatio;
+    f0 = clampTo (f0, 20.0f, static_cast<float> (0.44 * sampleRate));
+
+    // M1 sings whole periods of its 8 kHz clock.
+    if (blockMachine == 0)
+        f0 = 8000.0f / std::max (std::round (8000.0f / std::max (f0, 35.0f)), 8.0f);
+
+    input.f0 = f0;
+    input.increment = static_cast<double> (f0) * samplePeriod;
+}
