@@ -72,7 +72,7 @@ void TarvikAudioProcessor::queueLiveModWheel (float amount)
 
 void TarvikAudioProcessor::setLiveKeysAhMode (bool on)
 {
-    liveAhMode = on;
+    synthesiser.liveAhMode = on;
     parameters.state.setProperty (StateIds::liveKeysAhMode, on, nullptr);
 }
 

@@ -141,7 +141,7 @@ void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
         setEnabledTrackCount (readClampedInt (tree.getProperty (StateIds::enabledTracks), 1, 1, 3));
         setActiveTrack (readClampedInt (tree.getProperty (StateIds::activeTrack), 0, 0, 2));
-        liveAhMode = (bool) tree.getProperty (StateIds::liveKeysAhMode, false);
+        synthesiser.liveAhMode = (bool) tree.getProperty (StateIds::liveKeysAhMode, false);
         setDawSyncEnabled ((bool) tree.getProperty (StateIds::dawSync, true), false);
 
         if (tree.hasProperty (StateIds::editorWidth) && tree.hasProperty (StateIds::editorHeight))

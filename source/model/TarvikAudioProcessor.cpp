@@ -1,5 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "engine/TarvikVoice.h"
+
 #include <cmath>
 
 namespace StateIds
@@ -53,6 +55,21 @@ TarvikAudioProcessor::TarvikAudioProcessor()
     bank = std::make_unique<Pattern[]> ((size_t) numPatterns);
     patternClipboard = std::make_unique<Pattern>();
 
+    // One sound and nine voices; the synthesiser owns them.
+    synthesiser.clearVoices();
+    synthesiser.clearSounds();
+    synthesiser.addSound (new TarvikSound());
+
+    for (int i = 0; i < TarvikSynthesiser::numVoices; ++i)
+    {
+        auto* voice = new TarvikVoice (i);
+        voice->setTrackLastFrequency (trackLastFrequency.data());
+        voice->setCurrentPlaybackSampleRate (synthesiser.getSampleRate());
+        synthesiser.addVoice (voice);
+        voiceSlots[(size_t) i] = voice;
+        synthesiser.voices[(size_t) i] = voice;
+    }
+
     resetBankToEmptyPatterns (true);
 
     // No audio thread exists yet, so the reader side is taken here at once.
@@ -69,6 +86,12 @@ TarvikAudioProcessor::TarvikAudioProcessor()
     }
 
     playingPattern = 0;
+
+    for (int t = 0; t < numTracks; ++t)
+        synthesiser.setTrackPlan (t, &block.audioPlans[0][t]);
+
+    recordHeldStart.fill (-1.0);
+    recordHeldVelocity.fill (0.85f);
 
     skipNextStateRestore = (wrapperType == juce::AudioProcessor::wrapperType_Standalone);
 
@@ -94,21 +117,6 @@ int TarvikAudioProcessor::getCurrentProgram() { return 0; }
 void TarvikAudioProcessor::setCurrentProgram (int) {}
 const juce::String TarvikAudioProcessor::getProgramName (int) { return {}; }
 void TarvikAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void TarvikAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    displaySampleRate = sampleRate > 1000.0 ? sampleRate : 44100.0;
-}
-
-void TarvikAudioProcessor::releaseResources() {}
-
-void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // No engine yet: every output stays silent.
-    buffer.clear();
-}
 
 bool TarvikAudioProcessor::hasEditor() const { return true; }
 

@@ -4,6 +4,10 @@
 #include "model/PatternPublishBlock.h"
 #include "model/PianoRollViewState.h"
 #include "engine/EngineRecords.h"
+#include "engine/MasterBus.h"
+#include "engine/ScopeRing.h"
+#include "engine/TarvikSynthesiser.h"
+#include "engine/TrackFxChain.h"
 #include "model/SongModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,6 +60,31 @@ struct UndoEntry
     std::uint8_t kind = parameterSnapshot;
     std::int32_t pattern = -1;
     std::vector<float> values; // normalised, in parameter order; snapshots only
+};
+
+/** A scheduled note that is sounding on a track. */
+struct HeldNote
+{
+    int noteIndex = -1;
+    int pitch = -1; // -1: empty entry
+    double endBeat = 0.0;
+};
+
+/** What the block renderer hands the output stage about one block. */
+struct OutputFacts
+{
+    int n = 0;
+    int c = 1;
+    bool useTrackBuffers = false;
+    double bpm = 120.0;
+    double beatsPerSample = 0.0;
+    bool scheduling = false;
+    bool inCountIn = false;
+    double countInPos = 0.0;
+    double patternPos = 0.0;
+    double segStart = 0.0;
+    double segEnd = 0.0;
+    bool looping = true;
 };
 
 /** The root object of both deliverables. */
@@ -183,7 +212,13 @@ public:
     void queueLivePitchWheel (float position);
     void queueLiveModWheel (float amount);
     void setLiveKeysAhMode (bool on);
-    bool isLiveKeysAhMode() const noexcept { return liveAhMode.load(); }
+    bool isLiveKeysAhMode() const noexcept { return synthesiser.liveAhMode.load(); }
+    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend; }
+    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay; }
+    TarvikSynthesiser& getSynthesiser() noexcept { return synthesiser; }
+
+    /** Copies a track's scope ring (before or after its effects), oldest first. */
+    void copyScopeRing (int track, bool postFx, float* out) const noexcept;
 
     // Track sounds, patches and file exports (message thread)
     void copyTrackSound (int track);
@@ -219,6 +254,14 @@ public:
     std::array<std::atomic<int>, numTracks> liveSyllableCursor { { -1, -1, -1 } };
     std::array<std::atomic<int>, numTracks> liveSyllableCount { { 1, 1, 1 } };
 
+    /** Meters and flags the output stage publishes at the end of every block. */
+    std::array<std::atomic<float>, numTracks> trackMeterLeft {}, trackMeterRight {}, trackMeterRms {};
+    std::atomic<float> masterMeterLeft { 0.0f }, masterMeterRight { 0.0f };
+    std::atomic<bool> clipLatch { false };
+    std::atomic<bool> limiterActive { false };
+    std::array<std::atomic<float>, numTracks> fxGainReduction {};
+    std::atomic<int> activeVoiceCount { 0 };
+
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
@@ -231,8 +274,23 @@ private:
     void pushLiveEvent (const LiveMidiEvent& event) noexcept;
     double exportTempo() const noexcept;
     std::vector<int> exportPatternSequence() const;
-    /** The mod wheel the synthesiser holds; 0 until it exists. */
-    float currentModWheel() const noexcept { return 0.0f; }
+    float currentModWheel() const noexcept { return synthesiser.modWheel; }
+
+    // Audio thread
+    void releaseAllTrackNotes() noexcept;
+    void flushHeldRecordedNotes (double beat) noexcept;
+    void renderSegment (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
+                        int start, int count, bool includeLater) noexcept;
+    void handleLiveMidiEvents (const juce::MidiBuffer& incoming, const juce::MidiBuffer*& source) noexcept;
+    void scheduleAndRender (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
+                            const SequencerSong& song, int P, int c, bool patternChanged,
+                            int listCount, bool regionActive, bool looping,
+                            double patternPos, double segStart, double segEnd,
+                            double blockBeats, double beatsPerSample, double bpm,
+                            bool hostPlaying, double listPos, double listLength,
+                            bool playing, double& seconds) noexcept;
+    void prepareOutputStage() noexcept;
+    void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
@@ -251,6 +309,9 @@ private:
     juce::AudioParameterBool* patternChainParameter = nullptr;
     juce::AudioParameterBool* dawSyncParameter = nullptr;
 
+    TarvikSynthesiser synthesiser;
+    std::array<TarvikVoice*, TarvikSynthesiser::numVoices> voiceSlots {};
+    std::array<TrackFxChain, numTracks> fxChains;
     std::array<juce::AudioBuffer<float>, numTracks> trackBuffers;
     std::array<float, numTracks> trackLastFrequency {};
 
@@ -283,7 +344,32 @@ private:
     std::array<LiveMidiEvent, fifoCapacity> liveRing {};
     juce::AbstractFifo recordFifo { fifoCapacity };
     std::array<RecordedNoteEvent, fifoCapacity> recordRing {};
-    std::atomic<bool> liveAhMode { false };
+
+    // Engine state (audio thread)
+    double sampleRate = 44100.0;
+    double playheadBeat = 0.0;
+    double scheduledUntilBeat = 0.0;
+    bool scheduledLastBlock = false;
+    bool windowWrapped = false;
+    bool hostWasPlaying = false;
+    double lastPlayingPpq = -1.0;
+    double lastStoppedPpq = -1.0;
+    bool internalRunLastBlock = false;
+    double countInBeatsLeft = 0.0;
+    std::array<std::array<HeldNote, 8>, numTracks> heldNotes {};
+    std::array<double, 128> recordHeldStart {};
+    std::array<float, 128> recordHeldVelocity {};
+    juce::MidiBuffer mergedMidi;
+    juce::MidiBuffer segmentMidi;
+    int seenTransportResets = 0;
+    int seenSeeks = 0;
+    int seenLiveCursorResets = 0;
+
+    // Output stage (audio thread)
+    std::array<ScopeRing, numTracks> preFxScope, postFxScope;
+    MasterBus masterBus;
+    std::array<float, numTracks> trackPeakHoldLeft {}, trackPeakHoldRight {}, trackRmsSmoothed {};
+    float masterPeakHoldLeft = 0.0f, masterPeakHoldRight = 0.0f;
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;

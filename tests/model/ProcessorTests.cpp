@@ -292,31 +292,42 @@ TEST (Processor, DecibelsToGainClampedSilencesTheBottomAndCapsTheTop)
     EXPECT_EQ (decibelsToGainClamped (std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
-TEST (Processor, IsSilentEvenWhenNotesArrive)
+TEST (Processor, ClearsItsOutputsAndSingsIncomingNotes)
 {
     TarvikAudioProcessor processor;
     processor.setPlayConfigDetails (0, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
-    juce::AudioBuffer<float> buffer (8, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
     juce::Random random (7);
 
+    // Whatever the buffer held is replaced: with no note the output is silence.
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
 
+    juce::MidiBuffer none;
+    processor.processBlock (buffer, none);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    float peak = 0.0f;
 
-    for (int block = 0; block < 4; ++block)
+    for (int block = 0; block < 20; ++block)
     {
         processor.processBlock (buffer, midi);
+        midi.clear();
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            EXPECT_EQ (buffer.getMagnitude (c, 0, buffer.getNumSamples()), 0.0f) << c;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+
+        peak = std::max (peak, buffer.getMagnitude (0, 512));
     }
 
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LE (peak, 0.96605f + 1.0e-5f);
     processor.releaseResources();
 }
 
