@@ -173,3 +173,84 @@ static void pianoRollLaneSegmentAt (benchmark::State& state)
     }
 }
 BENCHMARK (pianoRollLaneSegmentAt)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+    /** One paint of the whole roll, children included, into a software image of its size. */
+    void paintInto (TarvikPianoRoll& roll, juce::Image& image)
+    {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, false);
+    }
+}
+
+// Budget: 8 ms for the demo pattern at 1248 x 420, lane expanded, 16 beats shown.
+static void pianoRollPaintDemo (benchmark::State& state)
+{
+    RollBench bench;
+    bench.roll.setBounds (0, 0, 1248, 420);
+    bench.roll.setExprLaneExpanded (true);
+    juce::Image image (juce::Image::ARGB, 1248, 420, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+        paintInto (bench.roll, image);
+}
+BENCHMARK (pianoRollPaintDemo)->Unit (benchmark::kMillisecond);
+
+// Budget: 40 ms with 3 x 256 notes on screen, curves shown, 64 lane points, at 1600 x 800.
+static void pianoRollPaintWorstCase (benchmark::State& state)
+{
+    RollBench bench;
+    bench.processor.setEnabledTrackCount (3);
+    bench.roll.setBounds (0, 0, 1600, 800);
+    fillTextedSong (bench.roll);
+
+    for (auto& track : bench.roll.workingSong.tracks)
+    {
+        track.autoPitch = 60.0f;
+
+        for (int i = 0; i < maxNotesPerTrack; ++i)
+        {
+            auto& note = track.notes[i];
+            note.midi = (std::uint8_t) (48 + i % 13);   // all on the 13 shown rows
+            note.lnk = (std::uint8_t) (i % 4 != 3);
+            note.brt = (std::uint8_t) (i % 8 == 7);
+            note.psl = (std::int8_t) (i % 3 - 1);
+            note.vib = 20;
+        }
+    }
+
+    bench.roll.zoomToFit();
+    fillLaneWithPoints (bench.roll);
+    juce::Image image (juce::Image::ARGB, 1600, 800, true, juce::SoftwareImageType());
+
+    for (auto _ : state)
+        paintInto (bench.roll, image);
+}
+BENCHMARK (pianoRollPaintWorstCase)->Unit (benchmark::kMillisecond);
+
+// Budget: 15 ms to rebuild a 64-syllable line over 32 beats, undo step and commit included.
+static void pianoRollDistributeLyricLine (benchmark::State& state)
+{
+    RollBench bench;
+    SequencerSong song = bench.processor.getCurrentPatternSong();
+    song.loopLengthBeats = 32.0;
+    song.regEn = 1;
+    song.regStart = 0.0;
+    song.regEnd = 32.0;
+    bench.processor.setCurrentPatternSong (song);
+
+    juce::StringArray words;
+
+    for (int i = 0; i < 64; ++i)
+        words.add (i % 8 == 7 ? "la," : "la");
+
+    bench.processor.setLyricText (bench.processor.getCurrentPatternIndex(), 0, words.joinIntoString (" "), true);
+    bench.roll.refreshFromProcessor();
+
+    for (auto _ : state)
+        bench.roll.distributeLyricText (true, nullptr, false);
+
+    state.counters["syllables"] = (double) bench.processor.getSyllablePlan (0).lyricCount;
+}
+BENCHMARK (pianoRollDistributeLyricLine)->Unit (benchmark::kMillisecond);

@@ -33,18 +33,10 @@ TarvikPianoRoll::ZoomGlyphButton::ZoomGlyphButton (int kind)
     keepFocusOffButton (*this);
 }
 
-void TarvikPianoRoll::ZoomGlyphButton::paintButton (juce::Graphics&, bool, bool)
-{
-}
-
 TarvikPianoRoll::ExprCornerButton::ExprCornerButton (int kind)
     : juce::Button (juce::String()), cornerKind (kind)
 {
     keepFocusOffButton (*this);
-}
-
-void TarvikPianoRoll::ExprCornerButton::paintButton (juce::Graphics&, bool, bool)
-{
 }
 
 //==============================================================================
@@ -140,12 +132,6 @@ void TarvikPianoRoll::adoptStoredViewState()
         followPlayhead = false;
         exprMode = 0;
     }
-}
-
-//==============================================================================
-void TarvikPianoRoll::paint (juce::Graphics& g)
-{
-    g.fillAll (rollBackground);
 }
 
 void TarvikPianoRoll::resized()

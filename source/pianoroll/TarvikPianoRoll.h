@@ -144,6 +144,23 @@ public:
     /** -1 stands for no point or no segment. */
     void showAutoLaneContextMenu (juce::Point<float> p, int pointIndex, int segmentIndex);
 
+    // Lyrics onto notes
+    /** Right after the editor stored a lyric line: its syllables go into the
+        region's singable notes, or (forced, or none there) new notes with a
+        speech-like contour, or a flat line on the root, replace the region's. */
+    void distributeLyricText (bool force, const juce::String* previousText, bool flatRoot);
+    /** Opens the inline field over the lyric tag of an active-track note. */
+    void beginInlineLyricEdit (int note);
+    /** Stores the open field's text; a step of +1 or -1 then opens the neighbour. */
+    void commitInlineLyricEdit (int step);
+    /** The active-track note whose lyric tag holds the point, or -1. */
+    int lyricTagAt (float x, float y) const noexcept;
+
+    // juce::TextEditor::Listener: the inline field; each acts from a posted message
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+
     // Callbacks the editor installs; empty ones fall back to the roll's own handling
     std::function<void (Tool)> onToolChanged;
     std::function<void (int)> onActiveTrackRequest;
@@ -228,6 +245,11 @@ private:
     ExprCornerButton laneCollapseButton { 1 };
     std::unique_ptr<LyricTabTextEditor> inlineEditor;
     int inlineEditNote = -1;
+    // The edited note as it was at opening: commits while the field is open
+    // re-sort the notes, so the index alone could name another note.
+    double inlineEditStart = 0.0;
+    double inlineEditLen = 0.0;
+    int inlineEditMidi = -1;
     PianoRollSnapshot dragSnapshot;
     bool dragSnapshotPending = false;
     bool dragChanged = false;
@@ -294,6 +316,24 @@ private:
     juce::Rectangle<float> noteRect (const Note& note) const noexcept;
     bool isFoldRowMode() const noexcept;
 
+    // Painting: every paint draws from the working song and the fields anew --
+    struct PaintFrame;
+    PaintFrame makePaintFrame() const;
+    /** The notes of one track: another track's as ghosts, or the active track's. */
+    void drawTrackNotes (juce::Graphics& g, int track, bool active) const;
+    void drawTrackNotes (juce::Graphics& g, const PaintFrame& f, int track, bool active) const;
+    void paintCorner (juce::Graphics& g) const;
+    void paintRuler (juce::Graphics& g, const PaintFrame& f) const;
+    void paintRowsAndKeys (juce::Graphics& g, const PaintFrame& f) const;
+    void paintGridLines (juce::Graphics& g, const PaintFrame& f) const;
+    void paintPitchCurves (juce::Graphics& g, const PaintFrame& f) const;
+    void paintBindArcsAndBreaths (juce::Graphics& g, const PaintFrame& f) const;
+    void paintOverlays (juce::Graphics& g, const PaintFrame& f) const;
+    void paintLyricStrip (juce::Graphics& g, const PaintFrame& f) const;
+    void paintExprLane (juce::Graphics& g, const PaintFrame& f) const;
+    void paintExpandedLane (juce::Graphics& g, const PaintFrame& f) const;
+    void paintCollapsedLane (juce::Graphics& g, const PaintFrame& f) const;
+
     // Voice range, preview, inline editor -------------------------------------
     void getVoiceRange (int track, int& lowest, int& highest) const;
     void startPreviewNote (int pitch, int syllable, int overrideSyllable, int noteIndex);
@@ -301,6 +341,11 @@ private:
     void sendPreviewNote (bool isNoteOn, int track, int note, float velocity,
                           int syllable, int overrideSyllable, int noteIndex);
     void closeInlineLyricEditor();
+    /** Sets the edited note's index and remembers the note itself. */
+    void rememberInlineEditNote (int note) noexcept;
+    /** The active-track note the open field belongs to, or -1 when it is gone. */
+    int findInlineEditNote() const noexcept;
+    void storeInlineLyricEdit (int step, const juce::String* activeTextForUndo);
 
     // History and menus -----------------------------------------------------------
     /** The current pattern clamped to the bank. */

@@ -1029,13 +1029,13 @@ TEST_F (RollSetters, ConstructionBuildsTheChildrenAndFocusRules)
     EXPECT_EQ (access->scrollBar.findColour (juce::ScrollBar::thumbColourId).getARGB(), 0xff4c576bu);
     EXPECT_EQ (access->scrollBar.findColour (juce::ScrollBar::trackColourId).getARGB(), 0xff12161du);
 
-    // Until the notes are drawn the roll shows its background.
+    // The roll's own paint leaves its background under the scroll bar, which draws itself.
     juce::Image image (juce::Image::ARGB, rollWidth, rollHeight, true);
     {
         juce::Graphics g (image);
         roll->paint (g);
     }
-    EXPECT_EQ (image.getPixelAt (300, 150).getARGB(), 0xff12161du);
+    EXPECT_EQ (image.getPixelAt (300, 330).getARGB(), 0xff12161du);
 }
 
 TEST_F (RollSetters, TheCollapseButtonTogglesTheLane)

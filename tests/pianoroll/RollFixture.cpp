@@ -49,7 +49,18 @@ PianoRollTestAccess::PianoRollTestAccess (TarvikPianoRoll& r)
       undoSnapshots (r.undoSnapshots),
       redoSnapshots (r.redoSnapshots),
       menuPresenter (r.menuPresenter),
-      workingPattern (r.workingPattern)
+      workingPattern (r.workingPattern),
+      hoverPitch (r.hoverPitch),
+      hoverBeat (r.hoverBeat),
+      marqueeStart (r.marqueeStart),
+      marqueeEnd (r.marqueeEnd),
+      stretchActive (r.stretchActive),
+      stretchFactor (r.stretchFactor),
+      laneHover (r.laneHover),
+      laneHoverPoint (r.laneHoverPoint),
+      laneHoverSegment (r.laneHoverSegment),
+      laneDragPoint (r.laneDragPoint),
+      laneDragSegment (r.laneDragSegment)
 {
 }
 
@@ -97,7 +108,7 @@ LyricTabTextEditor& PianoRollTestAccess::openInlineEditor (int note)
     roll.inlineEditor = std::make_unique<LyricTabTextEditor>();
     roll.inlineEditor->addListener (&roll);
     roll.addAndMakeVisible (*roll.inlineEditor);
-    roll.inlineEditNote = note;
+    roll.rememberInlineEditNote (note);
     return *roll.inlineEditor;
 }
 
@@ -378,6 +389,12 @@ void RollFixture::wheel (float x, float y, float dx, float dy, juce::ModifierKey
 bool RollFixture::key (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
 {
     return roll->keyPressed (juce::KeyPress (keyCode, mods, character));
+}
+
+bool RollFixture::fieldKey (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
+{
+    auto& field = access->inlineEditor;
+    return field != nullptr && field->keyPressed (juce::KeyPress (keyCode, mods, character));
 }
 
 //==============================================================================

@@ -61,6 +61,18 @@ struct PianoRollTestAccess
     PianoRollHistorySlots& redoSnapshots;
     PianoRollMenuPresenter& menuPresenter;
     int& workingPattern;
+    // What the painting shows of the pointer and the gestures
+    int& hoverPitch;
+    double& hoverBeat;
+    juce::Point<float>& marqueeStart;
+    juce::Point<float>& marqueeEnd;
+    bool& stretchActive;
+    double& stretchFactor;
+    bool& laneHover;
+    int& laneHoverPoint;
+    int& laneHoverSegment;
+    int& laneDragPoint;
+    int& laneDragSegment;
 
     double patternSpan() const;
     double shownBeats() const;
@@ -205,6 +217,8 @@ protected:
     void exitAt (float x, float y);
     void wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods = {});
     bool key (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
+    /** A key sent to the open inline lyric field; false when none is open. */
+    bool fieldKey (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
 
     /** A format-1 file of one track holding the given (start beat, length, note) triples. */
     struct MidiNoteEntry { double start; double length; int note; int channel = 1; };

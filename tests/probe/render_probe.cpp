@@ -1,8 +1,9 @@
 // A developer's probe: builds a processor and a piano roll of a given size
-// headless, applies view and song settings, and prints the roll's layout.
+// headless, applies view and song settings, and prints the roll's layout;
+// it can also paint the roll to a PNG and print pixels (probe/RollPaintProbe.h).
 //
 //   LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]
-//                            [--set name=value]... --print
+//                            [--set name=value]... [--print] [--out FILE.png] ...
 //
 // Its machine mode renders one speech machine core to a WAV file:
 //
@@ -17,6 +18,8 @@
 // subnormal= for the rendered samples.
 
 #include "pianoroll/RollFixture.h"
+#include "probe/RollLyricProbe.h"
+#include "probe/RollPaintProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 
@@ -38,7 +41,7 @@ namespace
     int usage()
     {
         std::cerr << "usage: LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]"
-                     " [--set name=value]... --print\n"
+                     " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << "\n"
                      "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
                      " --seconds S --rate R --out FILE [--float]\n";
         return 2;
@@ -243,6 +246,8 @@ int main (int argc, char** argv)
 
     int width = 648, height = 336, pattern = 1, track = 0;
     bool print = false;
+    RollPaintOptions paintOptions;
+    RollLyricOptions lyricOptions;
     juce::StringArray sets;
 
     for (int i = 2; i < argc; ++i)
@@ -256,6 +261,8 @@ int main (int argc, char** argv)
         else if (arg == "--track" && hasValue)   track = juce::String (argv[++i]).getIntValue();
         else if (arg == "--set" && hasValue)     sets.add (argv[++i]);
         else if (arg == "--print")               print = true;
+        else if (parseRollPaintOption (i, argc, argv, paintOptions)) {}
+        else if (parseRollLyricOption (i, argc, argv, lyricOptions)) {}
         else return usage();
     }
 
@@ -293,6 +300,7 @@ int main (int argc, char** argv)
     TarvikPianoRoll roll (*processor);
     roll.setActiveTrack (track);
     roll.setBounds (0, 0, juce::jmax (1, width), juce::jmax (1, height));
+    runRollLyricProbe (*processor, roll, lyricOptions);
 
     if (print)
     {
@@ -314,6 +322,9 @@ int main (int argc, char** argv)
 
         std::cout << "\ngridBeats " << roll.gridBeats() << "\n";
     }
+
+    if (! paintRollForProbe (*processor, roll, paintOptions))
+        return 1;
 
     return 0;
 }
