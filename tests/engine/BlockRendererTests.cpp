@@ -336,3 +336,74 @@ TEST_F (BlockRendererTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)
             EXPECT_GT (mainPeak, 0.01f);
     }
 }
+
+namespace
+{
+    // A host play head whose position the test sets block by block.
+    struct FakePlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            info.setBpm (bpm);
+            info.setPpqPosition (ppq);
+            info.setTimeInSeconds (ppq * 60.0 / bpm);
+            return info;
+        }
+
+        bool playing = false;
+        double bpm = 100.0;
+        double ppq = 0.0;
+    };
+}
+
+TEST_F (BlockRendererTest, InAHostTheTransportFollowsThePlayHead)
+{
+    FakePlayHead head;
+    processor->setPlayHead (&head);
+
+    auto blocks = [&] (int count, double advance)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < count; ++b)
+        {
+            processor->processBlock (buffer, midi);
+            if (head.playing)
+                head.ppq += advance;
+        }
+    };
+
+    // Stopped host: the playhead follows its locate.
+    head.ppq = 3.0;
+    blocks (2, 0.0);
+    EXPECT_NEAR (processor->getPlayheadBeat(), 3.0, 1e-9);
+    EXPECT_TRUE (processor->dawSynced.load());
+
+    // Playing: notes are scheduled at the host's position with its tempo.
+    head.playing = true;
+    head.ppq = 0.0;
+    blocks (40, 512.0 / 48000.0 * 100.0 / 60.0);
+    EXPECT_TRUE (processor->isTransportActive());
+    EXPECT_NEAR (processor->getDisplayBpm(), 100.0, 1e-9);
+    EXPECT_GT (processor->activeVoiceCount.load(), 0);
+
+    // The host stops: the playhead moves to its position and the run switch is off.
+    processor->setTransportRunning (true);
+    head.playing = false;
+    head.ppq = 6.0;
+    blocks (2, 0.0);
+    EXPECT_FALSE (processor->isTransportActive());
+    EXPECT_NEAR (processor->getPlayheadBeat(), 6.0, 1e-9);
+    EXPECT_FALSE (processor->transportActive.load());
+
+    // With sync off the internal transport runs whatever the host says.
+    processor->setDawSyncEnabled (false, false);
+    processor->setTransportRunning (true);
+    blocks (4, 0.0);
+    EXPECT_TRUE (processor->isTransportActive());
+    EXPECT_FALSE (processor->dawSynced.load());
+
+    processor->setPlayHead (nullptr);
+}
