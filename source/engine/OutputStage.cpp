@@ -13,8 +13,7 @@ void TarvikAudioProcessor::prepareOutputStage() noexcept
         postFxScope[(size_t) t].reset();
     }
 
-    const auto gainDb = globalValues[GlobalParam::masterGainDb] != nullptr ? globalValues[GlobalParam::masterGainDb]->load() : 0.0f;
-    masterBus.prepare (sampleRate, decibelsToGainClamped (gainDb) * 0.95f);
+    masterBus.prepare (sampleRate, decibelsToGainClamped (getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f);
 
     trackPeakHoldLeft.fill (0.0f);
     trackPeakHoldRight.fill (0.0f);
@@ -129,9 +128,9 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     if (mainChannels > 0 && n > 0)
     {
         MasterBus::Settings s;
-        s.limiterOn = globalValues[GlobalParam::masterLim] == nullptr || globalValues[GlobalParam::masterLim]->load() >= 0.5f;
+        s.limiterOn = getGlobalParameterValue (GlobalParam::masterLim) >= 0.5f;
         s.gainTarget = decibelsToGainClamped (getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f;
-        s.clickLevel = juce::jlimit (0.0f, 1.0f, globalValues[GlobalParam::metroVol] != nullptr ? globalValues[GlobalParam::metroVol]->load() : 0.7f);
+        s.clickLevel = juce::jlimit (0.0f, 1.0f, getGlobalParameterValue (GlobalParam::metroVol));
         s.clickEnabled = ! offlineRender && (f.inCountIn || (f.scheduling && metronomeEnabled.load()));
         s.inCountIn = f.inCountIn;
         s.clickBaseBeat = f.inCountIn ? f.countInPos : f.patternPos;

@@ -159,20 +159,7 @@ void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
         const auto viewTree = tree.getChildWithName (StateIds::pianoRollView);
         pianoRollView = viewTree.isValid() ? pianoRollViewFromTree (viewTree) : PianoRollViewState {};
 
-        for (int p = 0; p < numPatterns; ++p)
-        {
-            auto& slot = bank[(size_t) p];
-            slot.name = {};
-            initEmptyPatternSong (slot.song);
-
-            for (int t = 0; t < numTracks; ++t)
-            {
-                slot.languages[t] = Language::automatic;
-                setLyricText (p, t, defaultLyricText (t), false);
-            }
-
-            publishPatternSong (p, false);
-        }
+        resetBankToEmptyPatterns (false, false);
 
         if (! oldForm)
         {
@@ -243,7 +230,7 @@ void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     clearUndoHistory();
 }
 
-void TarvikAudioProcessor::resetBankToEmptyPatterns (bool demoInFirst)
+void TarvikAudioProcessor::resetBankToEmptyPatterns (bool demoInFirst, bool sanitise)
 {
     for (int p = 0; p < numPatterns; ++p)
     {
@@ -261,7 +248,7 @@ void TarvikAudioProcessor::resetBankToEmptyPatterns (bool demoInFirst)
             setLyricText (p, t, defaultLyricText (t), false);
         }
 
-        publishPatternSong (p, true);
+        publishPatternSong (p, sanitise);
     }
 }
 
@@ -301,7 +288,7 @@ void TarvikAudioProcessor::resetToNewProject()
         if (viewChild.isValid())
             parameters.state.removeChild (viewChild, nullptr);
 
-        resetBankToEmptyPatterns (true);
+        resetBankToEmptyPatterns (true, true);
         setCurrentPattern (0, true);
     }
 

@@ -70,7 +70,7 @@ TarvikAudioProcessor::TarvikAudioProcessor()
         synthesiser.voices[(size_t) i] = voice;
     }
 
-    resetBankToEmptyPatterns (true);
+    resetBankToEmptyPatterns (true, true);
 
     // No audio thread exists yet, so the reader side is taken here at once.
     auto& block = *publishBlock;

@@ -291,7 +291,7 @@ private:
                             bool playing, double& seconds) noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
-    void resetBankToEmptyPatterns (bool demoInFirst);
+    void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
     void rebuildTrackPlan (Pattern& slot, int track);
