@@ -1,6 +1,7 @@
 #include "pianoroll/PianoRollHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 juce::Colour trackColour (int track) noexcept
 {
@@ -74,4 +75,12 @@ bool isMidiFilePath (const juce::String& path)
 
     const auto extension = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
     return extension == ".mid" || extension == ".midi";
+}
+
+bool matchesNoteIdentity (const Note& note, const NoteIdentity& identity) noexcept
+{
+    constexpr double tolerance = 1.0e-4;
+    return (int) note.midi == identity.midi
+        && std::abs (note.start - identity.start) < tolerance
+        && std::abs (note.len - identity.len) < tolerance;
 }

@@ -19,6 +19,17 @@ struct PianoRollSnapshot
 /** One history list per pattern. */
 using PianoRollHistorySlots = std::array<std::vector<PianoRollSnapshot>, numPatterns>;
 
+/** A note as a commit may move it: found again by start, length and pitch. */
+struct NoteIdentity
+{
+    double start = 0.0;
+    double len = 0.0;
+    int midi = -1;
+};
+
+/** True when the note has this pitch and its start and length lie within 1e-4. */
+bool matchesNoteIdentity (const Note& note, const NoteIdentity& identity) noexcept;
+
 /** Track 0 teal, track 1 orange, anything else violet. */
 juce::Colour trackColour (int track) noexcept;
 

@@ -574,9 +574,3 @@ juce::String TarvikPianoRoll::firstMidiFile (const juce::StringArray& files)
 
     return {};
 }
-
-bool TarvikPianoRoll::importMidiFile (const juce::File& file)
-{
-    juce::ignoreUnused (file);
-    return false;
-}

@@ -74,6 +74,17 @@ public:
     // juce::ScrollBar::Listener
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
 
+    // Mouse and keys
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    /** True when the roll consumed the key; the editor handles the rest. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     // Refresh: the editor's timer calls these
     void refreshFromProcessor();
     void reloadFromProcessor();
@@ -106,6 +117,45 @@ public:
 
     /** Reads a standard MIDI file into the active track; false and no change when it cannot. */
     bool importMidiFile (const juce::File& file);
+    /** Notes the record FIFO delivered; one undo step and one commit per batch. */
+    void addRecordedNotes (const RecordedNoteEvent* events, int count);
+
+    // Hit tests and selection
+    /** The active-track note under a point, or -1, with the edge the point is on. */
+    int hitTestNote (juce::Point<float> p, bool& leftEdge, bool& rightEdge) const noexcept;
+    /** The unmuted note the pitch pen works on at a point, or -1. */
+    int noteNearestAt (juce::Point<float> p) const noexcept;
+    /** The note of another enabled track under a point. */
+    bool otherTrackNoteAt (juce::Point<float> p, int& track, int& index) const noexcept;
+    /** After a commit re-sorted the notes: selects the note of each record in turn. */
+    void reselectNotes (const std::vector<NoteIdentity>& notes);
+    void clearSelection();
+    bool isNoteSelected (int index) const noexcept;
+    bool hasSelection() const noexcept;
+    void selectAll();
+
+    // Edits of the active track; each returns true when something changed
+    bool moveSelectedNotes (double beats);
+    bool transposeSelectedNotes (int steps);
+    bool splitNoteAt (int index, double beat);
+    void applyPitchPen (juce::Point<float> p, bool smooth, bool vibrato);
+    bool quantizeNotes();
+    bool legatoNotes();
+    bool humanizeNotes();
+    bool toggleBindPhrase();
+    bool deleteSelectedNotes();
+    bool clearActiveTrack();
+    bool copySelectedNotes();
+    bool pasteNotes();
+    bool duplicateSelectedNotes();
+
+    // Harmony into the other tracks
+    bool buildOctaveStack();
+    bool stackToTrack (int destTrack, int semitones);
+    bool harmonizeToTrack (int destTrack, int scaleSteps);
+
+    /** The note menu at a roll position; -1 for no note. Returns at once. */
+    void showNoteContextMenu (int noteIndex, juce::Point<float> position);
 
     // Committing and the per-pattern history; the lists in use are always
     // those of the processor's current pattern
@@ -367,7 +417,6 @@ private:
                                    juce::Point<float> p, int pointIndex, int segmentIndex);
 
     // Refresh helpers -----------------------------------------------------------
-    void clearSelection();
     double readPlayheadBeat() const;
     bool readTransportActive() const noexcept;
     void adoptStoredViewState();

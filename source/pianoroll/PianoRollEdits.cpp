@@ -1,0 +1,159 @@
+#include "pianoroll/TarvikPianoRoll.h"
+
+// Edits of the selected notes that commit at once.
+
+namespace
+{
+std::vector<NoteIdentity> selectedIdentities (const TrackNotes& track, const bool* selected)
+{
+    std::vector<NoteIdentity> result;
+
+    for (int i = 0; i < track.count; ++i)
+        if (selected[i])
+            result.push_back ({ track.notes[i].start, track.notes[i].len, (int) track.notes[i].midi });
+
+    return result;
+}
+} // namespace
+
+bool TarvikPianoRoll::moveSelectedNotes (double beats)
+{
+    if (! hasSelection() || ! std::isfinite (beats) || std::abs (beats) < 1.0e-5)
+        return false;
+
+    auto& track = workingSong.tracks[activeTrack];
+    const double span = patternSpan();
+    double lowest = -1.0e300;
+    double highest = 1.0e300;
+
+    for (int i = 0; i < track.count; ++i)
+    {
+        if (! selected[i])
+            continue;
+
+        const auto& n = track.notes[i];
+        lowest = juce::jmax (lowest, -n.start);
+        highest = juce::jmin (highest, juce::jmax (0.0, span - n.len) - n.start);
+    }
+
+    if (lowest > highest)
+        return false;
+
+    const double d = juce::jlimit (lowest, highest, beats);
+
+    if (std::abs (d) < 1.0e-5)
+        return false;
+
+    pushUndoSnapshot();
+
+    for (int i = 0; i < track.count; ++i)
+        if (selected[i])
+            track.notes[i].start += d;
+
+    const auto moved = selectedIdentities (track, selected);
+    commitNotes();
+    reselectNotes (moved);
+    return true;
+}
+
+bool TarvikPianoRoll::transposeSelectedNotes (int steps)
+{
+    if (! hasSelection() || steps == 0)
+        return false;
+
+    auto& track = workingSong.tracks[activeTrack];
+    const bool diatonic = ! foldMode && workingSong.scType != 0 && ! scaleRows.empty()
+                          && std::abs (steps) == 1;
+    int s = steps;
+
+    if (diatonic)
+    {
+        const int n = (int) scaleRows.size();
+        int lowest = -1000000;
+        int highest = 1000000;
+
+        for (int i = 0; i < track.count; ++i)
+        {
+            if (! selected[i])
+                continue;
+
+            const int k = nearestScaleRowIndex (track.notes[i].midi);
+            lowest = juce::jmax (lowest, -k);
+            highest = juce::jmin (highest, n - 1 - k);
+        }
+
+        s = lowest > highest ? 0 : juce::jlimit (lowest, highest, s);
+    }
+    else
+    {
+        int lowestMidi = maxNoteMidi;
+        int highestMidi = minNoteMidi;
+
+        for (int i = 0; i < track.count; ++i)
+        {
+            if (! selected[i])
+                continue;
+
+            lowestMidi = juce::jmin (lowestMidi, (int) track.notes[i].midi);
+            highestMidi = juce::jmax (highestMidi, (int) track.notes[i].midi);
+        }
+
+        const int down = minNoteMidi - lowestMidi;
+        const int up = maxNoteMidi - highestMidi;
+        s = down > up ? 0 : juce::jlimit (down, up, s);
+    }
+
+    if (s == 0)
+        return false;
+
+    pushUndoSnapshot();
+
+    for (int i = 0; i < track.count; ++i)
+    {
+        if (! selected[i])
+            continue;
+
+        auto& note = track.notes[i];
+
+        if (diatonic)
+            note.midi = (std::uint8_t) scaleRows[(size_t) (nearestScaleRowIndex (note.midi) + s)];
+        else
+            note.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi, note.midi + s);
+    }
+
+    const auto moved = selectedIdentities (track, selected);
+    commitNotes();
+    reselectNotes (moved);
+    return true;
+}
+
+bool TarvikPianoRoll::splitNoteAt (int index, double beat)
+{
+    auto& track = workingSong.tracks[activeTrack];
+
+    if (index < 0 || index >= track.count || track.count >= maxNotesPerTrack || ! std::isfinite (beat))
+        return false;
+
+    const Note original = track.notes[index];
+    const double end = original.start + original.len;
+
+    if (beat <= original.start + 0.025 || beat >= end - 0.025)
+        return false;
+
+    pushUndoSnapshot();
+
+    auto& first = track.notes[index];
+    first.len = juce::jmax (beat - original.start, minNoteLengthBeats);
+
+    Note second = original;
+    second.start = beat;
+    second.len = juce::jmax (end - beat, minNoteLengthBeats);
+    std::fill (std::begin (second.txt), std::end (second.txt), '\0');
+    track.notes[track.count++] = second;
+
+    const std::vector<NoteIdentity> halves { { first.start, first.len, (int) first.midi },
+                                             { second.start, second.len, (int) second.midi } };
+    commitNotes();
+    reselectNotes (halves);
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "pianoroll/TarvikPianoRoll.h"
+
+// The selection of the active track's notes.
+
+void TarvikPianoRoll::reselectNotes (const std::vector<NoteIdentity>& notes)
+{
+    std::fill (std::begin (selected), std::end (selected), false);
+    const auto& track = workingSong.tracks[activeTrack];
+
+    for (const auto& identity : notes)
+    {
+        for (int i = 0; i < track.count; ++i)
+        {
+            if (! selected[i] && matchesNoteIdentity (track.notes[i], identity))
+            {
+                selected[i] = true;
+                break;
+            }
+        }
+    }
+
+    repaint();
+}
+
+bool TarvikPianoRoll::isNoteSelected (int index) const noexcept
+{
+    return index >= 0 && index < workingSong.tracks[activeTrack].count && selected[index];
+}
+
+bool TarvikPianoRoll::hasSelection() const noexcept
+{
+    const int count = workingSong.tracks[activeTrack].count;
+    return std::any_of (selected, selected + count, [] (bool s) { return s; });
+}
+
+void TarvikPianoRoll::selectAll()
+{
+    const int count = workingSong.tracks[activeTrack].count;
+    std::fill (std::begin (selected), std::end (selected), false);
+    std::fill (selected, selected + count, true);
+    repaint();
+}
