@@ -2,6 +2,24 @@
 
 #include <cmath>
 
+void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
+{
+    const auto roundTo = [] (float value, float step) { return std::round (value / step) * step; };
+
+    if (machine == 1)
+    {
+        input.f1 = roundTo (input.f1, 32.0f);
+        input.f2 = roundTo (input.f2, 48.0f);
+        input.f3 = roundTo (input.f3, 64.0f);
+    }
+    else if (machine == 0)
+    {
+        input.f1 = roundTo (input.f1, 24.0f);
+        input.f2 = roundTo (input.f2, 40.0f);
+        input.f3 = roundTo (input.f3, 56.0f);
+    }
+}
+
 using namespace speech;
 
 namespace

@@ -59,6 +59,9 @@ struct SpeechMachineInput
     float noise = 0.0f;              // this sample's value from nextNoise
 };
 
+/** The two oldest machines step their first three formants on a coarse grid. */
+void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept;
+
 class SpeechMachine
 {
 public:

@@ -13,11 +13,6 @@ namespace
     constexpr double shortestOnsetFrame = 0.0005;
     constexpr double diphthongSeconds = 0.14;
 
-    float roundTo (float value, float step) noexcept
-    {
-        return std::round (value / step) * step;
-    }
-
     double frameSeconds (const PhonemeFrame& frame) noexcept
     {
         return frame.duration > 0.0f && std::isfinite (frame.duration) ? static_cast<double> (frame.duration) : 0.0;
@@ -276,18 +271,7 @@ void TarvikVoice::updateArticulation() noexcept
     input.f4 = clampTo (3450.0f * (0.75f + 0.25f * now.m3), 1800.0f, top);
     input.f5 = clampTo (4400.0f * (0.75f + 0.25f * now.m3), 2200.0f, top);
 
-    if (blockMachine == 1)
-    {
-        input.f1 = roundTo (input.f1, 32.0f);
-        input.f2 = roundTo (input.f2, 48.0f);
-        input.f3 = roundTo (input.f3, 64.0f);
-    }
-    else if (blockMachine == 0)
-    {
-        input.f1 = roundTo (input.f1, 24.0f);
-        input.f2 = roundTo (input.f2, 40.0f);
-        input.f3 = roundTo (input.f3, 56.0f);
-    }
+    quantiseMachineFormants (blockMachine, input);
 
     const float beta = input.bandwidthScale;
     input.b1 = beta * current.bandwidth[0];

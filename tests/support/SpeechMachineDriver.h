@@ -171,7 +171,6 @@ public:
 private:
     static float clampHigh (float v, float lo, float hi) { return v > hi ? hi : (v >= lo ? v : lo); }
 
-    static float roundTo (float v, float step) { return std::round (v / step) * step; }
 
     void smooth()
     {
@@ -216,18 +215,7 @@ private:
         input.f4 = clampHigh (3450.0f * (0.75f + 0.25f * input.m3), 1800.0f, top);
         input.f5 = clampHigh (4400.0f * (0.75f + 0.25f * input.m3), 2200.0f, top);
 
-        if (machine == 1)
-        {
-            input.f1 = roundTo (input.f1, 32.0f);
-            input.f2 = roundTo (input.f2, 48.0f);
-            input.f3 = roundTo (input.f3, 64.0f);
-        }
-        else if (machine == 0)
-        {
-            input.f1 = roundTo (input.f1, 24.0f);
-            input.f2 = roundTo (input.f2, 40.0f);
-            input.f3 = roundTo (input.f3, 56.0f);
-        }
+        quantiseMachineFormants (machine, input);
 
         const float beta = clampHigh (p.shape[bandwidthScale], 0.7f, 1.5f);
         input.bandwidthScale = beta;
