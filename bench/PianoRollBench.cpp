@@ -254,3 +254,78 @@ static void pianoRollDistributeLyricLine (benchmark::State& state)
     state.counters["syllables"] = (double) bench.processor.getSyllablePlan (0).lyricCount;
 }
 BENCHMARK (pianoRollDistributeLyricLine)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** 256 notes on the active track spread over a 64-beat pattern. */
+    void fillActiveTrack (TarvikPianoRoll& roll)
+    {
+        roll.workingSong.loopLengthBeats = 64.0;
+        auto& track = roll.workingSong.tracks[0];
+        track.count = maxNotesPerTrack;
+
+        for (int i = 0; i < maxNotesPerTrack; ++i)
+        {
+            auto& note = track.notes[i];
+            note = Note {};
+            note.start = i * 0.25 + 0.013 * (i % 5);
+            note.len = 0.2;
+            note.midi = (std::uint8_t) (48 + i % 24);
+        }
+
+        roll.commitNotes();
+    }
+
+    using RollCommand = bool (TarvikPianoRoll::*)();
+
+    void runCommand (benchmark::State& state, RollCommand command)
+    {
+        RollBench bench;
+        fillActiveTrack (bench.roll);
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize ((bench.roll.*command)());
+    }
+}
+
+// Budget: 12 ms each over 256 notes, undo snapshot and commit included.
+static void pianoRollQuantize256 (benchmark::State& state) { runCommand (state, &TarvikPianoRoll::quantizeNotes); }
+BENCHMARK (pianoRollQuantize256)->Unit (benchmark::kMillisecond);
+
+static void pianoRollLegato256 (benchmark::State& state) { runCommand (state, &TarvikPianoRoll::legatoNotes); }
+BENCHMARK (pianoRollLegato256)->Unit (benchmark::kMillisecond);
+
+static void pianoRollHumanize256 (benchmark::State& state) { runCommand (state, &TarvikPianoRoll::humanizeNotes); }
+BENCHMARK (pianoRollHumanize256)->Unit (benchmark::kMillisecond);
+
+// Budget: 50 ms to import a file of 10,000 events (5,000 notes, 256 kept).
+static void pianoRollImportMidi10k (benchmark::State& state)
+{
+    RollBench bench;
+
+    juce::MidiMessageSequence sequence;
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const int note = 36 + i % 48;
+        sequence.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), i * 240.0);
+        sequence.addEvent (juce::MidiMessage::noteOff (1, note), i * 240.0 + 200.0);
+    }
+
+    sequence.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (sequence);
+
+    const auto file = juce::File::createTempFile (".mid");
+    {
+        juce::FileOutputStream out (file);
+        midi.writeTo (out, 1);
+    }
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (bench.roll.importMidiFile (file));
+
+    file.deleteFile();
+}
+BENCHMARK (pianoRollImportMidi10k)->Unit (benchmark::kMillisecond);

@@ -416,6 +416,18 @@ private:
     void handleAutoLaneMenuResult (int id, int patternAtOpen, int track, int lane,
                                    juce::Point<float> p, int pointIndex, int segmentIndex);
 
+    // Note commands and the note menu --------------------------------------------
+    /** True for the notes a command works on: the selection, or all when none is selected. */
+    bool isTargetNote (int index) const noexcept;
+    /** (start, len, midi) of the selected notes in index order, for reselectNotes. */
+    std::vector<NoteIdentity> selectedNoteIdentities() const;
+    /** Fills destTrack from sourceTrack (settings, notes shifted and clamped, text and language). */
+    void copyNotesToTrack (int sourceTrack, bool selectionOnly, int destTrack, int semitones);
+    juce::PopupMenu buildNoteContextMenu (int noteIndex) const;
+    /** The note is found again by its identity at opening; a stale one makes note items do nothing. */
+    void handleNoteMenuResult (int id, int noteIndex, double beat, NoteIdentity noteAtOpen,
+                               int patternAtOpen, int trackAtOpen);
+
     // Refresh helpers -----------------------------------------------------------
     double readPlayheadBeat() const;
     bool readTransportActive() const noexcept;

@@ -434,3 +434,29 @@ juce::File RollFixture::writeMidiFile (const juce::String& name, const std::vect
 
     return file;
 }
+
+//==============================================================================
+Note RollFixture::plainNote (double start, double len, int midi, int vel)
+{
+    Note n;
+    n.start = start;
+    n.len = len;
+    n.midi = (std::uint8_t) midi;
+    n.vel = (std::uint8_t) vel;
+    return n;
+}
+
+void RollFixture::setTrackNotes (int track, const std::vector<Note>& notes)
+{
+    editCurrentSong ([&] (SequencerSong& song)
+    {
+        auto& t = song.tracks[track];
+        t.count = 0;
+
+        for (const auto& n : notes)
+            if (t.count < maxNotesPerTrack)
+                t.notes[t.count++] = n;
+    });
+
+    tick();
+}

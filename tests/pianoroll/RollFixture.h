@@ -225,6 +225,12 @@ protected:
     juce::File writeMidiFile (const juce::String& name, const std::vector<MidiNoteEntry>& notes,
                               int ticksPerQuarter = 960);
 
+    // Note commands
+    /** A note of velocity 100 with every other field at its default. */
+    static Note plainNote (double start, double len, int midi, int vel = 100);
+    /** Replaces a track's notes in the current pattern (sorted as any commit sorts them) and lets the roll adopt them. */
+    void setTrackNotes (int track, const std::vector<Note>& notes);
+
     std::unique_ptr<TarvikAudioProcessor> processor;
     std::unique_ptr<TarvikPianoRoll> roll;
     std::unique_ptr<PianoRollTestAccess> access;

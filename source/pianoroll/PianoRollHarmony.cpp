@@ -1,0 +1,139 @@
+#include "pianoroll/TarvikPianoRoll.h"
+
+// Octave stacks, chromatic stacks and diatonic harmony: the active track's
+// notes copied into another track of the same pattern.
+
+void TarvikPianoRoll::copyNotesToTrack (int sourceTrack, bool selectionOnly, int destTrack, int semitones)
+{
+    const int s = juce::jlimit (0, numTracks - 1, sourceTrack);
+    const int d = juce::jlimit (0, numTracks - 1, destTrack);
+
+    if (s == d)
+        return;
+
+    const auto& source = workingSong.tracks[s];
+    auto& dest = workingSong.tracks[d];
+
+    dest.count = 0;
+    dest.swing = source.swing;
+    dest.swingDiv = source.swingDiv;
+    dest.autoPitch = source.autoPitch;
+
+    for (int i = 0; i < source.count && dest.count < maxNotesPerTrack; ++i)
+    {
+        // The selection flags belong to the active track, which is the source.
+        if (selectionOnly && ! selected[i])
+            continue;
+
+        Note n = source.notes[i];
+        n.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi, (int) n.midi + semitones);
+        dest.notes[dest.count++] = n;
+    }
+
+    const auto text = processor.getLyricText (s);
+
+    if (text.isNotEmpty())
+    {
+        // The language first, so the text is read in it.
+        processor.setTrackLanguage (d, processor.getTrackLanguage (s));
+        processor.setLyricText (workingPattern, d, text, true);
+    }
+}
+
+bool TarvikPianoRoll::buildOctaveStack()
+{
+    reloadIfPatternChanged();
+    const int s = activeTrack;
+
+    if (workingSong.tracks[s].count <= 0)
+        return false;
+
+    const bool selectionOnly = hasSelection();
+    pushUndoSnapshot();
+
+    copyNotesToTrack (s, selectionOnly, s == 1 ? 0 : 1, 12);
+    copyNotesToTrack (s, selectionOnly, s == 2 ? 0 : 2, -12);
+
+    if (processor.getEnabledTrackCount() < numTracks)
+        processor.setEnabledTrackCount (numTracks);
+
+    commitNotes();
+
+    if (onTrackSettingsChanged)
+        onTrackSettingsChanged();
+
+    repaint();
+    return true;
+}
+
+bool TarvikPianoRoll::stackToTrack (int destTrack, int semitones)
+{
+    reloadIfPatternChanged();
+    const int s = activeTrack;
+    const int d = juce::jlimit (0, numTracks - 1, destTrack);
+
+    if (d == s || workingSong.tracks[s].count <= 0)
+        return false;
+
+    const bool selectionOnly = hasSelection();
+    pushUndoSnapshot();
+    copyNotesToTrack (s, selectionOnly, d, semitones);
+
+    if (d >= processor.getEnabledTrackCount())
+        processor.setEnabledTrackCount (d + 1);
+
+    commitNotes();
+
+    if (onTrackSettingsChanged)
+        onTrackSettingsChanged();
+
+    repaint();
+    return true;
+}
+
+bool TarvikPianoRoll::harmonizeToTrack (int destTrack, int scaleSteps)
+{
+    reloadIfPatternChanged();
+    const int s = activeTrack;
+    const int d = juce::jlimit (0, numTracks - 1, destTrack);
+
+    if (d == s || workingSong.tracks[s].count <= 0)
+        return false;
+
+    const bool selectionOnly = hasSelection();
+    pushUndoSnapshot();
+
+    const auto& source = workingSong.tracks[s];
+    auto& dest = workingSong.tracks[d];
+    dest.count = 0;
+
+    for (int i = 0; i < source.count && dest.count < maxNotesPerTrack; ++i)
+    {
+        if (selectionOnly && ! selected[i])
+            continue;
+
+        Note n = source.notes[i];
+        n.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi,
+                                              transposeInScale (n.midi, scaleSteps, workingSong.scRoot, workingSong.scType));
+        // The harmony voice sits a little behind the melody.
+        n.vel = (std::uint8_t) (n.vel < 46 ? 40 : juce::jmin ((int) n.vel - 6, 127));
+        dest.notes[dest.count++] = n;
+    }
+
+    if (d >= processor.getEnabledTrackCount())
+        processor.setEnabledTrackCount (d + 1);
+
+    // A text of the harmony track's own is kept; only an empty or default one is replaced.
+    const auto text = processor.getLyricText (s);
+    const auto destText = processor.getLyricText (d);
+
+    if (text.isNotEmpty() && (destText.isEmpty() || destText == "Ah"))
+    {
+        processor.setTrackLanguage (d, processor.getTrackLanguage (s));
+        processor.setLyricText (workingPattern, d, text, true);
+    }
+
+    commitNotes();
+    repaint();
+    return true;
+}
