@@ -462,15 +462,12 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
         return;
     }
 
-    if (mods.isAltDown())
+    // Alt on a note deletes it; on empty grid the tool works unsnapped.
+    if (mods.isAltDown() && hit >= 0)
     {
-        if (hit >= 0)
-        {
-            pushUndoSnapshot();
-            deleteNoteInPlace (hit);
-            commitNotes();
-        }
-
+        pushUndoSnapshot();
+        deleteNoteInPlace (hit);
+        commitNotes();
         return;
     }
 
