@@ -58,39 +58,34 @@ int TarvikPianoRoll::hitTestNote (juce::Point<float> p, bool& leftEdge, bool& ri
     leftEdge = rightEdge = false;
     const auto& track = workingSong.tracks[juce::jlimit (0, numTracks - 1, activeTrack)];
     const int count = juce::jlimit (0, maxNotesPerTrack, (int) track.count);
-
-    // The last note is drawn on top.
-    for (int i = count - 1; i >= 0; --i)
-    {
-        const auto r = noteRect (track.notes[i]);
-
-        if (! r.contains (p))
-            continue;
-
-        const float w = r.getWidth();
-
-        if (w >= 16.0f)
-        {
-            const float edge = juce::jlimit (4.5f, 8.0f, 0.26f * w);
-            rightEdge = p.x >= r.getRight() - edge;
-            leftEdge = ! rightEdge && p.x <= r.getX() + edge;
-        }
-        else
-        {
-            rightEdge = p.x >= r.getRight() - juce::jmin (juce::jmax (3.0f, 0.4f * w), 0.45f * w);
-        }
-
-        return i;
-    }
+    const float rowH = rowHeight();
 
     // Just past a note's end still grabs its end, so short notes can be lengthened.
-    const float rowH = rowHeight();
-    int best = -1;
-    float bestDistance = 0.0f;
+    int nearEnd = -1;
+    float nearEndDistance = 0.0f;
 
+    // The last note is drawn on top; one pass finds both kinds of hit.
     for (int i = count - 1; i >= 0; --i)
     {
         const auto r = noteRect (track.notes[i]);
+
+        if (r.contains (p))
+        {
+            const float w = r.getWidth();
+
+            if (w >= 16.0f)
+            {
+                const float edge = juce::jlimit (4.5f, 8.0f, 0.26f * w);
+                rightEdge = p.x >= r.getRight() - edge;
+                leftEdge = ! rightEdge && p.x <= r.getX() + edge;
+            }
+            else
+            {
+                rightEdge = p.x >= r.getRight() - juce::jmin (juce::jmax (3.0f, 0.4f * w), 0.45f * w);
+            }
+
+            return i;
+        }
 
         if (r.isEmpty())
             continue;
@@ -99,15 +94,15 @@ int TarvikPianoRoll::hitTestNote (juce::Point<float> p, bool& leftEdge, bool& ri
         const float distance = p.x - r.getRight();
 
         if (p.y >= rowTop && p.y < rowTop + rowH && distance >= 0.0f && distance <= 5.0f
-            && (best < 0 || distance < bestDistance))
+            && (nearEnd < 0 || distance < nearEndDistance))
         {
-            best = i;
-            bestDistance = distance;
+            nearEnd = i;
+            nearEndDistance = distance;
         }
     }
 
-    rightEdge = best >= 0;
-    return best;
+    rightEdge = nearEnd >= 0;
+    return nearEnd;
 }
 
 int TarvikPianoRoll::noteNearestAt (juce::Point<float> p) const noexcept
