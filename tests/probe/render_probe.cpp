@@ -20,6 +20,7 @@
 #include "pianoroll/RollFixture.h"
 #include "probe/RollLyricProbe.h"
 #include "probe/RollPaintProbe.h"
+#include "probe/RollEventsProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 
@@ -41,7 +42,7 @@ namespace
     int usage()
     {
         std::cerr << "usage: LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]"
-                     " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << "\n"
+                     " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << rollEventsUsage() << "\n"
                      "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
                      " --seconds S --rate R --out FILE [--float]\n";
         return 2;
@@ -248,6 +249,7 @@ int main (int argc, char** argv)
     bool print = false;
     RollPaintOptions paintOptions;
     RollLyricOptions lyricOptions;
+    RollEventsOptions eventOptions;
     juce::StringArray sets;
 
     for (int i = 2; i < argc; ++i)
@@ -263,6 +265,7 @@ int main (int argc, char** argv)
         else if (arg == "--print")               print = true;
         else if (parseRollPaintOption (i, argc, argv, paintOptions)) {}
         else if (parseRollLyricOption (i, argc, argv, lyricOptions)) {}
+        else if (parseRollEventsOption (i, argc, argv, eventOptions)) {}
         else return usage();
     }
 
@@ -300,6 +303,9 @@ int main (int argc, char** argv)
     TarvikPianoRoll roll (*processor);
     roll.setActiveTrack (track);
     roll.setBounds (0, 0, juce::jmax (1, width), juce::jmax (1, height));
+    if (! runRollEventsProbe (roll, eventOptions, paintOptions.tool))
+        return 1;
+
     runRollLyricProbe (*processor, roll, lyricOptions);
 
     if (print)
@@ -321,6 +327,7 @@ int main (int argc, char** argv)
             std::cout << " " << access.rowToPitch (row);
 
         std::cout << "\ngridBeats " << roll.gridBeats() << "\n";
+        printRollHistorySizes (*processor, access);
     }
 
     if (! paintRollForProbe (*processor, roll, paintOptions))
