@@ -329,3 +329,80 @@ static void pianoRollImportMidi10k (benchmark::State& state)
     file.deleteFile();
 }
 BENCHMARK (pianoRollImportMidi10k)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** A left-button event at a roll position, as JUCE hands it to the roll. */
+    juce::MouseEvent rollMouseEvent (TarvikPianoRoll& roll, juce::Point<float> p, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY,
+                                 &roll, &roll, now, p, now, 1, dragged);
+    }
+
+    /** The active track full: 256 notes over the first 8 of 16 beats on the 13 shown rows. */
+    void fillActiveTrackForGestures (TarvikPianoRoll& roll)
+    {
+        auto& track = roll.workingSong.tracks[0];
+        track.count = maxNotesPerTrack;
+
+        for (int i = 0; i < maxNotesPerTrack; ++i)
+        {
+            auto& note = track.notes[i];
+            note = Note {};
+            note.start = i * 0.03125;
+            note.len = 0.03125;
+            note.midi = (std::uint8_t) (48 + i % 13);
+        }
+
+        roll.commitNotes();
+        roll.zoomToFit();
+    }
+}
+
+// Budget: 0.2 ms per move step with all 256 notes selected, without painting.
+static void pianoRollMoveDragStep (benchmark::State& state)
+{
+    RollBench bench;
+    fillActiveTrackForGestures (bench.roll);
+    bench.roll.selectAll();
+
+    const auto r = juce::Rectangle<float> (48.0f, 24.0f, 600.0f, 260.0f);
+    // Press inside note 100 (beat 3.125, row of MIDI 57), then move back and forth.
+    const juce::Point<float> at { r.getX() + (float) (3.14 / 16.0) * r.getWidth(), 24.0f + 3.5f * 20.0f };
+    bench.roll.mouseDown (rollMouseEvent (bench.roll, at, false));
+    float dx = 0.0f;
+
+    for (auto _ : state)
+    {
+        dx = dx > 60.0f ? -60.0f : dx + 7.0f;
+        bench.roll.mouseDrag (rollMouseEvent (bench.roll, at.translated (dx, dx * 0.2f), true));
+    }
+
+    // Where the first note went: it must have moved for the figure to count.
+    state.counters["firstStart"] = bench.roll.workingSong.tracks[0].notes[0].start;
+    bench.roll.mouseUp (rollMouseEvent (bench.roll, at, false));
+}
+BENCHMARK (pianoRollMoveDragStep)->Unit (benchmark::kMicrosecond);
+
+// Budget: 10 us over 256 notes, the pointer mostly between notes so all are tested.
+static void pianoRollHitTestNote (benchmark::State& state)
+{
+    RollBench bench;
+    fillActiveTrackForGestures (bench.roll);
+    float x = 50.0f;
+
+    for (auto _ : state)
+    {
+        x = x > 640.0f ? 50.0f : x + 3.7f;
+        bool left = false, right = false;
+        benchmark::DoNotOptimize (bench.roll.hitTestNote ({ x, 30.0f }, left, right));
+    }
+}
+BENCHMARK (pianoRollHitTestNote)->Unit (benchmark::kMicrosecond);

@@ -157,3 +157,82 @@ bool TarvikPianoRoll::splitNoteAt (int index, double beat)
     reselectNotes (halves);
     return true;
 }
+
+//==============================================================================
+int TarvikPianoRoll::createNoteAt (juce::Point<float> p, bool noSnap)
+{
+    auto& track = workingSong.tracks[activeTrack];
+
+    if (track.count >= maxNotesPerTrack)
+        return -1;
+
+    pushUndoSnapshot();
+
+    const double span = patternSpan();
+    const double g = gridBeats();
+
+    Note note {};
+    note.start = xToGridBeat (p.x, ! noSnap);
+    note.len = juce::jmin (juce::jmax (g, minNoteLengthBeats), juce::jmax (span - note.start, minNoteLengthBeats));
+    note.midi = (std::uint8_t) yToPitch (p.y);
+    note.vel = 108;
+    note.syllableIndex = 0;
+    note.noteTextIndex = -1;
+
+    const auto& plan = processor.getSyllablePlan (activeTrack);
+    const int syllables = juce::jlimit (0, SyllablePlan::maxSyllables, (int) plan.lyricCount);
+
+    if (syllables < 1)
+    {
+        copySyllableText (note.txt, juce::String ("Ah"));
+    }
+    else
+    {
+        // The syllable the note sings where it lands among the sung notes before it.
+        int before = 0;
+
+        for (int i = 0; i < track.count; ++i)
+        {
+            const auto& other = track.notes[i];
+
+            if (other.mut == 0 && ! isContinuationSyllable (other) && other.start < note.start - 1.0e-5)
+                ++before;
+        }
+
+        const auto& text = plan.lyric[before % syllables].text;
+        copySyllableText (note.txt, text, syllableTextLength (text));
+    }
+
+    std::fill (std::begin (selected), std::end (selected), false);
+    selected[track.count] = true;
+    track.notes[track.count++] = note;
+
+    commitNotes();
+    reselectNotes ({ { note.start, note.len, (int) note.midi } });
+
+    const auto& committed = workingSong.tracks[activeTrack];
+
+    for (int i = 0; i < committed.count; ++i)
+        if (std::abs (committed.notes[i].start - note.start) <= 1.0e-5 && committed.notes[i].midi == note.midi)
+            return i;
+
+    return -1;
+}
+
+void TarvikPianoRoll::deleteNoteInPlace (int index) noexcept
+{
+    auto& track = workingSong.tracks[activeTrack];
+    const int count = juce::jlimit (0, maxNotesPerTrack, (int) track.count);
+
+    if (index < 0 || index >= count)
+        return;
+
+    for (int i = index; i + 1 < count; ++i)
+    {
+        track.notes[i] = track.notes[i + 1];
+        selected[i] = selected[i + 1];
+    }
+
+    track.count = count - 1;
+    selected[count - 1] = false;
+}

@@ -333,6 +333,34 @@ private:
     // between two refresh ticks; an edit must never land in the other pattern.
     int workingPattern = 0;
 
+    // Mouse tools -------------------------------------------------------------
+    // Tests replace the clock; empty means Time::getMillisecondCounterHiRes.
+    std::function<double()> clockSource;
+    // What the first press of a click run created (0 nothing, 1 a note, 2 a lane
+    // point): the double-click that follows must not delete it again.
+    int pressCreatedKind = 0;
+    NoteIdentity pressCreatedNote;
+    double pressCreatedPointBeat = 0.0;
+
+    double nowMilliseconds() const;
+    /** A new note at a grid position, committed and selected; its index, or -1. */
+    int createNoteAt (juce::Point<float> p, bool noSnap);
+    /** Removes a note, moving the later notes and their selection flags down. */
+    void deleteNoteInPlace (int index) noexcept;
+    bool pressRuler (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void pressLane (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void pressGrid (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void beginNoteGesture (int index, juce::Point<float> p);
+    void dragNotes (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void dragRegion (juce::Point<float> p);
+    void dragLane (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void dragPan (juce::Point<float> p);
+    void dragMarquee (juce::Point<float> p);
+    void finishZoomBox();
+    void updateHover (juce::Point<float> p, const juce::ModifierKeys& mods);
+    bool onRegionHandle (juce::Point<float> p, bool& onStart, bool& onEnd) const noexcept;
+    double shortestRegion() const noexcept;
+
     friend struct PianoRollTestAccess;
 
     // Span and scale -------------------------------------------------------

@@ -404,3 +404,31 @@ TEST_F (RollInlineLyrics, TypingGoesThroughTheField)
     EXPECT_EQ (textOf (track().notes[0]), "la");
     EXPECT_EQ (access->inlineEditNote, 1);
 }
+
+TEST_F (RollInlineLyrics, APressAnywhereElseStoresTheOpenFieldFirst)
+{
+    // Grid, ruler, key column and another tag: the typed text lands before the press acts.
+    struct Case { const char* name; float x, y; bool opensAnother; };
+    const Case cases[] = {
+        { "empty grid", 500.0f, 200.0f, false },
+        { "ruler", 400.0f, 10.0f, false },
+        { "keys", 20.0f, 100.0f, false },
+        { "another tag", 200.0f, 294.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setNotes ({ makeNote (0.0, 1.0, 60, "do"), makeNote (1.0, 1.0, 62, "re"), makeNote (2.0, 1.0, 64, "mi") });
+        const auto undoBefore = rollUndoSize();
+        roll->beginInlineLyricEdit (1);
+        field()->setText ("ko");
+
+        roll->mouseDown (mouseEvent ({ c.x, c.y }, leftButton(), 1, false));
+        EXPECT_EQ (textOf (track().notes[1]), "ko");
+        EXPECT_EQ (rollUndoSize(), undoBefore + 1);
+        EXPECT_EQ (field() != nullptr, c.opensAnother);
+        roll->mouseUp (mouseEvent ({ c.x, c.y }, leftButton(), 1, false));
+        roll->commitInlineLyricEdit (0);
+    }
+}

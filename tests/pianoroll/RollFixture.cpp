@@ -60,7 +60,9 @@ PianoRollTestAccess::PianoRollTestAccess (TarvikPianoRoll& r)
       laneHoverPoint (r.laneHoverPoint),
       laneHoverSegment (r.laneHoverSegment),
       laneDragPoint (r.laneDragPoint),
-      laneDragSegment (r.laneDragSegment)
+      laneDragSegment (r.laneDragSegment),
+      clockSource (r.clockSource),
+      lastOtherTrackClickMs (r.lastOtherTrackClickMs)
 {
 }
 

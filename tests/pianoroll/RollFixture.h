@@ -73,6 +73,9 @@ struct PianoRollTestAccess
     int& laneHoverSegment;
     int& laneDragPoint;
     int& laneDragSegment;
+    // The mouse tools' clock and the last click on another track's note
+    std::function<double()>& clockSource;
+    double& lastOtherTrackClickMs;
 
     double patternSpan() const;
     double shownBeats() const;

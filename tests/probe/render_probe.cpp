@@ -21,6 +21,7 @@
 #include "probe/RollCommandsProbe.h"
 #include "probe/RollLyricProbe.h"
 #include "probe/RollPaintProbe.h"
+#include "probe/RollEventsProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 
@@ -42,7 +43,7 @@ namespace
     int usage()
     {
         std::cerr << "usage: LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]"
-                     " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << rollCommandsUsage() << "\n"
+                     " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << rollCommandsUsage() << rollEventsUsage() << "\n"
                      "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
                      " --seconds S --rate R --out FILE [--float]\n";
         return 2;
@@ -250,6 +251,7 @@ int main (int argc, char** argv)
     RollPaintOptions paintOptions;
     RollLyricOptions lyricOptions;
     RollCommandOptions commandOptions;
+    RollEventsOptions eventOptions;
     juce::StringArray sets;
 
     for (int i = 2; i < argc; ++i)
@@ -266,6 +268,7 @@ int main (int argc, char** argv)
         else if (parseRollPaintOption (i, argc, argv, paintOptions)) {}
         else if (parseRollLyricOption (i, argc, argv, lyricOptions)) {}
         else if (parseRollCommandOption (i, argc, argv, commandOptions)) {}
+        else if (parseRollEventsOption (i, argc, argv, eventOptions)) {}
         else return usage();
     }
 
@@ -305,6 +308,8 @@ int main (int argc, char** argv)
     roll.setBounds (0, 0, juce::jmax (1, width), juce::jmax (1, height));
     if (! runRollCommandsProbe (roll, commandOptions))
         return 2;
+    if (! runRollEventsProbe (roll, eventOptions, paintOptions.tool))
+        return 1;
 
     runRollLyricProbe (*processor, roll, lyricOptions);
 
@@ -327,6 +332,7 @@ int main (int argc, char** argv)
             std::cout << " " << access.rowToPitch (row);
 
         std::cout << "\ngridBeats " << roll.gridBeats() << "\n";
+        printRollHistorySizes (*processor, access);
     }
 
     if (! paintRollForProbe (*processor, roll, paintOptions))
