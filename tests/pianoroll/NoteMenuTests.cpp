@@ -440,3 +440,34 @@ TEST_F (NoteMenu, AnAnswerAfterTheRollIsGoneDoesNothing)
     answer (5);
     EXPECT_EQ (processor->getCurrentPatternSong().tracks[0].notes[0].mut, 0);
 }
+
+//==============================================================================
+TEST_F (NoteMenu, ARightPressInTheGridOpensTheMenuOfTheNoteUnderIt)
+{
+    setTrackNotes (0, { plainNote (0.0, 1.0, 55), plainNote (2.0, 1.0, 57) });
+    const auto r = access->noteRect (noteAt (1));
+
+    shownMenus.clear();
+    press (r.getCentreX(), r.getCentreY(), rightButton());
+    release (r.getCentreX(), r.getCentreY(), rightButton());
+
+    ASSERT_EQ (shownMenus.size(), 1u);
+    EXPECT_TRUE (menuEntries (shownMenus.back().menu).front().text.contains ("Note #2"));
+    EXPECT_TRUE (roll->isNoteSelected (1));
+    EXPECT_FALSE (roll->isNoteSelected (0));
+    EXPECT_EQ (access->dragMode, 0);
+
+    // Empty grid still gets the timing menu; the pan tool never opens one.
+    const auto grid = access->gridRect();
+    shownMenus.clear();
+    press (grid.getRight() - 10.0f, grid.getY() + 5.0f, rightButton());
+    ASSERT_EQ (shownMenus.size(), 1u);
+    EXPECT_EQ (menuEntries (shownMenus.back().menu).front().text, "PIANO-ROLL  " + utf8 ("\xe2\x80\x94") + "  TIMING & HARMONY");
+    release (grid.getRight() - 10.0f, grid.getY() + 5.0f, rightButton());
+
+    roll->setTool (TarvikPianoRoll::Tool::Pan);
+    shownMenus.clear();
+    press (r.getCentreX(), r.getCentreY(), rightButton());
+    release (r.getCentreX(), r.getCentreY(), rightButton());
+    EXPECT_TRUE (shownMenus.empty());
+}
