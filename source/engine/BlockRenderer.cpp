@@ -884,6 +884,9 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
             last = ev.sampleOffset;
         }
 
+        if (renderEventObserver != nullptr)
+            renderEventObserver (renderEventObserverContext, ev);
+
         auto& held = heldNotes[(size_t) juce::jlimit (0, 2, ev.track)];
 
         if (ev.isNoteOn != 0)

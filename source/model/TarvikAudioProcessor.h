@@ -263,6 +263,9 @@ public:
     std::atomic<int> activeVoiceCount { 0 };
 
 private:
+    // Tests and the render probe reach the offline flag and the event observer through it.
+    friend struct TarvikAudioProcessorTestAccess;
+
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -373,6 +376,11 @@ private:
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;
+
+    // Sees every event a block dispatches, in dispatch order; null outside tests.
+    using RenderEventObserver = void (*) (void* context, const RenderEvent& event);
+    RenderEventObserver renderEventObserver = nullptr;
+    void* renderEventObserverContext = nullptr;
     bool skipNextStateRestore = false;
     bool storedDawSync = true;
 

@@ -20,6 +20,7 @@
 #include "pianoroll/RollFixture.h"
 #include "probe/RollLyricProbe.h"
 #include "probe/RollPaintProbe.h"
+#include "probe/BlockProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 
@@ -240,6 +241,9 @@ int main (int argc, char** argv)
 
     if (argc >= 2 && juce::String (argv[1]) == "machine")
         return renderMachine (argc, argv);
+
+    if (argc >= 2 && juce::String (argv[1]) == "block")
+        return blockProbe::run (argc, argv);
 
     if (argc < 2 || juce::String (argv[1]) != "roll")
         return usage();

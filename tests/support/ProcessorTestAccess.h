@@ -1,0 +1,46 @@
+#pragma once
+
+// Reaches the processor's offline flag and its render-event observer, which
+// tests and the render probe need and the product never sets.
+
+#include "model/TarvikAudioProcessor.h"
+
+#include <vector>
+
+struct TarvikAudioProcessorTestAccess
+{
+    static void setOfflineRender (TarvikAudioProcessor& p, bool on) noexcept { p.offlineRender = on; }
+
+    static void setRenderEventObserver (TarvikAudioProcessor& p, TarvikAudioProcessor::RenderEventObserver observer,
+                                        void* context) noexcept
+    {
+        p.renderEventObserver = observer;
+        p.renderEventObserverContext = context;
+    }
+};
+
+/** Collects the dispatched events of every block while it lives. The vector is
+    reserved up front so that collecting does not allocate inside a block. */
+struct RenderEventLog
+{
+    explicit RenderEventLog (TarvikAudioProcessor& p, size_t capacity = 4096) : processor (p)
+    {
+        events.reserve (capacity);
+        TarvikAudioProcessorTestAccess::setRenderEventObserver (processor, &RenderEventLog::note, this);
+    }
+
+    ~RenderEventLog() { TarvikAudioProcessorTestAccess::setRenderEventObserver (processor, nullptr, nullptr); }
+
+    RenderEventLog (const RenderEventLog&) = delete;
+    RenderEventLog& operator= (const RenderEventLog&) = delete;
+
+    static void note (void* context, const RenderEvent& e)
+    {
+        auto& log = *static_cast<RenderEventLog*> (context);
+        if (log.events.size() < log.events.capacity())
+            log.events.push_back (e);
+    }
+
+    TarvikAudioProcessor& processor;
+    std::vector<RenderEvent> events;
+};
