@@ -1,7 +1,8 @@
 #pragma once
 
-// Reaches the processor's offline flag and its render-event observer, which
-// tests and the render probe need and the product never sets.
+// Reaches the processor's offline flag, its render-event observer and its
+// output stage, which tests, benchmarks and the render probe need and the
+// product never touches from outside.
 
 #include "model/TarvikAudioProcessor.h"
 
@@ -16,6 +17,12 @@ struct TarvikAudioProcessorTestAccess
     {
         p.renderEventObserver = observer;
         p.renderEventObserverContext = context;
+    }
+
+    /** The output stage alone, on whatever the track buffers hold from the last block. */
+    static void runOutputStage (TarvikAudioProcessor& p, juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept
+    {
+        p.runOutputStage (buffer, facts);
     }
 };
 
