@@ -456,6 +456,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 12. Count-in.
     const bool internalRun = transportRunning.load() && ! hostPlaying;
     bool inCountIn = false;
+    bool countInEnded = false;
     double countInPos = 0.0;
 
     if (! internalRun)
@@ -481,7 +482,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         if (countInBeatsLeft <= 0.0)
         {
             countInDisplay = 0;
-            masterBus.resetClickBeat();
+            countInEnded = true;
         }
     }
 
@@ -490,7 +491,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 13. Position.
     const bool endReached = ! looping && pos >= listLength - tiny;
     const bool scheduling = (hostPlaying || playing) && ! endReached;
-    const auto listPos = looping ? positiveModulo (juce::jmax (pos, 0.0), listLength)
+    auto listPos = looping ? positiveModulo (juce::jmax (pos, 0.0), listLength)
                                  : juce::jmin (listLength, juce::jmax (pos, 0.0));
 
     int P = list[(size_t) (listCount - 1)];
@@ -524,7 +525,12 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         segEnd = song.regEnd > L ? L : juce::jmax (song.regEnd, segStart + 0.5);
 
         if (playing && (patternPos < segStart || patternPos >= segEnd))
+        {
+            // The advance counts from the list position: it must jump too, or
+            // the playhead falls back out of the region every block.
+            listPos += segStart - patternPos;
             patternPos = playheadBeat = segStart;
+        }
     }
 
     // 15. Pattern change.
@@ -652,9 +658,15 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // 20./21. Scheduling and rendering.
     if (scheduling && n > 0)
-        scheduleAndRender (buffer, *source, song, P, c, patternChanged, listCount, regionActive, looping,
+    {
+        // A host that plays without a quarter-note position leaves the playhead
+        // to us: advance it as the internal transport does, or the same window
+        // would be scheduled every block.
+        const bool advancePlayhead = playing || (hostPlaying && ! ppqKnown);
+        scheduleAndRender (buffer, *source, song, c, patternChanged, listCount, regionActive, looping,
                            patternPos, segStart, segEnd, blockBeats, beatsPerSample, bpm, hostPlaying,
-                           listPos, listLength, playing, seconds);
+                           listPos, listLength, advancePlayhead, seconds);
+    }
     else
     {
         if (scheduledLastBlock)
@@ -689,6 +701,11 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     facts.looping = looping;
     runOutputStage (buffer, facts);
 
+    // Forgotten only after this block's clicks: forgetting it before would click
+    // the last count-in beat a second time at the block start, just ahead of beat 4.
+    if (countInEnded)
+        masterBus.resetClickBeat();
+
     // 24. Transport publishing.
     for (int t = 0; t < numTracks; ++t)
     {
@@ -704,12 +721,12 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 }
 
 void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
-                                              const SequencerSong& song, int P, int c, bool patternChanged,
+                                              const SequencerSong& song, int c, bool patternChanged,
                                               int listCount, bool regionActive, bool looping,
                                               double patternPos, double segStart, double segEnd,
                                               double blockBeats, double beatsPerSample, double bpm,
                                               bool hostPlaying, double listPos, double listLength,
-                                              bool playing, double& seconds) noexcept
+                                              bool advancePlayhead, double& seconds) noexcept
 {
     const auto n = buffer.getNumSamples();
     const auto segLength = juce::jmax (segEnd - segStart, 0.5);
@@ -947,7 +964,7 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
         renderSegment (buffer, source, last, n - last, true);
 
     // 8. Advance.
-    if (playing && ! hostPlaying)
+    if (advancePlayhead)
     {
         const auto newPos = listPos + blockBeats;
 

@@ -286,12 +286,12 @@ private:
                         int start, int count, bool includeLater) noexcept;
     void handleLiveMidiEvents (const juce::MidiBuffer& incoming, const juce::MidiBuffer*& source) noexcept;
     void scheduleAndRender (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
-                            const SequencerSong& song, int P, int c, bool patternChanged,
+                            const SequencerSong& song, int c, bool patternChanged,
                             int listCount, bool regionActive, bool looping,
                             double patternPos, double segStart, double segEnd,
                             double blockBeats, double beatsPerSample, double bpm,
                             bool hostPlaying, double listPos, double listLength,
-                            bool playing, double& seconds) noexcept;
+                            bool advancePlayhead, double& seconds) noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);

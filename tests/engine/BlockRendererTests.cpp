@@ -1,7 +1,8 @@
 #include "model/TarvikAudioProcessor.h"
 
 #include "engine/TarvikSynthesiser.h"
-#include "support/RealtimeGuard.h"
+#include "support/BlockRendererFixture.h"
+#include "support/FakePlayHead.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,84 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-    // The synthesiser's own lock, the one lock the audio path may take.
-    struct LockPeek : juce::Synthesiser
-    {
-        static const void* of (const juce::Synthesiser& s) { return &(s.*(&LockPeek::lock)); }
-    };
-
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-
-    struct Levels
-    {
-        float peak = 0.0f;
-        double sumSquares = 0.0;
-        long samples = 0;
-        bool finite = true;
-        bool denormal = false;
-
-        double rms() const { return samples > 0 ? std::sqrt (sumSquares / (double) samples) : 0.0; }
-    };
-
-    class BlockRendererTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            processor = std::make_unique<TarvikAudioProcessor>();
-            prepare (*processor);
-        }
-
-        static void prepare (TarvikAudioProcessor& p, int outputs = 2)
-        {
-            p.setPlayConfigDetails (0, outputs, rate, blockSize);
-            p.prepareToPlay (rate, blockSize);
-        }
-
-        void set (const juce::String& id, float value)
-        {
-            auto* parameter = processor->getValueTreeState().getParameter (id);
-            ASSERT_NE (parameter, nullptr) << id;
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-
-        // Renders blocks and measures the main output.
-        Levels render (double seconds, std::function<void (int)> perBlock = {})
-        {
-            Levels levels;
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            const auto blocks = (int) std::ceil (seconds * rate / blockSize);
-
-            for (int b = 0; b < blocks; ++b)
-            {
-                if (perBlock)
-                    perBlock (b);
-
-                midi.clear();
-                processor->processBlock (buffer, midi);
-
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < blockSize; ++i)
-                    {
-                        const auto v = buffer.getSample (c, i);
-                        levels.finite = levels.finite && std::isfinite (v);
-                        levels.denormal = levels.denormal || (v != 0.0f && std::abs (v) < 1.0e-30f);
-                        levels.peak = std::max (levels.peak, std::abs (v));
-                        levels.sumSquares += (double) v * v;
-                        ++levels.samples;
-                    }
-            }
-
-            return levels;
-        }
-
-        std::unique_ptr<TarvikAudioProcessor> processor;
-    };
-}
+using namespace blockTest;
 
 TEST_F (BlockRendererTest, AStoppedTransportIsSilent)
 {
@@ -110,39 +34,6 @@ TEST_F (BlockRendererTest, TheDemoPatternSingsAtAHealthyLevel)
     EXPECT_TRUE (processor->isTransportActive());
     EXPECT_GT (processor->getPlayheadBeat(), 7.0);
     EXPECT_GT (processor->trackMeterLeft[0].load(), 0.0f);
-}
-
-TEST_F (BlockRendererTest, ProcessBlockAllocatesNothingAndTakesOnlyTheSynthesiserLock)
-{
-    processor->setTransportRunning (true);
-    processor->metronomeEnabled = true;
-    processor->recordEnabled = true;
-    render (0.5); // warm up: notes under way
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-    const auto* synthLock = LockPeek::of (processor->getSynthesiser());
-
-    for (int b = 0; b < 200; ++b)
-    {
-        midi.clear();
-        if (b % 20 == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 10);
-        if (b % 20 == 10)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 64), 30);
-
-        processor->queueLiveKey (b % 2 == 0, 67, 0.8f);
-        processor->queueLivePitchWheel (0.1f * (float) (b % 5));
-
-        RealtimeGuard guard;
-        processor->processBlock (buffer, midi);
-        guard.disarm();
-
-        ASSERT_EQ (guard.allocations(), 0) << "block " << b;
-        for (int i = 0; i < std::min (guard.mutexLocks(), RealtimeGuard::maxRecordedMutexes); ++i)
-            ASSERT_EQ (guard.mutexAddress (i), (const void*) synthLock) << "block " << b;
-    }
 }
 
 TEST_F (BlockRendererTest, CountInHoldsThePlayheadForFourBeats)
@@ -335,27 +226,6 @@ TEST_F (BlockRendererTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)
         else
             EXPECT_GT (mainPeak, 0.01f);
     }
-}
-
-namespace
-{
-    // A host play head whose position the test sets block by block.
-    struct FakePlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (playing);
-            info.setBpm (bpm);
-            info.setPpqPosition (ppq);
-            info.setTimeInSeconds (ppq * 60.0 / bpm);
-            return info;
-        }
-
-        bool playing = false;
-        double bpm = 100.0;
-        double ppq = 0.0;
-    };
 }
 
 TEST_F (BlockRendererTest, InAHostTheTransportFollowsThePlayHead)

@@ -19,6 +19,11 @@ struct TarvikAudioProcessorTestAccess
         p.renderEventObserverContext = context;
     }
 
+    static juce::AudioBuffer<float>& trackBuffer (TarvikAudioProcessor& p, int track) noexcept
+    {
+        return p.trackBuffers[(size_t) juce::jlimit (0, 2, track)];
+    }
+
     /** The output stage alone, on whatever the track buffers hold from the last block. */
     static void runOutputStage (TarvikAudioProcessor& p, juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept
     {
@@ -26,13 +31,20 @@ struct TarvikAudioProcessorTestAccess
     }
 };
 
-/** Collects the dispatched events of every block while it lives. The vector is
-    reserved up front so that collecting does not allocate inside a block. */
+/** Collects the dispatched events of every block while it lives, with the
+    block number the test sets. The vector is reserved up front so that
+    collecting does not allocate inside a block. */
 struct RenderEventLog
 {
+    struct Entry
+    {
+        int block;
+        RenderEvent event;
+    };
+
     explicit RenderEventLog (TarvikAudioProcessor& p, size_t capacity = 4096) : processor (p)
     {
-        events.reserve (capacity);
+        entries.reserve (capacity);
         TarvikAudioProcessorTestAccess::setRenderEventObserver (processor, &RenderEventLog::note, this);
     }
 
@@ -44,10 +56,11 @@ struct RenderEventLog
     static void note (void* context, const RenderEvent& e)
     {
         auto& log = *static_cast<RenderEventLog*> (context);
-        if (log.events.size() < log.events.capacity())
-            log.events.push_back (e);
+        if (log.entries.size() < log.entries.capacity())
+            log.entries.push_back ({ log.currentBlock, e });
     }
 
     TarvikAudioProcessor& processor;
-    std::vector<RenderEvent> events;
+    int currentBlock = 0;
+    std::vector<Entry> entries;
 };
