@@ -249,6 +249,19 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
                     end = juce::jmin (e, segEnd);
             }
 
+            // A continuation glides the track's first sounding voice; its entry is
+            // the one to take over, not merely the first in use: over a chord that
+            // would orphan another note, which then sang on until the loop wrapped.
+            int glidedPitch = -1;
+
+            if (ev.expression.continuation != 0)
+                for (auto* voice : synthesiser.voices)
+                    if (voice != nullptr && voice->isVoiceActive() && voice->trackIndex == ev.track)
+                    {
+                        glidedPitch = voice->sungPitch >= 0 ? voice->sungPitch : voice->getCurrentlyPlayingNote();
+                        break;
+                    }
+
             synthesiser.startTrackNote (ev.track, ev.pitch, ev.velocity, ev.syllable, ev.overrideSyllable, ev.expression);
 
             if (ev.noteIndex >= 0)
@@ -258,7 +271,13 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
 
             if (ev.expression.continuation != 0)
             {
-                auto slot = std::find_if (held.begin(), held.end(), [] (const HeldNote& h) { return h.pitch >= 0; });
+                auto slot = std::find_if (held.begin(), held.end(), [&] (const HeldNote& h) { return glidedPitch >= 0 && h.pitch == glidedPitch; });
+
+                // A glided voice without an entry (a live key, a released note) must
+                // not take another note's entry either.
+                if (slot == held.end())
+                    slot = std::find_if (held.begin(), held.end(), [] (const HeldNote& h) { return h.pitch < 0; });
+
                 *(slot != held.end() ? slot : held.begin()) = entry;
             }
             else

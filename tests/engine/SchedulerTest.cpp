@@ -146,3 +146,47 @@ TEST_F (SchedulerTest, TheFirstVoiceSampleLandsAtTheNoteOnOffset)
         EXPECT_LE (firstSound, expected + 2) << start;
     }
 }
+
+TEST_F (SchedulerTest, AContinuationTakesOverTheEntryOfTheVoiceItGlides)
+{
+    // A live key holds the track's first voice; a two-note chord follows on the
+    // next voices, and a held-vowel note glides that first voice. The chord's
+    // notes keep their entries and end on time.
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    song->loopLengthBeats = 16.0;
+    song->regEn = 0;
+    const double starts[] { 0.0, 0.1, 1.0 };
+    const double lengths[] { 3.0, 3.0, 1.0 };
+    const int pitches[] { 55, 60, 62 };
+    auto& track = song->tracks[0];
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& note = track.notes[track.count++];
+        note = Note {};
+        note.start = starts[k];
+        note.len = lengths[k];
+        note.midi = (std::uint8_t) pitches[k];
+    }
+    track.notes[2].txt[0] = '-';
+    processor->setCurrentPatternSong (*song);
+
+    processor->queueLiveKey (true, 72, 0.8f);
+    render (0.05);
+    ASSERT_EQ (voicesSinging (0, 72), 1);
+
+    processor->setTransportRunning (true);
+    render (0.25); // beat 0.5: the chord sings
+    ASSERT_EQ (voicesSinging (0, 55), 1);
+    ASSERT_EQ (voicesSinging (0, 60), 1);
+
+    render (0.5); // beat 1.5: the first voice now sings 62
+    EXPECT_EQ (voicesSinging (0, 72), 0);
+    EXPECT_EQ (voicesSinging (0, 62), 1);
+    EXPECT_EQ (voicesSinging (0, 55), 1);
+
+    render (2.5); // beat 6.5: every scheduled note has ended and faded
+    EXPECT_EQ (voicesSinging (0, 55), 0);
+    EXPECT_EQ (voicesSinging (0, 60), 0);
+    EXPECT_EQ (voicesSinging (0, 62), 0);
+}
