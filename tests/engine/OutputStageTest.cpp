@@ -507,3 +507,61 @@ TEST_F (OutputStageBlockTest, WithoutTrackBuffersTheTrackMetersComeFromTheVoices
     EXPECT_LE (master, 0.96605f + 1.0e-5f);
 }
 
+TEST_F (OutputStageBlockTest, AMonoMainOutputGetsBothSidesOfEachTrack)
+{
+    auto mono = std::make_unique<TarvikAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    for (int i = 0; i < 3; ++i)
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+    ASSERT_TRUE (mono->setBusesLayout (layout));
+    mono->prepareToPlay (rate, blockSize);
+    mono->setTransportRunning (true);
+
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        mono->processBlock (buffer, midi);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
+    }
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LE (peak, 0.96605f + 1.0e-5f);
+}
+
+TEST_F (OutputStageBlockTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)
+{
+    for (const bool split : { false, true })
+    {
+        auto p = std::make_unique<TarvikAudioProcessor>();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+        ASSERT_TRUE (p->setBusesLayout (layout));
+        p->prepareToPlay (rate, blockSize);
+
+        auto* aux = p->getValueTreeState().getParameter ("auxSplit");
+        aux->setValueNotifyingHost (split ? 1.0f : 0.0f);
+        p->setTransportRunning (true);
+
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        float mainPeak = 0.0f, busPeak = 0.0f;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            p->processBlock (buffer, midi);
+            mainPeak = std::max (mainPeak, buffer.getMagnitude (0, 0, blockSize));
+            busPeak = std::max (busPeak, buffer.getMagnitude (2, 0, blockSize));
+        }
+
+        EXPECT_GT (busPeak, 0.01f) << split;
+        if (split)
+            EXPECT_EQ (mainPeak, 0.0f);
+        else
+            EXPECT_GT (mainPeak, 0.01f);
+    }
+}

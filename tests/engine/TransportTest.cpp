@@ -178,3 +178,141 @@ TEST_F (TransportTest, ARegionCatchesThePlayheadAndLoopsAndAShortOneWidens)
         EXPECT_GE (wraps, 2) << c.regStart;
     }
 }
+
+TEST_F (TransportTest, CountInHoldsThePlayheadForFourBeats)
+{
+    set ("countIn", 1.0f);
+    processor->setTransportRunning (true);
+
+    std::vector<int> shown;
+    render (1.9, [&] (int) { shown.push_back (processor->countInDisplay.load()); });
+
+    EXPECT_EQ (processor->getPlayheadBeat(), 0.0);
+    EXPECT_TRUE (processor->isTransportActive());
+    EXPECT_NE (std::find (shown.begin(), shown.end(), 4), shown.end());
+
+    render (0.3);
+    EXPECT_EQ (processor->countInDisplay.load(), 0);
+    EXPECT_GT (processor->getPlayheadBeat(), 0.0);
+}
+
+TEST_F (TransportTest, TheRegionLoopsAndCatchesThePlayhead)
+{
+    auto song = std::make_unique<SequencerSong> (processor->getCurrentPatternSong());
+    song->regEn = 1;
+    song->regStart = 4.0;
+    song->regEnd = 8.0;
+    processor->setCurrentPatternSong (*song);
+    processor->setTransportRunning (true);
+
+    double lowest = 1e9, highest = -1e9;
+    render (6.0, [&] (int b)
+    {
+        if (b > 2)
+        {
+            lowest = std::min (lowest, processor->getPlayheadBeat());
+            highest = std::max (highest, processor->getPlayheadBeat());
+        }
+    });
+
+    EXPECT_GE (lowest, 4.0);
+    EXPECT_LT (highest, 8.0);
+}
+
+TEST_F (TransportTest, TheChainPlaysFlaggedPatternsInBankOrder)
+{
+    auto make = [&] (int pattern, double length)
+    {
+        processor->setCurrentPattern (pattern, false);
+        auto song = std::make_unique<SequencerSong>();
+        initEmptyPatternSong (*song);
+        song->loopLengthBeats = length;
+        song->regEn = 0;
+        song->chainAct = 1;
+        processor->setCurrentPatternSong (*song);
+        processor->setPatternInChain (pattern, true);
+    };
+
+    make (2, 8.0);
+    make (3, 4.0);
+    processor->setCurrentPattern (0, false);
+    auto first = std::make_unique<SequencerSong> (processor->getCurrentPatternSong());
+    first->regEn = 0;
+    processor->setCurrentPatternSong (*first);
+    processor->setPatternChainEnabled (true, false);
+    processor->setTransportRunning (true);
+
+    // 16 + 8 + 4 beats at 120 BPM: 14 s for the list, then pattern 1 again.
+    std::vector<int> order;
+    render (15.0, [&] (int)
+    {
+        const auto p = processor->displayPattern.load();
+        if (order.empty() || order.back() != p)
+            order.push_back (p);
+    });
+
+    EXPECT_EQ (order, (std::vector<int> { 0, 2, 3, 0 }));
+}
+
+TEST_F (TransportTest, SeekAndResetRequestsMoveThePlayhead)
+{
+    processor->setTransportRunning (true);
+    render (0.2);
+    processor->requestSeek (9.0);
+    render (0.02);
+    EXPECT_NEAR (processor->getPlayheadBeat(), 9.0, 0.1);
+
+    processor->requestTransportReset();
+    render (0.02);
+    EXPECT_LT (processor->getPlayheadBeat(), 0.1);
+}
+
+TEST_F (TransportTest, InAHostTheTransportFollowsThePlayHead)
+{
+    FakePlayHead head;
+    processor->setPlayHead (&head);
+
+    auto blocks = [&] (int count, double advance)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < count; ++b)
+        {
+            processor->processBlock (buffer, midi);
+            if (head.playing)
+                head.ppq += advance;
+        }
+    };
+
+    // Stopped host: the playhead follows its locate.
+    head.ppq = 3.0;
+    blocks (2, 0.0);
+    EXPECT_NEAR (processor->getPlayheadBeat(), 3.0, 1e-9);
+    EXPECT_TRUE (processor->dawSynced.load());
+
+    // Playing: notes are scheduled at the host's position with its tempo.
+    head.playing = true;
+    head.ppq = 0.0;
+    blocks (40, 512.0 / 48000.0 * 100.0 / 60.0);
+    EXPECT_TRUE (processor->isTransportActive());
+    EXPECT_NEAR (processor->getDisplayBpm(), 100.0, 1e-9);
+    EXPECT_GT (processor->activeVoiceCount.load(), 0);
+
+    // The host stops: the playhead moves to its position and the run switch is off.
+    processor->setTransportRunning (true);
+    head.playing = false;
+    head.ppq = 6.0;
+    blocks (2, 0.0);
+    EXPECT_FALSE (processor->isTransportActive());
+    EXPECT_NEAR (processor->getPlayheadBeat(), 6.0, 1e-9);
+    EXPECT_FALSE (processor->transportActive.load());
+
+    // With sync off the internal transport runs whatever the host says.
+    processor->setDawSyncEnabled (false, false);
+    processor->setTransportRunning (true);
+    blocks (4, 0.0);
+    EXPECT_TRUE (processor->isTransportActive());
+    EXPECT_FALSE (processor->dawSynced.load());
+
+    processor->setPlayHead (nullptr);
+}
