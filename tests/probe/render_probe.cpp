@@ -16,6 +16,8 @@
 // the voice's output chain): 24-bit PCM, or 32-bit float with --float (raw
 // samples can exceed full scale). It prints peak=, rms=, nonfinite= and
 // subnormal= for the rendered samples.
+//
+// Its block mode renders a new project through processBlock (probe/BlockProbe.h).
 
 #include "pianoroll/RollFixture.h"
 #include "probe/RollLyricProbe.h"
