@@ -85,6 +85,11 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
 
             blockRms[(size_t) t] = (float) (0.5 * (std::sqrt (sumLeft / n) + std::sqrt (sumRight / n)));
 
+            // A non-finite sample (the master silences it) would stick in the meters' running state.
+            for (auto* reading : { &blockPeakLeft[(size_t) t], &blockPeakRight[(size_t) t], &blockRms[(size_t) t] })
+                if (! std::isfinite (*reading))
+                    *reading = 0.0f;
+
             bool ownBus = false;
 
             if (auto* bus = getBus (false, t + 1); bus != nullptr && bus->isEnabled())

@@ -6,7 +6,9 @@
 
 /** A mono ring of the last 4096 samples of a track. The audio thread writes
     the samples, then publishes the write position; a reader copies the whole
-    ring from that position, oldest first. */
+    ring from that position, oldest first. The samples are relaxed atomics
+    (plain moves on x86-64): a reader may see some of the next block's samples,
+    but never a torn value, and the race is defined. */
 class ScopeRing
 {
 public:
@@ -14,8 +16,10 @@ public:
 
     void reset() noexcept
     {
-        samples.fill (0.0f);
-        writePosition.store (0);
+        for (auto& s : samples)
+            s.store (0.0f, std::memory_order_relaxed);
+
+        writePosition.store (0, std::memory_order_release);
     }
 
     /** Audio thread: appends 0.5 x (left + right) of n samples; right may be null. */
@@ -28,7 +32,7 @@ public:
 
         for (int i = 0; i < n; ++i)
         {
-            samples[(std::size_t) pos] = 0.5f * (left[i] + (right != nullptr ? right[i] : 0.0f));
+            samples[(std::size_t) pos].store (0.5f * (left[i] + (right != nullptr ? right[i] : 0.0f)), std::memory_order_relaxed);
             pos = (pos + 1) & (size - 1);
         }
 
@@ -44,12 +48,12 @@ public:
         const auto pos = writePosition.load (std::memory_order_acquire);
 
         for (int i = 0; i < size; ++i)
-            out[i] = samples[(std::size_t) ((pos + i) & (size - 1))];
+            out[i] = samples[(std::size_t) ((pos + i) & (size - 1))].load (std::memory_order_relaxed);
     }
 
-    int getWritePosition() const noexcept { return writePosition.load(); }
+    int getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
 
 private:
-    std::array<float, size> samples {};
+    std::array<std::atomic<float>, size> samples {};
     std::atomic<int> writePosition { 0 };
 };

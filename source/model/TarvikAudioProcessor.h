@@ -263,6 +263,9 @@ public:
     std::atomic<int> activeVoiceCount { 0 };
 
 private:
+    // Tests and the render probe reach the offline flag and the event observer through it.
+    friend struct TarvikAudioProcessorTestAccess;
+
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -283,12 +286,12 @@ private:
                         int start, int count, bool includeLater) noexcept;
     void handleLiveMidiEvents (const juce::MidiBuffer& incoming, const juce::MidiBuffer*& source) noexcept;
     void scheduleAndRender (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
-                            const SequencerSong& song, int P, int c, bool patternChanged,
+                            const SequencerSong& song, int c, bool patternChanged,
                             int listCount, bool regionActive, bool looping,
                             double patternPos, double segStart, double segEnd,
                             double blockBeats, double beatsPerSample, double bpm,
                             bool hostPlaying, double listPos, double listLength,
-                            bool playing, double& seconds) noexcept;
+                            bool advancePlayhead, double& seconds) noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
@@ -373,6 +376,11 @@ private:
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;
+
+    // Sees every event a block dispatches, in dispatch order; null outside tests.
+    using RenderEventObserver = void (*) (void* context, const RenderEvent& event);
+    RenderEventObserver renderEventObserver = nullptr;
+    void* renderEventObserverContext = nullptr;
     bool skipNextStateRestore = false;
     bool storedDawSync = true;
 

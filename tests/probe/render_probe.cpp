@@ -16,12 +16,15 @@
 // the voice's output chain): 24-bit PCM, or 32-bit float with --float (raw
 // samples can exceed full scale). It prints peak=, rms=, nonfinite= and
 // subnormal= for the rendered samples.
+//
+// Its block mode renders a new project through processBlock (probe/BlockProbe.h).
 
 #include "pianoroll/RollFixture.h"
 #include "probe/RollCommandsProbe.h"
 #include "probe/RollLyricProbe.h"
 #include "probe/RollPaintProbe.h"
 #include "probe/RollEventsProbe.h"
+#include "probe/BlockProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 
@@ -242,6 +245,9 @@ int main (int argc, char** argv)
 
     if (argc >= 2 && juce::String (argv[1]) == "machine")
         return renderMachine (argc, argv);
+
+    if (argc >= 2 && juce::String (argv[1]) == "block")
+        return blockProbe::run (argc, argv);
 
     if (argc < 2 || juce::String (argv[1]) != "roll")
         return usage();

@@ -1,5 +1,8 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "engine/BlockSupport.h"
+#include "engine/TarvikSynthesiser.h"
+
 #include <cmath>
 
 namespace
@@ -109,4 +112,104 @@ int TarvikAudioProcessor::popRecordedNotes (RecordedNoteEvent* out, int maxCount
         out[n++] = recordRing[(std::size_t) (scope.startIndex2 + i)];
 
     return n;
+}
+
+// Audio thread ----------------------------------------------------------------
+
+void TarvikAudioProcessor::flushHeldRecordedNotes (double beat) noexcept
+{
+    const auto track = juce::jlimit (0, 2, getActiveTrack());
+
+    for (int note = 0; note < 128; ++note)
+    {
+        auto& start = recordHeldStart[(size_t) note];
+
+        if (start >= 0.0)
+        {
+            pushRecordedNote (track, note, recordHeldVelocity[(size_t) note], start, juce::jmax (beat - start, 0.125));
+            start = -1.0;
+        }
+    }
+}
+
+void TarvikAudioProcessor::handleLiveMidiEvents (const juce::MidiBuffer& incoming, const juce::MidiBuffer*& source) noexcept
+{
+    const auto ready = liveFifo.getNumReady();
+
+    if (ready <= 0)
+        return;
+
+    const auto scope = liveFifo.read (ready);
+    bool merged = false;
+
+    auto handle = [&] (const LiveMidiEvent& e)
+    {
+        switch (e.kind)
+        {
+            case LiveMidiEvent::pitchWheel:
+                synthesiser.sendPitchWheelToAllChannels (juce::jlimit (0, 16383, (int) e.value));
+                return;
+
+            case LiveMidiEvent::modWheel:
+                synthesiser.setModWheel (juce::jlimit (0, 127, (int) e.value));
+                return;
+
+            default:
+                break;
+        }
+
+        const bool on = e.kind == LiveMidiEvent::noteOn;
+
+        if (e.directed != 0)
+        {
+            const auto t = e.track >= 0 ? juce::jlimit (0, 2, (int) e.track) : juce::jlimit (0, 2, getActiveTrack());
+
+            if (! on)
+            {
+                synthesiser.stopTrackNote (t, e.note);
+                return;
+            }
+
+            NoteExpression expression;
+            const auto& song = publishBlock->audioSongs[getCurrentPatternIndex()];
+            const auto& notes = song.tracks[t];
+
+            if (e.noteIndex >= 0 && e.noteIndex < juce::jlimit (0, maxNotesPerTrack, notes.count))
+            {
+                const auto& note = notes.notes[e.noteIndex];
+                expression = blockSupport::expressionFromNote (note);
+                const auto bpm = juce::jlimit (40.0, 240.0, std::isfinite (displayBpm.load()) ? displayBpm.load() : 120.0);
+                expression.lengthSeconds = (float) juce::jmax (0.05, note.len * 60.0 / bpm);
+
+                if (note.hasPitchCurve != 0 || notes.autoPitch > 0.1f)
+                {
+                    computeNotePitchCurve (notes, e.noteIndex, notes.autoPitch, expression.pitchCurve);
+                    expression.hasPitchCurve = 1;
+                }
+            }
+
+            synthesiser.startTrackNote (t, e.note, (float) e.velocity / 127.0f, juce::jmax ((int) e.syllable, 0),
+                                        e.overrideSyllable, expression);
+            return;
+        }
+
+        if (! merged)
+        {
+            mergedMidi.clear();
+            mergedMidi.addEvents (incoming, 0, -1, 0);
+            merged = true;
+        }
+
+        const juce::uint8 bytes[3] = { (juce::uint8) (on ? 0x90 : 0x80), e.note, (juce::uint8) (on ? e.velocity : 0) };
+        mergedMidi.addEvent (bytes, 3, 0);
+    };
+
+    for (int i = 0; i < scope.blockSize1; ++i)
+        handle (liveRing[(size_t) (scope.startIndex1 + i)]);
+
+    for (int i = 0; i < scope.blockSize2; ++i)
+        handle (liveRing[(size_t) (scope.startIndex2 + i)]);
+
+    if (merged)
+        source = &mergedMidi;
 }

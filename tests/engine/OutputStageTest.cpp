@@ -1,0 +1,567 @@
+#include "model/TarvikAudioProcessor.h"
+
+#include "support/BlockRendererFixture.h"
+#include "support/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace blockTest;
+
+namespace
+{
+    constexpr float headroom = 0.95f; // master gain at 0 dB
+
+    // The output stage on its own: three tracks with their effects bypassed (a
+    // bypassed chain leaves the track buffer as it is), track buffers filled by
+    // the test, the stage run on a fresh output buffer.
+    class OutputStageTest : public ::testing::Test
+    {
+    protected:
+        void build (bool monoMain = false, std::array<bool, 3> buses = { false, false, false })
+        {
+            processor = std::make_unique<TarvikAudioProcessor>();
+
+            juce::AudioProcessor::BusesLayout layout;
+            layout.outputBuses.add (monoMain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+            for (bool on : buses)
+                layout.outputBuses.add (on ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
+            ASSERT_TRUE (processor->setBusesLayout (layout));
+
+            processor->setEnabledTrackCount (3);
+            for (int t = 0; t < 3; ++t)
+                set (trackParameterId (t, TrackParam::fxBypass), 1.0f);
+
+            processor->prepareToPlay (rate, blockSize);
+            buffer.setSize (juce::jmax (1, processor->getTotalNumOutputChannels()), blockSize);
+
+            // A bypassed chain fades its wet path out after preparation; once
+            // that is done it leaves the track buffers untouched.
+            for (int b = 0; b < 200; ++b)
+            {
+                for (int t = 0; t < 3; ++t)
+                    track (t).clear();
+                runStage();
+            }
+        }
+
+        void set (const juce::String& id, float value)
+        {
+            auto* parameter = processor->getValueTreeState().getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        juce::AudioBuffer<float>& track (int t) { return TarvikAudioProcessorTestAccess::trackBuffer (*processor, t); }
+
+        void fill (int t, float left, float right)
+        {
+            fill (t, [&] (int ch, int) { return ch == 0 ? left : right; });
+        }
+
+        void fill (int t, const std::function<float (int, int)>& sample)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    track (t).setSample (ch, i, sample (ch, i));
+        }
+
+        void runStage (bool clearFirst = true)
+        {
+            if (clearFirst)
+                buffer.clear();
+
+            OutputFacts facts;
+            facts.n = blockSize;
+            facts.c = 3;
+            facts.useTrackBuffers = true;
+            facts.beatsPerSample = 2.0 / rate;
+            facts.segEnd = 16.0;
+            TarvikAudioProcessorTestAccess::runOutputStage (*processor, buffer, facts);
+        }
+
+        juce::AudioBuffer<float> bus (int index) { return processor->getBusBuffer (buffer, false, index); }
+
+        std::unique_ptr<TarvikAudioProcessor> processor;
+        juce::AudioBuffer<float> buffer;
+    };
+
+    struct RoutingCase
+    {
+        bool monoMain;
+        bool auxSplit;
+        bool ownBus;
+    };
+
+    class OutputStageRouting : public OutputStageTest, public ::testing::WithParamInterface<RoutingCase> {};
+}
+
+TEST_P (OutputStageRouting, TrackTwoLeavesMainOutOnlyWhenSplitToItsEnabledBus)
+{
+    const auto c = GetParam();
+    build (c.monoMain, { false, c.ownBus, false });
+    set ("auxSplit", c.auxSplit ? 1.0f : 0.0f);
+
+    const float left[3] { 0.10f, 0.20f, 0.04f };
+    const float right[3] { 0.02f, 0.06f, 0.30f };
+    for (int t = 0; t < 3; ++t)
+        fill (t, left[t], right[t]);
+
+    runStage();
+
+    const bool trackTwoInMain = ! (c.auxSplit && c.ownBus);
+    float mainLeft = 0.0f, mainRight = 0.0f;
+    for (int t = 0; t < 3; ++t)
+        if (t != 1 || trackTwoInMain)
+        {
+            mainLeft += left[t];
+            mainRight += right[t];
+        }
+
+    auto main = bus (0);
+    ASSERT_EQ (main.getNumChannels(), c.monoMain ? 1 : 2);
+
+    for (int i : { 0, 100, blockSize - 1 })
+    {
+        if (c.monoMain)
+            EXPECT_NEAR (main.getSample (0, i), headroom * 0.5f * (mainLeft + mainRight), 1.0e-6f) << i;
+        else
+        {
+            EXPECT_NEAR (main.getSample (0, i), headroom * mainLeft, 1.0e-6f) << i;
+            EXPECT_NEAR (main.getSample (1, i), headroom * mainRight, 1.0e-6f) << i;
+        }
+    }
+
+    // The own bus carries the track as it left its effects, before the master.
+    auto own = bus (2);
+    if (c.ownBus)
+    {
+        ASSERT_EQ (own.getNumChannels(), 2);
+        EXPECT_FLOAT_EQ (own.getSample (0, 7), left[1]);
+        EXPECT_FLOAT_EQ (own.getSample (1, 7), right[1]);
+    }
+    else
+        EXPECT_EQ (own.getNumChannels(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (MainAndOwnBus, OutputStageRouting,
+                          ::testing::Values (RoutingCase { false, false, false }, RoutingCase { false, false, true },
+                                             RoutingCase { false, true, false }, RoutingCase { false, true, true },
+                                             RoutingCase { true, false, false }, RoutingCase { true, false, true },
+                                             RoutingCase { true, true, false }, RoutingCase { true, true, true }));
+
+TEST_F (OutputStageTest, AClearTrackClearsItsOwnBus)
+{
+    build (false, { true, false, true });
+    fill (0, 0.25f, 0.125f);
+
+    // Whatever the own buses held before, a silent track leaves silence.
+    auto main = bus (0), busOne = bus (1), busThree = bus (3);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::FloatVectorOperations::fill (busOne.getWritePointer (ch), 0.5f, blockSize);
+        juce::FloatVectorOperations::fill (busThree.getWritePointer (ch), 0.5f, blockSize);
+    }
+    main.clear();
+
+    ASSERT_TRUE (track (2).hasBeenCleared());
+    runStage (false);
+
+    EXPECT_EQ (busThree.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_FLOAT_EQ (busOne.getSample (0, 3), 0.25f);
+    EXPECT_FLOAT_EQ (busOne.getSample (1, 3), 0.125f);
+    EXPECT_NEAR (main.getSample (0, 3), headroom * 0.25f, 1.0e-6f);
+}
+
+TEST_F (OutputStageTest, ANonFiniteTrackSampleBecomesSilenceAndSparesTheMeters)
+{
+    build();
+    fill (0, 0.2f, 0.2f);
+    track (0).setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    track (1).setSample (1, 200, std::numeric_limits<float>::infinity());
+    runStage();
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (1);
+    EXPECT_EQ (left[100], 0.0f);
+    EXPECT_EQ (right[200], 0.0f);
+    EXPECT_NEAR (left[99], headroom * 0.2f, 1.0e-6f);
+    EXPECT_NEAR (left[101], headroom * 0.2f, 1.0e-6f);
+    EXPECT_NEAR (right[100], headroom * 0.2f, 1.0e-6f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
+
+    // One bad sample must not poison the meters' running state.
+    fill (0, 0.2f, 0.2f);
+    track (1).clear();
+    for (int b = 0; b < 4; ++b)
+        runStage();
+
+    for (int t = 0; t < 3; ++t)
+    {
+        EXPECT_TRUE (std::isfinite (processor->trackMeterLeft[(size_t) t].load())) << t;
+        EXPECT_TRUE (std::isfinite (processor->trackMeterRight[(size_t) t].load())) << t;
+        EXPECT_TRUE (std::isfinite (processor->trackMeterRms[(size_t) t].load())) << t;
+    }
+    EXPECT_GT (processor->trackMeterRms[0].load(), 0.02f);
+    EXPECT_NEAR (processor->trackMeterLeft[0].load(), 0.2f, 1.0e-6f);
+    EXPECT_NEAR (buffer.getSample (0, 10), headroom * 0.2f, 1.0e-6f);
+}
+
+TEST_F (OutputStageTest, MasterGainRampsLinearlyOverTwentyMilliseconds)
+{
+    build();
+    fill (0, 0.5f, 0.5f);
+    runStage();
+    const auto g0 = headroom;
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.5f * g0, 1.0e-6f);
+
+    set ("masterGainDb", -6.0f);
+    const auto g1 = decibelsToGainClamped (processor->getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f;
+    const int ramp = (int) std::floor (0.02 * rate); // 960 samples
+
+    std::vector<float> out;
+    for (int b = 0; b < 3; ++b)
+    {
+        runStage();
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    for (int k : { 0, 1, 239, 480, 700, ramp - 2 })
+        EXPECT_NEAR (out[(size_t) k], 0.5f * (g0 + (g1 - g0) * (float) (k + 1) / (float) ramp), 2.0e-5f) << k;
+
+    for (int k : { ramp - 1, ramp, 1500 })
+        EXPECT_FLOAT_EQ (out[(size_t) k], 0.5f * g1) << k;
+}
+
+TEST_F (OutputStageTest, MetersHoldDecayAverageAndClamp)
+{
+    build();
+    set ("masterLim", 0.0f);
+
+    // A full-scale 750 Hz sine: eight whole periods per block.
+    fill (0, [] (int, int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * 750.0 * i / rate); });
+    for (int b = 0; b < 300; ++b)
+        runStage();
+
+    EXPECT_NEAR (processor->trackMeterRms[0].load(), 0.7071f, 0.005f);
+    EXPECT_NEAR (processor->trackMeterLeft[0].load(), 1.0f, 0.001f);
+    EXPECT_NEAR (processor->masterMeterLeft.load(), headroom, 0.001f);
+    EXPECT_EQ (processor->trackMeterLeft[1].load(), 0.0f);
+
+    // Silence: the peak hold falls by exp(-n / (0.14 sr)) per block.
+    track (0).clear();
+    const auto decay = std::exp (-blockSize / (0.14 * rate));
+    auto held = processor->trackMeterLeft[0].load();
+    for (int b = 0; b < 5; ++b)
+    {
+        runStage();
+        EXPECT_NEAR (processor->trackMeterLeft[0].load(), held * decay, 1.0e-5f) << b;
+        held = processor->trackMeterLeft[0].load();
+    }
+
+    // Over-range readings are clamped: tracks at 1.5, the master at 1.25.
+    fill (0, 2.0f, 2.0f);
+    set ("masterGainDb", 8.0f);
+    for (int b = 0; b < 300; ++b)
+        runStage();
+    EXPECT_EQ (processor->trackMeterLeft[0].load(), 1.5f);
+    EXPECT_EQ (processor->trackMeterRms[0].load(), 1.5f);
+    EXPECT_EQ (processor->masterMeterLeft.load(), 1.25f);
+    EXPECT_TRUE (processor->clipLatch.load());
+}
+
+TEST_F (OutputStageTest, ScopeRingsCopyOldestFirstAndClampTheTrack)
+{
+    build();
+
+    // Nine blocks of a ramp on track 3: the ring keeps the last 4096 samples.
+    for (int b = 0; b < 9; ++b)
+    {
+        fill (2, [b] (int ch, int i) { return (float) (b * blockSize + i + (ch == 1 ? 2 : 0)); });
+        runStage();
+    }
+
+    std::vector<float> pre (4096), post (4096), clamped (4096);
+    processor->copyScopeRing (2, false, pre.data());
+    processor->copyScopeRing (2, true, post.data());
+    processor->copyScopeRing (7, false, clamped.data());
+    processor->copyScopeRing (0, false, nullptr); // harmless
+
+    const auto total = 9 * blockSize;
+    EXPECT_FLOAT_EQ (pre.front(), (float) (total - 4096 + 1)); // 0.5 (L + R) of the oldest kept sample
+    EXPECT_FLOAT_EQ (pre.back(), (float) (total - 1 + 1));
+    for (int i = 1; i < 4096; ++i)
+        ASSERT_FLOAT_EQ (pre[(size_t) i] - pre[(size_t) i - 1], 1.0f) << i;
+
+    EXPECT_EQ (post, pre); // the bypassed chain changed nothing
+    EXPECT_EQ (clamped, pre);
+
+    std::vector<float> other (4096, 1.0f);
+    processor->copyScopeRing (-3, false, other.data());
+    for (float v : other)
+        ASSERT_EQ (v, 0.0f); // track 1 stayed silent
+}
+
+// ---------------------------------------------------------------------------
+// Through whole blocks.
+
+namespace
+{
+    class OutputStageBlockTest : public BlockRendererTest
+    {
+    protected:
+        // The main left channel of a run, block after block.
+        std::vector<float> renderMain (double seconds)
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            const auto blocks = (int) std::ceil (seconds * sampleRate / block);
+            for (int b = 0; b < blocks; ++b)
+            {
+                processor->processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            }
+            return out;
+        }
+
+        // Starts of clicks: sound after a long stretch of exact silence (a
+        // decayed click is cut to zero).
+        static std::vector<int> onsets (const std::vector<float>& out)
+        {
+            std::vector<int> found;
+            int silentRun = 1000;
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                if (out[i] != 0.0f)
+                {
+                    if (silentRun >= 200)
+                        found.push_back ((int) i);
+                    silentRun = 0;
+                }
+                else
+                    ++silentRun;
+            }
+            return found;
+        }
+
+        static float peakFrom (const std::vector<float>& out, int start, int length = 200)
+        {
+            float p = 0.0f;
+            for (int i = start; i < std::min ((int) out.size(), start + length); ++i)
+                p = std::max (p, std::abs (out[(size_t) i]));
+            return p;
+        }
+
+        static constexpr float accent = 0.7f * 0.36f; // "metroVol" default x accent level
+        static constexpr float plain = 0.7f * 0.22f;
+        static constexpr int beat = 24000;            // samples per beat at 120 BPM, 48 kHz
+    };
+}
+
+TEST_F (OutputStageBlockTest, TheLimiterHoldsALoudMixAndTheClipLatchStays)
+{
+    for (const bool limiter : { true, false })
+    {
+        SetUp();
+        set ("track1GainDb", 8.0f);
+        set ("masterGainDb", 8.0f);
+        set ("masterLim", limiter ? 1.0f : 0.0f);
+        processor->metronomeEnabled = true;
+        processor->setTransportRunning (true);
+
+        bool limited = false;
+        const auto loud = render (3.0, [&] (int) { limited = limited || processor->limiterActive.load(); });
+
+        if (limiter)
+        {
+            EXPECT_LE (loud.peak, 0.96605f + 1.0e-6f);
+            EXPECT_TRUE (limited || processor->limiterActive.load());
+            EXPECT_FALSE (processor->clipLatch.load());
+        }
+        else
+        {
+            EXPECT_GT (loud.peak, 0.99f);
+            EXPECT_TRUE (processor->clipLatch.load());
+
+            // Quiet blocks leave the latch for the editor to clear.
+            processor->setTransportRunning (false);
+            render (1.0);
+            const auto quiet = render (0.5);
+            EXPECT_LT (quiet.peak, 0.5f);
+            EXPECT_TRUE (processor->clipLatch.load());
+        }
+    }
+}
+
+TEST_F (OutputStageBlockTest, CountInClicksFourBeatsThenBeatFourAndThePatternAgain)
+{
+    for (const bool metronome : { false, true })
+    {
+        SetUp();
+        useSong (16.0, {});
+        set ("countIn", 1.0f);
+        processor->metronomeEnabled = metronome;
+        processor->setTransportRunning (true);
+
+        const auto out = renderMain (2.6);
+        const auto found = onsets (out);
+
+        // 96000 samples of count-in; block 187 (95744..96255) reaches its beat 4
+        // at 96000 and clicks an accent there; the first pattern block starts at 96256.
+        ASSERT_GE (found.size(), 5u) << metronome;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR (found[(size_t) i], i * beat, 2) << i << " " << metronome;
+
+        EXPECT_NEAR (peakFrom (out, 0), accent, 0.01f);
+        EXPECT_NEAR (peakFrom (out, beat), plain, 0.01f);
+        EXPECT_NEAR (peakFrom (out, 3 * beat), plain, 0.01f);
+        EXPECT_NEAR (peakFrom (out, 4 * beat, 256), accent, 0.01f);
+
+        if (metronome)
+        {
+            // Pattern beat 0 clicks again (accent), then beat 1 one beat later.
+            EXPECT_NEAR (peakFrom (out, 96256, 100), accent, 0.01f);
+            ASSERT_EQ (found.size(), 6u);
+            EXPECT_NEAR (found[5], 96256 + beat, 2);
+            EXPECT_NEAR (peakFrom (out, 96256 + beat), plain, 0.01f);
+        }
+        else
+        {
+            EXPECT_LT (peakFrom (out, 96256, 100), 0.9f * accent); // only the decaying beat-4 click
+            EXPECT_EQ (found.size(), 5u);
+        }
+    }
+}
+
+TEST_F (OutputStageBlockTest, AWrapInsideARegionClicksItsStartAndTheGainLeavesTheClickAlone)
+{
+    for (const float gainDb : { 0.0f, -40.0f })
+    {
+        SetUp();
+        auto song = std::make_unique<SequencerSong>();
+        initEmptyPatternSong (*song);
+        song->loopLengthBeats = 16.0;
+        song->regEn = 1;
+        song->regStart = 4.0;
+        song->regEnd = 6.0;
+        processor->setCurrentPatternSong (*song);
+        set ("masterGainDb", gainDb);
+        processor->metronomeEnabled = true;
+        processor->setTransportRunning (true);
+
+        const auto out = renderMain (2.1);
+        const auto found = onsets (out);
+
+        // Beat 4 (accent), 5, the wrap back to 4 at 48000 inside block 93, then 5.
+        ASSERT_EQ (found.size(), 5u) << gainDb;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR (found[(size_t) i], i * beat, 2) << i;
+        EXPECT_NEAR (peakFrom (out, 0), accent, 0.01f) << gainDb;
+        EXPECT_NEAR (peakFrom (out, beat), plain, 0.01f) << gainDb;
+        EXPECT_NEAR (peakFrom (out, 2 * beat), accent, 0.01f) << gainDb;
+    }
+}
+
+TEST_F (OutputStageBlockTest, TheOfflineProcessorNeverClicks)
+{
+    TarvikAudioProcessorTestAccess::setOfflineRender (*processor, true);
+    useSong (4.0, {});
+    set ("countIn", 1.0f);
+    processor->metronomeEnabled = true;
+    processor->setTransportRunning (true);
+
+    const auto out = renderMain (1.5);
+    EXPECT_EQ (peakFrom (out, 0, (int) out.size()), 0.0f);
+    EXPECT_EQ (processor->countInDisplay.load(), 0);
+}
+
+TEST_F (OutputStageBlockTest, WithoutTrackBuffersTheTrackMetersComeFromTheVoices)
+{
+    processor->setTransportRunning (true);
+    juce::AudioBuffer<float> buffer (2, 10000); // longer than the track buffers
+    juce::MidiBuffer midi;
+    float trackPeak = 0.0f, trackRms = 0.0f, master = 0.0f, output = 0.0f;
+
+    for (int b = 0; b < 20; ++b)
+    {
+        processor->processBlock (buffer, midi);
+        trackPeak = std::max (trackPeak, processor->trackMeterLeft[0].load());
+        trackRms = std::max (trackRms, processor->trackMeterRms[0].load());
+        master = std::max (master, processor->masterMeterLeft.load());
+        output = std::max (output, buffer.getMagnitude (0, 0, 10000));
+        EXPECT_EQ (processor->trackMeterLeft[1].load(), 0.0f);
+    }
+
+    EXPECT_GT (output, 0.01f);
+    EXPECT_GT (trackPeak, 0.01f);
+    EXPECT_GT (trackRms, 0.001f);
+    EXPECT_GT (master, 0.01f);
+    EXPECT_LE (master, 0.96605f + 1.0e-5f);
+}
+
+TEST_F (OutputStageBlockTest, AMonoMainOutputGetsBothSidesOfEachTrack)
+{
+    auto mono = std::make_unique<TarvikAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    for (int i = 0; i < 3; ++i)
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+    ASSERT_TRUE (mono->setBusesLayout (layout));
+    mono->prepareToPlay (rate, blockSize);
+    mono->setTransportRunning (true);
+
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        mono->processBlock (buffer, midi);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
+    }
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LE (peak, 0.96605f + 1.0e-5f);
+}
+
+TEST_F (OutputStageBlockTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)
+{
+    for (const bool split : { false, true })
+    {
+        auto p = std::make_unique<TarvikAudioProcessor>();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (juce::AudioChannelSet::disabled());
+        ASSERT_TRUE (p->setBusesLayout (layout));
+        p->prepareToPlay (rate, blockSize);
+
+        auto* aux = p->getValueTreeState().getParameter ("auxSplit");
+        aux->setValueNotifyingHost (split ? 1.0f : 0.0f);
+        p->setTransportRunning (true);
+
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        float mainPeak = 0.0f, busPeak = 0.0f;
+
+        for (int b = 0; b < 200; ++b)
+        {
+            p->processBlock (buffer, midi);
+            mainPeak = std::max (mainPeak, buffer.getMagnitude (0, 0, blockSize));
+            busPeak = std::max (busPeak, buffer.getMagnitude (2, 0, blockSize));
+        }
+
+        EXPECT_GT (busPeak, 0.01f) << split;
+        if (split)
+            EXPECT_EQ (mainPeak, 0.0f);
+        else
+            EXPECT_GT (mainPeak, 0.01f);
+    }
+}

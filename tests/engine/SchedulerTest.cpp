@@ -1,0 +1,192 @@
+#include "model/TarvikAudioProcessor.h"
+
+#include "support/BlockRendererFixture.h"
+#include "support/ProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace blockTest;
+
+namespace
+{
+    class SchedulerTest : public BlockRendererTest
+    {
+    protected:
+        // The first note-on and note-off of a pitch in the log.
+        static const RenderEvent* find (const RenderEventLog& log, int pitch, bool on)
+        {
+            for (const auto& e : log.entries)
+                if (e.event.pitch == pitch && (e.event.isNoteOn != 0) == on)
+                    return &e.event;
+            return nullptr;
+        }
+    };
+}
+
+TEST_F (SchedulerTest, BeyondSixtyFourEventsTheFirstInCreationOrderStay)
+{
+    // Track 1 creates 40 note-ons late in the first block, track 2 another 40
+    // at its very start: the list keeps track 1's forty and track 2's first
+    // 24, although track 2's start earlier in the block.
+    processor->setEnabledTrackCount (3);
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    song->regEn = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        auto& a = song->tracks[0].notes[k];
+        a = Note {};
+        a.start = 0.005 + 0.0002 * k;
+        a.midi = (std::uint8_t) (40 + k);
+
+        auto& b = song->tracks[1].notes[k];
+        b = Note {};
+        b.start = 0.0;
+        b.midi = (std::uint8_t) (40 + k);
+    }
+    song->tracks[0].count = song->tracks[1].count = 40;
+    processor->setCurrentPatternSong (*song);
+
+    RenderEventLog log (*processor);
+    processor->setTransportRunning (true);
+    render (blockSize / rate);
+
+    ASSERT_EQ (log.entries.size(), (size_t) maxRenderEvents);
+    int fromFirst = 0, fromSecond = 0;
+    for (const auto& e : log.entries)
+    {
+        EXPECT_EQ (e.event.isNoteOn, 1);
+        if (e.event.track == 0)
+            ++fromFirst;
+        else
+        {
+            ASSERT_EQ (e.event.track, 1);
+            EXPECT_LT (e.event.noteIndex, 24);
+            ++fromSecond;
+        }
+    }
+    EXPECT_EQ (fromFirst, 40);
+    EXPECT_EQ (fromSecond, 24);
+
+    // Dispatched in block order all the same.
+    for (size_t i = 1; i < log.entries.size(); ++i)
+        EXPECT_LE (log.entries[i - 1].event.sampleOffset, log.entries[i].event.sampleOffset);
+}
+
+TEST_F (SchedulerTest, ANoteOnAndOffInOneBlockLandAtLeastOneSampleApart)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleRate, bpm, seekBeat, noteStart, noteLength;
+        int expectedGap;
+    };
+
+    // Near the loop end the note is cut at beat 16, a quarter of a sample after
+    // it starts: the off is pushed one sample later. The shortest note (1/32
+    // beat) at 240 BPM and 44.1 kHz fits a block with room to spare.
+    const Case cases[] {
+        { "cut at the loop end", 48000.0, 120.0, 15.99, 15.99999, 1.0, 1 },
+        { "shortest note", 44100.0, 240.0, 0.0, 0.01, 0.03125, 345 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        reprepare (c.sampleRate, 512);
+        set ("bpm", (float) c.bpm);
+        useSong (16.0, { { 0, c.noteStart, c.noteLength, 60 } });
+        RenderEventLog log (*processor);
+        processor->requestSeek (c.seekBeat);
+        processor->setTransportRunning (true);
+        render (512 / c.sampleRate, [&] (int b) { log.currentBlock = b; });
+
+        const auto* on = find (log, 60, true);
+        const auto* off = find (log, 60, false);
+        ASSERT_NE (on, nullptr) << c.what;
+        ASSERT_NE (off, nullptr) << c.what;
+
+        const auto beatsPerSample = c.bpm / 60.0 / c.sampleRate;
+        EXPECT_EQ (on->sampleOffset, (int) std::lround ((c.noteStart - c.seekBeat) / beatsPerSample)) << c.what;
+        EXPECT_EQ (off->sampleOffset - on->sampleOffset, c.expectedGap) << c.what;
+    }
+}
+
+TEST_F (SchedulerTest, TheFirstVoiceSampleLandsAtTheNoteOnOffset)
+{
+    // Silence before the note (no effects tails), so the first non-zero output
+    // sample shows where the voice started.
+    for (const double start : { 1.005, 1.01, 1.0173 })
+    {
+        SetUp();
+        useSong (16.0, { { 0, start, 1.0, 60 } });
+        RenderEventLog log (*processor);
+        processor->requestSeek (1.0);
+        processor->setTransportRunning (true);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+
+        const auto expected = (int) std::lround ((start - 1.0) / (2.0 / rate));
+        ASSERT_EQ (log.entries.size(), 1u) << start;
+        EXPECT_EQ (log.entries[0].event.sampleOffset, expected) << start;
+
+        int firstSound = -1;
+        for (int i = 0; i < blockSize && firstSound < 0; ++i)
+            if (buffer.getSample (0, i) != 0.0f || buffer.getSample (1, i) != 0.0f)
+                firstSound = i;
+
+        // The voice's own onset starts from silence: its first two samples are 0.
+        EXPECT_GE (firstSound, expected) << start;
+        EXPECT_LE (firstSound, expected + 2) << start;
+    }
+}
+
+TEST_F (SchedulerTest, AContinuationTakesOverTheEntryOfTheVoiceItGlides)
+{
+    // A live key holds the track's first voice; a two-note chord follows on the
+    // next voices, and a held-vowel note glides that first voice. The chord's
+    // notes keep their entries and end on time.
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    song->loopLengthBeats = 16.0;
+    song->regEn = 0;
+    const double starts[] { 0.0, 0.1, 1.0 };
+    const double lengths[] { 3.0, 3.0, 1.0 };
+    const int pitches[] { 55, 60, 62 };
+    auto& track = song->tracks[0];
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& note = track.notes[track.count++];
+        note = Note {};
+        note.start = starts[k];
+        note.len = lengths[k];
+        note.midi = (std::uint8_t) pitches[k];
+    }
+    track.notes[2].txt[0] = '-';
+    processor->setCurrentPatternSong (*song);
+
+    processor->queueLiveKey (true, 72, 0.8f);
+    render (0.05);
+    ASSERT_EQ (voicesSinging (0, 72), 1);
+
+    processor->setTransportRunning (true);
+    render (0.25); // beat 0.5: the chord sings
+    ASSERT_EQ (voicesSinging (0, 55), 1);
+    ASSERT_EQ (voicesSinging (0, 60), 1);
+
+    render (0.5); // beat 1.5: the first voice now sings 62
+    EXPECT_EQ (voicesSinging (0, 72), 0);
+    EXPECT_EQ (voicesSinging (0, 62), 1);
+    EXPECT_EQ (voicesSinging (0, 55), 1);
+
+    render (2.5); // beat 6.5: every scheduled note has ended and faded
+    EXPECT_EQ (voicesSinging (0, 55), 0);
+    EXPECT_EQ (voicesSinging (0, 60), 0);
+    EXPECT_EQ (voicesSinging (0, 62), 0);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Reaches the processor's offline flag, its render-event observer and its
+// output stage, which tests, benchmarks and the render probe need and the
+// product never touches from outside.
+
+#include "model/TarvikAudioProcessor.h"
+
+#include <vector>
+
+struct TarvikAudioProcessorTestAccess
+{
+    static void setOfflineRender (TarvikAudioProcessor& p, bool on) noexcept { p.offlineRender = on; }
+
+    static void setRenderEventObserver (TarvikAudioProcessor& p, TarvikAudioProcessor::RenderEventObserver observer,
+                                        void* context) noexcept
+    {
+        p.renderEventObserver = observer;
+        p.renderEventObserverContext = context;
+    }
+
+    static juce::AudioBuffer<float>& trackBuffer (TarvikAudioProcessor& p, int track) noexcept
+    {
+        return p.trackBuffers[(size_t) juce::jlimit (0, 2, track)];
+    }
+
+    /** The output stage alone, on whatever the track buffers hold from the last block. */
+    static void runOutputStage (TarvikAudioProcessor& p, juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept
+    {
+        p.runOutputStage (buffer, facts);
+    }
+};
+
+/** Collects the dispatched events of every block while it lives, with the
+    block number the test sets. The vector is reserved up front so that
+    collecting does not allocate inside a block. */
+struct RenderEventLog
+{
+    struct Entry
+    {
+        int block;
+        RenderEvent event;
+    };
+
+    explicit RenderEventLog (TarvikAudioProcessor& p, size_t capacity = 4096) : processor (p)
+    {
+        entries.reserve (capacity);
+        TarvikAudioProcessorTestAccess::setRenderEventObserver (processor, &RenderEventLog::note, this);
+    }
+
+    ~RenderEventLog() { TarvikAudioProcessorTestAccess::setRenderEventObserver (processor, nullptr, nullptr); }
+
+    RenderEventLog (const RenderEventLog&) = delete;
+    RenderEventLog& operator= (const RenderEventLog&) = delete;
+
+    static void note (void* context, const RenderEvent& e)
+    {
+        auto& log = *static_cast<RenderEventLog*> (context);
+        if (log.entries.size() < log.entries.capacity())
+            log.entries.push_back ({ log.currentBlock, e });
+    }
+
+    TarvikAudioProcessor& processor;
+    int currentBlock = 0;
+    std::vector<Entry> entries;
+};
