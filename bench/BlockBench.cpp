@@ -158,10 +158,10 @@ namespace
 
         for (int i = 0; i < numPatterns; ++i)
         {
-            songs[(size_t) i] = block.audioSongs[i];
+            songs[(size_t) i] = block.audioSong (i);
 
             for (int t = 0; t < numTracks; ++t)
-                plans[(size_t) (i * numTracks + t)] = block.audioPlans[i][t];
+                plans[(size_t) (i * numTracks + t)] = block.audioPlan (i, t);
         }
 
         for (auto _ : state)
@@ -181,7 +181,7 @@ namespace
             state.SetIterationTime (std::chrono::duration<double> (end - start).count());
         }
 
-        state.counters["copiedMB"] = republish ? (double) (numPatterns * (sizeof (SequencerSong) + numTracks * sizeof (SyllablePlan))) / 1.0e6 : 0.0;
+        state.counters["publishedMB"] = republish ? (double) (numPatterns * (sizeof (SequencerSong) + numTracks * sizeof (SyllablePlan))) / 1.0e6 : 0.0;
     }
 }
 

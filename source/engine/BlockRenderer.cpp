@@ -108,34 +108,34 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int p = 0; p < numPatterns; ++p)
     {
         for (int t = 0; t < numTracks; ++t)
-            if (block.planBuffers[p][t].readFresh (block.audioPlans[p][t]) && p == playingPattern)
-                synthesiser.setTrackPlan (t, &block.audioPlans[p][t]);
+            if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
+                synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
 
-        if (block.songBuffers[p].readFresh (block.audioSongs[p]) && p == playingPattern)
+        if (block.songBuffers[p].takeFresh() && p == playingPattern)
             releaseAllTrackNotes();
     }
 
     // 6. Play list.
     const auto current = getCurrentPatternIndex();
     const auto chainOn = isPatternChainEnabled();
-    const bool regionOn = ! offlineRender && block.audioSongs[current].regEn != 0;
+    const bool regionOn = ! offlineRender && block.audioSong (current).regEn != 0;
     std::array<int, numPatterns> list {};
     int listCount = 0;
     double listLength = 0.0;
 
     if (chainOn || ! regionOn)
         for (int p = 0; p < numPatterns; ++p)
-            if (block.audioSongs[p].chainAct != 0)
+            if (block.audioSong (p).chainAct != 0)
             {
                 list[(size_t) listCount++] = p;
-                listLength += clampedLength (block.audioSongs[p]);
+                listLength += clampedLength (block.audioSong (p));
             }
 
     if (listCount == 0 || (! chainOn && regionOn))
     {
         listCount = 1;
         list[0] = current;
-        listLength = clampedLength (block.audioSongs[current]);
+        listLength = clampedLength (block.audioSong (current));
     }
 
     const bool looping = ! offlineRender;
@@ -326,11 +326,11 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     int P = list[(size_t) (listCount - 1)];
     double offset = listPos;
-    double L = clampedLength (block.audioSongs[P]);
+    double L = clampedLength (block.audioSong (P));
 
     for (int i = 0; i < listCount; ++i)
     {
-        const auto len = clampedLength (block.audioSongs[list[(size_t) i]]);
+        const auto len = clampedLength (block.audioSong (list[(size_t) i]));
 
         if (len > offset || i == listCount - 1)
         {
@@ -343,7 +343,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     double patternPos = juce::jlimit (0.0, L, offset);
-    const auto& song = block.audioSongs[P];
+    const auto& song = block.audioSong (P);
 
     // 14. Segment.
     const bool regionActive = ! chainOn && ! hostPlaying && looping && song.regEn != 0;
@@ -373,7 +373,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         playingPattern = P;
 
         for (int t = 0; t < numTracks; ++t)
-            synthesiser.setTrackPlan (t, &block.audioPlans[P][t]);
+            synthesiser.setTrackPlan (t, &block.audioPlan (P, t));
     }
 
     displayPattern = P;

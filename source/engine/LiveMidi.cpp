@@ -171,7 +171,7 @@ void TarvikAudioProcessor::handleLiveMidiEvents (const juce::MidiBuffer& incomin
             }
 
             NoteExpression expression;
-            const auto& song = publishBlock->audioSongs[getCurrentPatternIndex()];
+            const auto& song = publishBlock->audioSong (getCurrentPatternIndex());
             const auto& notes = song.tracks[t];
 
             if (e.noteIndex >= 0 && e.noteIndex < juce::jlimit (0, maxNotesPerTrack, notes.count))

@@ -4,12 +4,15 @@
 #include "model/TripleBuffer.h"
 
 /** Everything that crosses from the message thread to the audio thread for the
-    pattern bank, plus the audio thread's private copies. Several tens of MB:
-    one heap allocation, never on a stack. */
+    pattern bank. The audio thread reads its versions in place: a republish of
+    the whole bank then costs it no copy. Several tens of MB: one heap
+    allocation, never on a stack. */
 struct PatternPublishBlock
 {
     TripleBuffer<SequencerSong> songBuffers[numPatterns];
     TripleBuffer<SyllablePlan> planBuffers[numPatterns][numTracks];
-    SequencerSong audioSongs[numPatterns];
-    SyllablePlan audioPlans[numPatterns][numTracks];
+
+    /** Audio thread: the versions taken last. */
+    const SequencerSong& audioSong (int pattern) const noexcept { return songBuffers[pattern].reading(); }
+    const SyllablePlan& audioPlan (int pattern, int track) const noexcept { return planBuffers[pattern][track].reading(); }
 };

@@ -78,17 +78,29 @@ TarvikAudioProcessor::TarvikAudioProcessor()
     for (int p = 0; p < numPatterns; ++p)
     {
         for (int t = 0; t < numTracks; ++t)
-            if (! block.planBuffers[p][t].readFresh (block.audioPlans[p][t]))
-                block.audioPlans[p][t] = bank[(size_t) p].plans[t];
+        {
+            auto& plans = block.planBuffers[p][t];
 
-        if (! block.songBuffers[p].readFresh (block.audioSongs[p]))
-            block.audioSongs[p] = bank[(size_t) p].song;
+            if (! plans.takeFresh())
+            {
+                plans.write (bank[(size_t) p].plans[t]);
+                plans.takeFresh();
+            }
+        }
+
+        auto& songs = block.songBuffers[p];
+
+        if (! songs.takeFresh())
+        {
+            songs.write (bank[(size_t) p].song);
+            songs.takeFresh();
+        }
     }
 
     playingPattern = 0;
 
     for (int t = 0; t < numTracks; ++t)
-        synthesiser.setTrackPlan (t, &block.audioPlans[0][t]);
+        synthesiser.setTrackPlan (t, &block.audioPlan (0, t));
 
     recordHeldStart.fill (-1.0);
     recordHeldVelocity.fill (0.85f);

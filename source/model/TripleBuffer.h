@@ -20,16 +20,29 @@ public:
         writerSlot = old >> 1;
     }
 
-    /** Reader side: copies the newest unread version into privateCopy and returns
-        true, or returns false and leaves privateCopy alone when nothing is new. */
-    bool readFresh (Record& privateCopy) noexcept
+    /** Reader side: takes over the newest unread version, which reading() then
+        shows, and returns true; false when nothing is new. */
+    bool takeFresh() noexcept
     {
         if ((sharedSlot.load() & 1) == 0)
             return false;
 
         const auto old = sharedSlot.exchange (readerSlot * 2);
         readerSlot = old >> 1;
-        privateCopy = slots[readerSlot];
+        return true;
+    }
+
+    /** Reader side: the version taken last; stays put until the next takeFresh,
+        so the reader can use it in place instead of copying it. */
+    const Record& reading() const noexcept { return slots[readerSlot]; }
+
+    /** Reader side: takeFresh, then a copy of the version into privateCopy. */
+    bool readFresh (Record& privateCopy) noexcept
+    {
+        if (! takeFresh())
+            return false;
+
+        privateCopy = reading();
         return true;
     }
 

@@ -110,13 +110,13 @@ TEST_F (PatternBankTest, ConstructorPublishesEverySongToTheAudioSide)
 
     for (int p = 0; p < numPatterns; ++p)
     {
-        EXPECT_EQ (block.audioSongs[p].revision, p + 1);
+        EXPECT_EQ (block.audioSong (p).revision, p + 1);
         EXPECT_FALSE (block.songBuffers[p].hasFresh());
         for (int t = 0; t < numTracks; ++t)
             EXPECT_FALSE (block.planBuffers[p][t].hasFresh());
     }
 
-    EXPECT_EQ (block.audioSongs[0].tracks[0].count, 16);
+    EXPECT_EQ (block.audioSong (0).tracks[0].count, 16);
 }
 
 TEST_F (PatternBankTest, MovingAPatternKeepsTheSelectionOnItsContent)
@@ -159,11 +159,11 @@ TEST_F (PatternBankTest, MovedSlotsArePublishedWithTheirContent)
     processor->movePattern (0, 2);
 
     for (int p = 0; p <= 2; ++p)
-        ASSERT_TRUE (block.songBuffers[p].readFresh (block.audioSongs[p]));
+        ASSERT_TRUE (block.songBuffers[p].takeFresh());
 
     EXPECT_FALSE (block.songBuffers[3].hasFresh());
-    EXPECT_EQ (block.audioSongs[2].tracks[0].count, 16);
-    EXPECT_EQ (block.audioSongs[0].tracks[0].count, 0);
+    EXPECT_EQ (block.audioSong (2).tracks[0].count, 16);
+    EXPECT_EQ (block.audioSong (0).tracks[0].count, 0);
 }
 
 TEST_F (PatternBankTest, BarsNamesAndChainFlags)
@@ -356,9 +356,9 @@ TEST_F (PatternBankTest, NoteTextsShareSyllablesAndBorrowFromTheLyricLine)
 
     // The published plan on the audio side carries the same half.
     auto& block = processor->getPublishBlock();
-    ASSERT_TRUE (block.planBuffers[2][0].readFresh (block.audioPlans[2][0]));
-    EXPECT_EQ (block.audioPlans[2][0].noteTextCount, 3);
-    EXPECT_EQ (block.audioPlans[2][0].lyricCount, 3);
+    ASSERT_TRUE (block.planBuffers[2][0].takeFresh());
+    EXPECT_EQ (block.audioPlan (2, 0).noteTextCount, 3);
+    EXPECT_EQ (block.audioPlan (2, 0).lyricCount, 3);
 }
 
 TEST_F (PatternBankTest, TheDemoNotesSingTheDemoLineInOrder)
