@@ -176,6 +176,39 @@ TEST_F (NoteCommands, HumanizeIsDeterministicAndKeepsVelocitiesInRange)
     }
 }
 
+TEST_F (NoteCommands, HumanizeHashesTheTrackIndexAndPitchOfEachNote)
+{
+    // Index 0 / MIDI 60, index 1 / 62, index 2 / 64, all of velocity 100.
+    const std::vector<Note> notes { plainNote (1.0, 0.5, 60), plainNote (2.0, 0.5, 62), plainNote (3.0, 0.5, 64) };
+
+    const struct { const char* name; std::vector<int> selection; int vel[3]; double start[3]; } cases[] = {
+        { "all", {}, { 99, 98, 105 }, { 1.023647, 2.000824, 2.978 } },
+        // The index is the note's place in the track, not its rank among the selected.
+        { "last only", { 2 }, { 100, 100, 105 }, { 1.0, 2.0, 2.978 } },
+        { "middle only", { 1 }, { 100, 98, 100 }, { 1.0, 2.000824, 3.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        setTrackNotes (0, notes);
+        roll->clearSelection();
+
+        for (const int i : c.selection)
+            roll->selected[i] = true;
+
+        ASSERT_TRUE (roll->humanizeNotes()) << c.name;
+        const auto& track = processor->getCurrentPatternSong().tracks[0];
+        ASSERT_EQ (track.count, 3);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (track.notes[i].vel, c.vel[i]) << c.name << " " << i;
+            EXPECT_NEAR (track.notes[i].start, c.start[i], 1.0e-6) << c.name << " " << i;
+            EXPECT_NEAR (track.notes[i].len, 0.5, 1.0e-12) << c.name << " " << i;
+        }
+    }
+}
+
 TEST_F (NoteCommands, HumanizeKeepsANoteInsideThePattern)
 {
     // Index 0, MIDI 60 moves later by 0.0236 beat: at the end it cannot.
@@ -236,6 +269,27 @@ TEST_F (NoteCommands, BindingOneNoteTogglesItAndMutedNotesDoNotCount)
     roll->clearSelection();
     EXPECT_FALSE (roll->toggleBindPhrase());
     EXPECT_EQ (undoDepth (*access, *processor), depth);
+}
+
+TEST_F (NoteCommands, ReleasingAPhraseLeavesTheLastNotesBindAsItWas)
+{
+    for (const int lastLnk : { 0, 1 })
+    {
+        auto a = plainNote (0.0, 1.0, 60);
+        auto b = plainNote (1.0, 1.0, 62);
+        auto last = plainNote (2.0, 1.0, 64);
+        a.lnk = b.lnk = 1;
+        last.lnk = (std::uint8_t) lastLnk;
+        last.brt = 1;
+        setTrackNotes (0, { a, b, last });
+        select ({ 0, 1, 2 });
+
+        ASSERT_TRUE (roll->toggleBindPhrase()) << lastLnk;
+        EXPECT_EQ (noteAt (*roll, 0).lnk, 0) << lastLnk;
+        EXPECT_EQ (noteAt (*roll, 1).lnk, 0) << lastLnk;
+        EXPECT_EQ (noteAt (*roll, 2).lnk, lastLnk);
+        EXPECT_EQ (noteAt (*roll, 2).brt, 0) << lastLnk;
+    }
 }
 
 TEST_F (NoteCommands, DeleteRemovesTheSelectedNotesAndKeepsTheOrderOfTheRest)
@@ -374,6 +428,30 @@ TEST_F (NoteCommands, PasteGoesBehindTheBlockChainsAndWrapsToTheStart)
     EXPECT_EQ (access->pastePosition, -1.0);
 }
 
+TEST_F (NoteCommands, PasteAdvancesAtLeastOneGridStepBehindAShortBlock)
+{
+    // A block of 0.1 beat on a quarter grid: each paste moves on by 0.25.
+    setTrackNotes (0, { plainNote (1.0, 0.1, 60) });
+    select ({ 0 });
+    ASSERT_TRUE (roll->copySelectedNotes());
+
+    const struct { double start, next; } pastes[] = { { 1.1, 1.35 }, { 1.35, 1.6 }, { 1.6, 1.85 } };
+
+    for (const auto& p : pastes)
+    {
+        ASSERT_TRUE (roll->pasteNotes()) << p.start;
+        EXPECT_NEAR (access->pastePosition, p.next, 1.0e-9) << p.start;
+
+        bool found = false;
+
+        for (int i = 0; i < roll->workingSong.tracks[0].count; ++i)
+            found = found || (roll->isNoteSelected (i) && std::abs (noteAt (*roll, i).start - p.start) < 1.0e-9
+                              && std::abs (noteAt (*roll, i).len - 0.1) < 1.0e-9);
+
+        EXPECT_TRUE (found) << p.start;
+    }
+}
+
 TEST_F (NoteCommands, PasteKeepsTheNotesFieldsAndStopsAtAFullTrack)
 {
     auto texted = plainNote (0.0, 1.0, 60);
@@ -444,6 +522,89 @@ TEST_F (NoteCommands, DuplicatePutsTheCopyRightBehindTheSelection)
     EXPECT_NEAR (track.notes[2].start, 1.5, 1.0e-9);
     EXPECT_TRUE (roll->isNoteSelected (2));
     EXPECT_FALSE (roll->isNoteSelected (1));
+}
+
+//==============================================================================
+class ShortPattern : public NoteCommands
+{
+protected:
+    void SetUp() override
+    {
+        NoteCommands::SetUp();
+        editCurrentSong ([] (SequencerSong& song) { song.loopLengthBeats = 2.0; song.regStart = 0.0; song.regEnd = 2.0; });
+        tick();
+        ASSERT_EQ (roll->workingSong.loopLengthBeats, 2.0);
+    }
+};
+
+TEST_F (ShortPattern, QuantizeLegatoAndHumanizeWorkWithinAtLeastFourBeats)
+{
+    using Command = bool (TarvikPianoRoll::*)();
+    const struct { const char* name; Command command; double start, len, wantStart, wantLen; } cases[] = {
+        { "quantize past the end", &TarvikPianoRoll::quantizeNotes, 3.9, 0.5, 4.0 - 1.0 / 32.0, 1.0 / 32.0 },
+        { "quantize beyond the loop", &TarvikPianoRoll::quantizeNotes, 2.6, 1.0, 2.5, 1.0 },
+        { "legato to the end", &TarvikPianoRoll::legatoNotes, 1.0, 0.5, 1.0, 3.0 },
+        { "humanize later", &TarvikPianoRoll::humanizeNotes, 1.5, 0.5, 1.523647, 0.5 },   // index 0, MIDI 60
+    };
+
+    for (const auto& c : cases)
+    {
+        setTrackNotes (0, { plainNote (c.start, c.len, 60) });
+        roll->clearSelection();
+        ASSERT_TRUE ((roll.get()->*c.command)()) << c.name;
+
+        const auto& n = processor->getCurrentPatternSong().tracks[0].notes[0];
+        EXPECT_NEAR (n.start, c.wantStart, 1.0e-6) << c.name;
+        EXPECT_NEAR (n.len, c.wantLen, 1.0e-9) << c.name;
+    }
+}
+
+TEST_F (ShortPattern, PasteAndRecordedNotesStayWithinTheLoop)
+{
+    setTrackNotes (0, { plainNote (0.0, 0.6, 60) });
+    select ({ 0 });
+    ASSERT_TRUE (roll->copySelectedNotes());
+
+    // preset < -1: keep the position the last paste left.
+    const struct { double preset, start, len, next; } pastes[] = {
+        { -2.0, 0.6, 0.6, 1.2 },
+        { -2.0, 1.2, 0.6, 1.8 },
+        { -2.0, 1.8, 0.2, 0.0 },     // cut at beat 2; 2.4 passes 2 - 0.05, so the next wraps
+        { -2.0, 0.0, 0.6, 0.6 },
+        { 1.96, 0.0, 0.6, 0.6 },     // within 0.05 of the end: restart at 0
+        { 1.94, 1.94, 0.06, 0.0 },
+    };
+
+    for (const auto& p : pastes)
+    {
+        if (p.preset >= -1.0)
+            access->pastePosition = p.preset;
+
+        ASSERT_TRUE (roll->pasteNotes()) << p.start;
+        EXPECT_NEAR (access->pastePosition, p.next, 1.0e-9) << p.start;
+
+        int chosen = -1;
+
+        for (int i = 0; i < roll->workingSong.tracks[0].count; ++i)
+            if (roll->isNoteSelected (i))
+                chosen = i;
+
+        ASSERT_GE (chosen, 0) << p.start;
+        EXPECT_NEAR (noteAt (*roll, chosen).start, p.start, 1.0e-9) << p.start;
+        EXPECT_NEAR (noteAt (*roll, chosen).len, p.len, 1.0e-9) << p.start;
+    }
+
+    // Recording clamps to the loop's own length too.
+    setTrackNotes (1, {});
+    const RecordedNoteEvent events[] = { { 1, 60, 0.5f, 3.0, 1.0 }, { 1, 62, 0.5f, 1.5, 1.0 } };
+    roll->addRecordedNotes (events, 2);
+
+    const auto& track = processor->getCurrentPatternSong().tracks[1];
+    ASSERT_EQ (track.count, 2);
+    EXPECT_NEAR (track.notes[0].start, 1.5, 1.0e-12);
+    EXPECT_NEAR (track.notes[0].len, 0.5, 1.0e-12);
+    EXPECT_NEAR (track.notes[1].start, 2.0 - 1.0 / 32.0, 1.0e-12);
+    EXPECT_NEAR (track.notes[1].len, 1.0 / 32.0, 1.0e-12);
 }
 
 //==============================================================================

@@ -189,10 +189,13 @@ TEST_F (Harmony, HarmonizeCopiesTheTextOnlyOverAnEmptyOrDefaultText)
     for (const auto& c : cases)
     {
         setTrackNotes (0, { plainNote (0.0, 1.0, 60) });
+        processor->setTrackLanguage (0, Language::swedish);
+        processor->setTrackLanguage (1, Language::english);
         setText (0, "sing it");
         setText (1, c.destText);
         ASSERT_TRUE (roll->harmonizeToTrack (1, 2));
         EXPECT_EQ (processor->getLyricText (1), c.copied ? juce::String ("sing it") : juce::String (c.destText)) << c.destText;
+        EXPECT_EQ (processor->getTrackLanguage (1), c.copied ? Language::swedish : Language::english) << c.destText;
     }
 
     // An empty source text leaves the destination's alone.
@@ -235,4 +238,62 @@ TEST_F (Harmony, OctaveStackFillsTheTwoOtherTracksFromEachActiveTrack)
     ASSERT_TRUE (roll->undo());
     EXPECT_EQ (stored (1).count, 0);
     EXPECT_EQ (stored (0).count, 0);
+}
+
+TEST_F (Harmony, StacksCopyOnlyTheSelectionAndTheTextAndLanguageIntoEachDestination)
+{
+    struct Copy { int track; int midi; };
+    const struct { const char* name; std::function<bool()> run; std::vector<Copy> copies; } cases[] = {
+        { "octave stack", [this] { return roll->buildOctaveStack(); }, { { 1, 74 }, { 2, 50 } } },
+        { "stack to track 3", [this] { return roll->stackToTrack (2, 7); }, { { 2, 69 } } },
+        { "stack to track 2", [this] { return roll->stackToTrack (1, -12); }, { { 1, 50 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int t = 0; t < numTracks; ++t)
+        {
+            setTrackNotes (t, {});
+            setText (t, {});
+            processor->setTrackLanguage (t, Language::english);
+        }
+
+        useTrack (0);
+        auto texted = plainNote (1.0, 1.0, 62);
+        copySyllableText (texted.txt, juce::String ("du"));
+        setTrackNotes (0, { plainNote (0.0, 1.0, 60), texted, plainNote (2.0, 1.0, 64) });
+        processor->setTrackLanguage (0, Language::swedish);
+        setText (0, "hej du");
+
+        roll->clearSelection();
+        roll->selected[1] = true;
+        ASSERT_TRUE (c.run()) << c.name;
+
+        for (const auto& copy : c.copies)
+        {
+            ASSERT_EQ (stored (copy.track).count, 1) << c.name << " " << copy.track;
+            EXPECT_EQ (stored (copy.track).notes[0].midi, copy.midi) << c.name << " " << copy.track;
+            EXPECT_NEAR (stored (copy.track).notes[0].start, 1.0, 1.0e-12) << c.name;
+            EXPECT_STREQ (stored (copy.track).notes[0].txt, "du") << c.name;
+            EXPECT_EQ (processor->getLyricText (copy.track), "hej du") << c.name << " " << copy.track;
+            EXPECT_EQ (processor->getTrackLanguage (copy.track), Language::swedish) << c.name << " " << copy.track;
+        }
+
+        EXPECT_EQ (stored (0).count, 3) << c.name;
+
+        // A track that is no destination stays as it was.
+        for (int t = 1; t < numTracks; ++t)
+        {
+            bool destination = false;
+
+            for (const auto& copy : c.copies)
+                destination = destination || copy.track == t;
+
+            if (! destination)
+            {
+                EXPECT_EQ (stored (t).count, 0) << c.name << " " << t;
+                EXPECT_TRUE (processor->getLyricText (t).isEmpty()) << c.name << " " << t;
+            }
+        }
+    }
 }

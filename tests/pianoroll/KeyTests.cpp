@@ -67,6 +67,8 @@ TEST_F (RollKeys, EachKeyDoesItsActionAndReportsWhetherItWasUsed)
         { "ctrl+z", 'z', ctrl, false, [this] { return editor.undoRequests == 1 && editor.redoRequests == 0; } },
         { "ctrl+Z", 'Z', ctrl, false, [this] { return editor.undoRequests == 1; } },
         { "ctrl+shift+z", 'z', ctrlShift, false, [this] { return editor.redoRequests == 1 && editor.undoRequests == 0; } },
+        { "shift+z", 'Z', shift, false, [this] { return editor.undoRequests == 0 && editor.redoRequests == 0; } },
+        { "z", 'z', none, false, [this] { return editor.undoRequests == 0 && editor.redoRequests == 0; } },
         { "ctrl+y", 'y', ctrl, false, [this] { return editor.redoRequests == 1; } },
         { "ctrl+a", 'a', ctrl, true, [this] { return selectedCount() == 3; } },
         { "ctrl+A", 'A', ctrl, true, [this] { return selectedCount() == 3; } },

@@ -262,6 +262,9 @@ TEST_F (NoteMenu, TogglesApplyToTheWholeSelectionHoldingTheClickedNote)
         { "unmute", 5, [] (Note& c, Note&) { c.mut = 1; }, [] (const Note& n) { return n.mut == 0; } },
         { "mute", 5, [] (Note&, Note& o) { o.mut = 1; }, [] (const Note& n) { return n.mut == 1; } },
         { "breath", 9, [] (Note&, Note&) {}, [] (const Note& n) { return n.brt == 1; } },
+        // A mixed selection takes the opposite of the clicked note's flag, not a toggle each.
+        { "breath mixed on", 9, [] (Note&, Note& o) { o.brt = 1; }, [] (const Note& n) { return n.brt == 1; } },
+        { "breath mixed off", 9, [] (Note& c, Note&) { c.brt = 1; }, [] (const Note& n) { return n.brt == 0; } },
         { "curve", 7, [] (Note& c, Note& o) { c.hasPitchCurve = o.hasPitchCurve = 1; c.pc[3] = 50; o.pc[20] = -70; },
           [] (const Note& n) { return n.hasPitchCurve == 0 && n.pc[3] == 0 && n.pc[20] == 0; } },
         { "end slide -7", 105, [] (Note&, Note&) {}, [] (const Note& n) { return n.psl == -7; } },
