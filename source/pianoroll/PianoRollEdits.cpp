@@ -211,12 +211,23 @@ int TarvikPianoRoll::createNoteAt (juce::Point<float> p, bool noSnap)
     reselectNotes ({ { note.start, note.len, (int) note.midi } });
 
     const auto& committed = workingSong.tracks[activeTrack];
+    int found = -1;
 
+    // A note already at the same start and pitch may sort before the new one:
+    // the new one is the one the reselection picked.
     for (int i = 0; i < committed.count; ++i)
+    {
         if (std::abs (committed.notes[i].start - note.start) <= 1.0e-5 && committed.notes[i].midi == note.midi)
-            return i;
+        {
+            if (selected[i])
+                return i;
 
-    return -1;
+            if (found < 0)
+                found = i;
+        }
+    }
+
+    return found;
 }
 
 void TarvikPianoRoll::deleteNoteInPlace (int index) noexcept

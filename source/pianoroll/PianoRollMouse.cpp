@@ -179,9 +179,18 @@ void TarvikPianoRoll::mouseDown (const juce::MouseEvent& e)
     dragChanged = false;
     // A gesture that a reload cut short must not hand its snapshot to this one.
     dragSnapshotPending = false;
+    dragOnPressCreated = false;
 
-    if (e.getNumberOfClicks() <= 1)
+    // The host may have switched patterns since the last refresh tick: the
+    // press must edit, and snapshot, the pattern now shown.
+    const bool reloaded = reloadIfPatternChanged();
+    firstPressOfRun = e.getNumberOfClicks() <= 1;
+
+    if (firstPressOfRun || reloaded)
         pressCreatedKind = 0;
+
+    if (firstPressOfRun)
+        clickRunPattern = workingPattern;
 
     const auto grid = gridRect();
 
@@ -345,10 +354,11 @@ void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys&
         laneDragPoint = at;
         dragMode = 12;
 
-        if (pressCreatedKind == 0)
+        if (firstPressOfRun)
         {
             pressCreatedKind = 2;
             pressCreatedPointBeat = beat;
+            dragOnPressCreated = true;
         }
 
         repaint();
@@ -382,6 +392,8 @@ void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys&
         dragSnapshotPending = true;
         laneDragPoint = point;
         dragMode = 12;
+        dragOnPressCreated = pressCreatedKind == 2
+                             && std::abs (lane.points[point].beat - pressCreatedPointBeat) <= 1.0e-5;
         return;
     }
 
@@ -511,6 +523,7 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
         dragSnapshotPending = true;
         beginNoteGesture (hit, p);
         dragPressBeat = xToGridBeat (p.x, false);
+        dragOnPressCreated = pressCreatedKind == 1 && isPressCreatedNote (track.notes[hit]);
 
         if (rightEdge)
         {
@@ -540,10 +553,11 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
 
         const auto& note = workingSong.tracks[activeTrack].notes[created];
 
-        if (pressCreatedKind == 0)
+        if (firstPressOfRun)
         {
             pressCreatedKind = 1;
             pressCreatedNote = { note.start, note.len, (int) note.midi };
+            dragOnPressCreated = true;
         }
 
         // The new note's end follows the pointer; the creation was the undo step.
@@ -621,6 +635,18 @@ void TarvikPianoRoll::mouseUp (const juce::MouseEvent&)
     stopPreviewNote();
     stretchActive = false;
 
+    // A pattern switch since the last tick ends the gesture: its snapshot and
+    // its working copy belong to the pattern that is no longer shown.
+    if (reloadIfPatternChanged())
+    {
+        dragSnapshotPending = false;
+        dragChanged = false;
+        laneDragPoint = -1;
+        laneDragSegment = -1;
+        pressCreatedKind = 0;
+        return;
+    }
+
     switch (dragMode)
     {
         case 7:
@@ -653,6 +679,9 @@ void TarvikPianoRoll::mouseUp (const juce::MouseEvent&)
 
         case 1: case 2: case 3: case 9: case 10: case 11: case 12: case 13: case 15:
         {
+            if (dragOnPressCreated)
+                followPressCreated();
+
             dragMode = 0;
             dragNote = -1;
             laneDragPoint = -1;
@@ -684,6 +713,34 @@ void TarvikPianoRoll::mouseUp (const juce::MouseEvent&)
         default:
             return;
     }
+}
+
+bool TarvikPianoRoll::isPressCreatedNote (const Note& note) const noexcept
+{
+    return (int) note.midi == pressCreatedNote.midi && std::abs (note.start - pressCreatedNote.start) <= 1.0e-5;
+}
+
+void TarvikPianoRoll::followPressCreated() noexcept
+{
+    if (pressCreatedKind == 1 && (dragMode == 1 || dragMode == 2 || dragMode == 3))
+    {
+        const auto& track = workingSong.tracks[activeTrack];
+
+        if (dragNote >= 0 && dragNote < track.count && track.count == dragOriginCount)
+        {
+            const auto& note = track.notes[dragNote];
+            pressCreatedNote = { note.start, note.len, (int) note.midi };
+        }
+    }
+    else if (pressCreatedKind == 2 && dragMode == 12)
+    {
+        const auto& lane = activeLane();
+
+        if (laneDragPoint >= 0 && laneDragPoint < juce::jlimit (0, maxAutomationPoints, (int) lane.count))
+            pressCreatedPointBeat = lane.points[laneDragPoint].beat;
+    }
+
+    dragOnPressCreated = false;
 }
 
 void TarvikPianoRoll::finishZoomBox()
@@ -742,6 +799,13 @@ void TarvikPianoRoll::finishZoomBox()
 //==============================================================================
 void TarvikPianoRoll::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    // Its presses edited a pattern that is no longer shown.
+    if (reloadIfPatternChanged() || clickRunPattern != workingPattern)
+    {
+        pressCreatedKind = 0;
+        return;
+    }
+
     const auto p = e.position;
     const auto grid = gridRect();
 
@@ -851,33 +915,20 @@ void TarvikPianoRoll::mouseDoubleClick (const juce::MouseEvent& e)
         if (tool != Tool::Select)
             return;
 
-        if (createNoteAt (p, e.mods.isAltDown()) < 0)
-            return;
+        const int created = createNoteAt (p, e.mods.isAltDown());
 
-        // Sound the note found again by its start and pitch.
-        const auto& track = workingSong.tracks[activeTrack];
-
-        for (int i = 0; i < track.count; ++i)
+        if (created >= 0)
         {
-            if (selected[i])
-            {
-                const auto& note = track.notes[i];
-                startPreviewNote (note.midi, note.syllableIndex, note.noteTextIndex, i);
-                break;
-            }
+            const auto& note = workingSong.tracks[activeTrack].notes[created];
+            startPreviewNote (note.midi, note.syllableIndex, note.noteTextIndex, created);
         }
 
         return;
     }
 
     // The Draw tool's first click made this note; the double-click keeps it.
-    if (tool == Tool::Draw && pressCreatedKind == 1)
-    {
-        const auto& note = workingSong.tracks[activeTrack].notes[hit];
-
-        if ((int) note.midi == pressCreatedNote.midi && std::abs (note.start - pressCreatedNote.start) <= 1.0e-5)
-            return;
-    }
+    if (tool == Tool::Draw && pressCreatedKind == 1 && isPressCreatedNote (workingSong.tracks[activeTrack].notes[hit]))
+        return;
 
     stopPreviewNote();
     dragMode = 0;

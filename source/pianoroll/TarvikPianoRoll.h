@@ -341,6 +341,15 @@ private:
     int pressCreatedKind = 0;
     NoteIdentity pressCreatedNote;
     double pressCreatedPointBeat = 0.0;
+    // Only the first press of a run may record what it created; a later press
+    // that creates something is a click of its own.
+    bool firstPressOfRun = true;
+    // The press's gesture drags what the first press created: the release
+    // records where it went, so the double-click still recognises it.
+    bool dragOnPressCreated = false;
+    // The pattern the run's first press worked on: a double-click whose presses
+    // acted on another pattern does nothing.
+    int clickRunPattern = -1;
 
     double nowMilliseconds() const;
     /** A new note at a grid position, committed and selected; its index, or -1. */
@@ -357,6 +366,9 @@ private:
     void dragPan (juce::Point<float> p);
     void dragMarquee (juce::Point<float> p);
     void finishZoomBox();
+    bool isPressCreatedNote (const Note& note) const noexcept;
+    /** After a drag of what the run's first press created: where it is now. */
+    void followPressCreated() noexcept;
     void updateHover (juce::Point<float> p, const juce::ModifierKeys& mods);
     bool onRegionHandle (juce::Point<float> p, bool& onStart, bool& onEnd) const noexcept;
     double shortestRegion() const noexcept;

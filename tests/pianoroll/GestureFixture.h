@@ -89,5 +89,38 @@ protected:
 
     static juce::ModifierKeys with (int flags) { return leftButton (juce::ModifierKeys (flags)); }
 
+    /** A double-click whose second press lands `nudge` px right of the first and
+        drags `nudge` px further before its release, as a shaky hand does. */
+    void doubleClickNudged (float x, float y, float nudge, juce::ModifierKeys mods = leftButton())
+    {
+        press (x, y, mods, 1);
+        release (x, y, mods, 1);
+        press (x + nudge, y, mods, 2);
+        dragTo (x + 2.0f * nudge, y, mods);
+        release (x + 2.0f * nudge, y, mods, 2);
+        roll->mouseDoubleClick (mouseEvent ({ x + 2.0f * nudge, y }, mods, 2, false));
+    }
+
+    /** Gives another pattern these track-1 notes, then shows the first one again. */
+    void setPatternNotes (int pattern, const std::vector<Note>& notes)
+    {
+        const int shown = processor->getCurrentPatternIndex();
+        processor->setCurrentPattern (pattern, false);
+        setNotes (notes);
+        processor->setCurrentPattern (shown, false);
+        tick();
+    }
+
+    size_t rollUndoSizeOf (int pattern) const { return access->undoSnapshots[(size_t) pattern].size(); }
+    /** Track 1's notes as a pattern stores them; the shown pattern stays current. */
+    TrackNotes committedNotesOf (int pattern)
+    {
+        const int shown = processor->getCurrentPatternIndex();
+        processor->setCurrentPattern (pattern, false);
+        const TrackNotes notes = processor->getCurrentPatternSong().tracks[0];
+        processor->setCurrentPattern (shown, false);
+        return notes;
+    }
+
     double clockMs = 100000.0;
 };

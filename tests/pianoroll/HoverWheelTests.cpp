@@ -136,6 +136,70 @@ TEST_F (HoverAndWheel, HoverFieldsRepaintOnlyWhenTheyChange)
     EXPECT_EQ (repaints.wholeRepaints + repaints.areaRepaints, afterFirstExit);
 }
 
+TEST_F (HoverAndWheel, NoteAndLaneHoverRepaintOnlyWhenAFieldChanges)
+{
+    editCurrentSong ([] (SequencerSong& s)
+    {
+        auto& lane = s.tracks[0].lanes[1];
+        lane.count = 2;
+        lane.points[0] = { 0.0, -0.8f, 0.0f };
+        lane.points[1] = { 4.0, 0.8f, 0.0f };
+    });
+    tick();
+    roll->setExprMode (1);
+    roll->setExprLaneExpanded (true);
+    const auto laneArea = access->laneRect();
+    const juce::Point<float> point { xOf (4.0), roll->laneValueToY (0.8f, true, laneArea) };
+    const juce::Point<float> segment { xOf (2.0), roll->laneValueToY (0.0f, true, laneArea) };
+    const juce::Point<float> edge { xOf (6.0), laneArea.getY() + 2.0f };
+    const juce::Point<float> strip { xOf (6.0), access->lyricStripRect().getCentreY() };
+    const auto noteMiddle = middleOf (0);
+    const juce::Point<float> empty { xOf (6.5), yOf (55) };
+    ASSERT_EQ (roll->laneSegmentAt (segment), 0);
+
+    // Each step from where the previous one left the pointer.
+    struct Step { const char* name; juce::Point<float> at; bool repaints; };
+    const Step steps[] = {
+        { "onto the note", noteMiddle, true },
+        { "a pixel along it", noteMiddle + juce::Point<float> (1.0f, 0.0f), false },
+        { "a pixel up, same row", noteMiddle + juce::Point<float> (1.0f, -1.0f), false },
+        { "five pixels on: the beat moved", noteMiddle + juce::Point<float> (6.0f, -1.0f), true },
+        { "its end's grab zone", { xOf (2.0) + 4.5f, yOf (55) }, true },
+        { "a pixel further: off the note", { xOf (2.0) + 5.5f, yOf (55) }, true },
+        { "empty grid", empty, true },
+        { "onto a lane point", point, true },
+        { "a pixel beside it", point + juce::Point<float> (1.0f, 0.0f), false },
+        { "onto the segment", segment, true },
+        { "onto the lane edge", edge, true },
+        { "along the edge", edge + juce::Point<float> (3.0f, 0.0f), false },
+        { "into the strip: the lane fields clear", strip, true },
+        { "along the strip", strip + juce::Point<float> (3.0f, 0.0f), false },
+    };
+
+    for (const auto t : { Tool::Select, Tool::Draw })
+    {
+        roll->setTool (t);
+        moveTo (strip.x, strip.y);
+        auto& repaints = countRepaints();
+
+        for (const auto& step : steps)
+        {
+            repaints.wholeRepaints = repaints.areaRepaints = 0;
+            moveTo (step.at.x, step.at.y);
+            EXPECT_EQ (repaints.wholeRepaints + repaints.areaRepaints > 0, step.repaints)
+                << (int) t << " " << step.name;
+        }
+    }
+
+    // Leaving from the lane clears its fields once.
+    moveTo (point.x, point.y);
+    ASSERT_EQ (access->laneHoverPoint, 1);
+    auto& repaints = countRepaints();
+    exitAt (700.0f, 100.0f);
+    EXPECT_EQ (access->laneHoverPoint, -1);
+    EXPECT_GT (repaints.wholeRepaints + repaints.areaRepaints, 0);
+}
+
 //==============================================================================
 TEST_F (HoverAndWheel, TheWheelZoomsOrScrollsByToolAndModifiers)
 {

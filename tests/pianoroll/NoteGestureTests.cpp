@@ -1,5 +1,6 @@
 #include "pianoroll/GestureFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -497,25 +498,39 @@ TEST_F (NoteGestures, AStaleDragNoteOrAChangedCountStopsTheGesture)
 //==============================================================================
 TEST_F (NoteGestures, DoubleClicksCreateOrDeleteByTool)
 {
-    struct Case { Tool tool; bool onNote; int countAfter; };
+    // Entries count the roll's list and the global history over the whole double-click.
+    struct Case { const char* name; Tool tool; bool onNote; int mods; bool snap; float nudge;
+                  int countAfter; size_t rollEntries, globalEntries; };
     const Case cases[] = {
-        { Tool::Select, false, 2 },  // creates a note
-        { Tool::Select, true, 0 },   // deletes it
-        { Tool::Draw, false, 2 },    // its first click made one; the double-click keeps it
-        { Tool::Draw, true, 0 },
+        { "select creates", Tool::Select, false, 0, true, 0.0f, 2, 1, 1 },
+        { "select deletes", Tool::Select, true, 0, true, 0.0f, 0, 1, 1 },
+        // Its first click made one; the double-click keeps it.
+        { "draw keeps", Tool::Draw, false, 0, true, 0.0f, 2, 1, 1 },
+        { "draw deletes", Tool::Draw, true, 0, true, 0.0f, 0, 1, 1 },
+        // Unsnapped, the second press drags the new note a little: still the same note.
+        { "draw keeps a nudged note", Tool::Draw, false, 0, false, 1.0f, 2, 2, 1 },
+        // The first press deletes, the second draws anew: that note is no note of the
+        // run's first press, so the double-click deletes it as well.
+        { "alt draw on a note", Tool::Draw, true, alt, true, 0.0f, 0, 3, 3 },
     };
 
     for (const auto& c : cases)
     {
         setNotes ({ gestureNote (1.0, 1.0, 55) });
         roll->setTool (c.tool);
+        roll->setSnapEnabled (c.snap);
         const auto at = c.onNote ? middleOf (0) : juce::Point<float> (xOf (4.1), yOf (58));
+        const auto mods = c.mods != 0 ? with (c.mods) : leftButton();
         previews.clear();
+        const auto rollBefore = rollUndoSize();
+        const auto globalBefore = globalUndoSize();
 
-        doubleClick (at.x, at.y);
+        doubleClickNudged (at.x, at.y, c.nudge, mods);
 
-        EXPECT_EQ (notesOf().count, c.countAfter) << (int) c.tool << c.onNote;
-        EXPECT_EQ (processor->getCurrentPatternSong().tracks[0].count, c.countAfter);
+        EXPECT_EQ (notesOf().count, c.countAfter) << c.name;
+        EXPECT_EQ (processor->getCurrentPatternSong().tracks[0].count, c.countAfter) << c.name;
+        EXPECT_EQ (rollUndoSize() - rollBefore, c.rollEntries) << c.name;
+        EXPECT_EQ (globalUndoSize() - globalBefore, c.globalEntries) << c.name;
 
         if (c.tool == Tool::Select && ! c.onNote)
         {
@@ -523,6 +538,113 @@ TEST_F (NoteGestures, DoubleClicksCreateOrDeleteByTool)
             EXPECT_TRUE (previews.back().isNoteOn);
             EXPECT_EQ (previews.back().note, 58);
         }
+    }
+}
+
+TEST_F (NoteGestures, ANewNoteIsFoundAgainBesideANoteOfTheSameStartAndPitch)
+{
+    // A 1/32 note at beat 4 of row 58: a press at 4.2 misses it but snaps to 4.
+    for (const auto t : { Tool::Draw, Tool::Select })
+    {
+        setNotes ({ gestureNote (4.0, 1.0 / 32.0, 58) });
+        roll->setTool (t);
+        previews.clear();
+        const float x = xOf (4.2), y = yOf (58);
+
+        if (t == Tool::Draw)
+        {
+            press (x, y);
+            dragTo (xOf (5.6), y);   // the new note's end follows
+            release (xOf (5.6), y);
+        }
+        else
+        {
+            doubleClick (x, y);
+        }
+
+        ASSERT_EQ (notesOf().count, 2) << (int) t;
+        const int fresh = note (0).len > 0.1 ? 0 : 1;
+        EXPECT_NEAR (note (1 - fresh).len, 1.0 / 32.0, 1.0e-9) << (int) t;
+        EXPECT_NEAR (note (fresh).len, t == Tool::Draw ? 1.5 : 0.25, 1.0e-9) << (int) t;
+        EXPECT_TRUE (roll->isNoteSelected (fresh));
+
+        ASSERT_FALSE (previews.empty());
+        const auto on = std::find_if (previews.begin(), previews.end(), [] (const auto& p) { return p.isNoteOn; });
+        ASSERT_NE (on, previews.end());
+        EXPECT_EQ (on->noteIndex, fresh) << (int) t;
+    }
+}
+
+TEST_F (NoteGestures, EditsAfterAHostPatternSwitchLandInTheShownPattern)
+{
+    // The host switches "patternSelect" between the last refresh tick and the event.
+    constexpr int other = 3;
+    enum Action { drawClick, altClick, splitClick, moveDrag, selectDoubleClick };
+    struct Case { const char* name; Action action; int otherCount; size_t otherEntries; };
+    const Case cases[] = {
+        { "draw", drawClick, 2, 1 },
+        { "alt delete", altClick, 0, 1 },
+        { "split", splitClick, 2, 1 },
+        { "drag released after the switch", moveDrag, 1, 0 },   // given up
+        { "double-click after the switch", selectDoubleClick, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::vector<Note> notes { gestureNote (1.0, 1.0, 55) };
+        setPatternNotes (other, notes);
+        setNotes (notes);
+        access->undoSnapshots[0].clear();
+        access->undoSnapshots[(size_t) other].clear();
+        const auto at = middleOf (0);
+        roll->setTool (c.action == drawClick ? Tool::Draw : c.action == splitClick ? Tool::Split : Tool::Select);
+
+        switch (c.action)
+        {
+            case drawClick:
+            case altClick:
+            case splitClick:
+                processor->setCurrentPattern (other, false);
+                click (c.action == drawClick ? xOf (5.0) : at.x, at.y, with (c.action == altClick ? alt : 0));
+                break;
+
+            case moveDrag:
+                press (at.x, at.y);
+                dragTo (at.x + 150.0f, at.y);
+                processor->setCurrentPattern (other, false);
+                release (at.x + 150.0f, at.y);
+                break;
+
+            case selectDoubleClick:
+                press (xOf (5.0), at.y, leftButton(), 1);
+                release (xOf (5.0), at.y, leftButton(), 1);
+                press (xOf (5.0), at.y, leftButton(), 2);
+                release (xOf (5.0), at.y, leftButton(), 2);
+                processor->setCurrentPattern (other, false);
+                roll->mouseDoubleClick (mouseEvent ({ xOf (5.0), at.y }, leftButton(), 2, false));
+                break;
+        }
+
+        EXPECT_EQ (access->dragMode, 0) << c.name;
+        EXPECT_EQ (processor->getCurrentPatternSong().tracks[0].count, c.otherCount) << c.name;
+        EXPECT_EQ (rollUndoSizeOf (other), c.otherEntries) << c.name;
+        EXPECT_EQ (rollUndoSizeOf (0), 0u) << c.name;
+
+        if (c.otherEntries > 0)
+        {
+            // Undo gives the shown pattern its song back.
+            EXPECT_TRUE (roll->undo()) << c.name;
+            EXPECT_EQ (processor->getCurrentPatternSong().tracks[0].count, 1) << c.name;
+            EXPECT_DOUBLE_EQ (processor->getCurrentPatternSong().tracks[0].notes[0].start, 1.0) << c.name;
+        }
+
+        const auto first = committedNotesOf (0);
+        ASSERT_EQ (first.count, 1) << c.name;
+        EXPECT_DOUBLE_EQ (first.notes[0].start, 1.0) << c.name;
+        EXPECT_DOUBLE_EQ (first.notes[0].len, 1.0) << c.name;
+
+        processor->setCurrentPattern (0, false);
+        tick();
     }
 }
 

@@ -98,6 +98,39 @@ TEST_F (RulerGestures, RegionGesturesKeepTheShortestRegion)
     }
 }
 
+TEST_F (RulerGestures, APressGivesAnEmptyRegionRoomAndCtrlOrAltJumpsALocator)
+{
+    // (region, press) -> region after the release; the pattern spans 16 beats.
+    enum Press { lHandle, ctrlAt, altAt };
+    struct Case { const char* name; double start, end; Press press; double beat; double wantStart, wantEnd; };
+    const Case cases[] = {
+        { "empty region grows 8 beats", 3.0, 3.05, lHandle, 0.0, 3.0, 11.0 },
+        { "growing stops at the end", 12.0, 12.0, lHandle, 0.0, 12.0, 16.0 },
+        { "ctrl past R gives 4 beats", 2.0, 6.0, ctrlAt, 9.0, 9.0, 13.0 },
+        { "ctrl near the end", 2.0, 6.0, ctrlAt, 14.0, 14.0, 16.0 },
+        { "ctrl before R keeps R", 2.0, 10.0, ctrlAt, 5.0, 5.0, 10.0 },
+        { "ctrl on an empty region", 3.0, 3.0, ctrlAt, 5.0, 5.0, 11.0 },
+        { "alt before L gives 4 beats", 8.0, 12.0, altAt, 5.0, 1.0, 5.0 },
+        { "alt near the start", 8.0, 12.0, altAt, 3.0, 0.0, 3.0 },
+    };
+
+    access->visibleBeats = 16.0;
+
+    for (const auto& c : cases)
+    {
+        setRegion (c.start, c.end, false);
+        const float x = c.press == lHandle ? access->regionStartHandleRect().getCentreX() : xOf (c.beat);
+        const auto mods = with (c.press == ctrlAt ? ctrl : c.press == altAt ? alt : 0);
+        press (x, rulerY, mods);
+        EXPECT_EQ (access->dragMode, c.press == altAt ? 11 : 10) << c.name;
+        release (x, rulerY, mods);
+
+        EXPECT_NEAR (committed().regStart, c.wantStart, 1.0e-9) << c.name;
+        EXPECT_NEAR (committed().regEnd, c.wantEnd, 1.0e-9) << c.name;
+        EXPECT_EQ (committed().regEn, 1) << c.name;
+    }
+}
+
 TEST_F (RulerGestures, OverlappingHandlesGoToTheNearerOuterEdge)
 {
     // A region of 0.25 beat at 75 px per beat: the grown handles overlap.
@@ -305,6 +338,115 @@ TEST_F (LaneGestures, DoubleClicksDeletePointsAndStraightenOrSplitSegments)
     doubleClick (xOf (7.0), yOfValue (-0.5f));
     ASSERT_EQ (committedLane().count, 4);
     EXPECT_NEAR (committedLane().points[3].beat, 7.0, 1.0e-9);
+}
+
+TEST_F (LaneGestures, ALaneDoubleClickKeepsOnlyWhatItsFirstPressMade)
+{
+    std::vector<AutomationPoint> full;
+
+    for (int i = 0; i < maxAutomationPoints; ++i)
+        full.push_back ({ i * 0.25, (i % 2 == 0) ? -0.6f : 0.6f, 0.0f });
+
+    // Entries count the roll's list and the global history over the whole double-click.
+    struct Case { const char* name; std::vector<AutomationPoint> points; double beat; float value; int mods;
+                  bool snap; float nudge; int countAfter; size_t rollEntries, globalEntries; };
+    const Case cases[] = {
+        { "the new point stays", { { 1.0, 0.0f, 0.0f } }, 6.0, -0.5f, 0, true, 0.0f, 2, 1, 0 },
+        { "a nudged new point stays", { { 1.0, 0.0f, 0.0f } }, 6.0, -0.5f, 0, false, 1.0f, 2, 2, 0 },
+        // The first press deletes, the second inserts anew; the double-click deletes that.
+        { "alt on a lone point", { { 3.0, 0.2f, 0.0f } }, 3.0, 0.2f, alt, true, 0.0f, 0, 3, 2 },
+        { "a full lane gets no 65th point", full, 3.125, 0.0f, 0, true, 0.0f, maxAutomationPoints, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setPoints (c.points);
+        roll->setSnapEnabled (c.snap);
+        const juce::Point<float> at { xOf (c.beat), yOfValue (c.value) };
+
+        if (c.countAfter == maxAutomationPoints)
+            ASSERT_EQ (roll->laneSegmentAt (at), 12);
+
+        const auto rollBefore = rollUndoSize();
+        const auto globalBefore = globalUndoSize();
+        doubleClickNudged (at.x, at.y, c.nudge, c.mods != 0 ? with (c.mods) : leftButton());
+
+        EXPECT_EQ (committedLane().count, c.countAfter) << c.name;
+        EXPECT_EQ (lane().count, c.countAfter) << c.name;
+        EXPECT_EQ (rollUndoSize() - rollBefore, c.rollEntries) << c.name;
+        EXPECT_EQ (globalUndoSize() - globalBefore, c.globalEntries) << c.name;
+    }
+}
+
+TEST_F (LaneGestures, PressesThatChangeNothingOrLostTheirTargetLeaveNoTrace)
+{
+    const std::vector<AutomationPoint> points { { 0.0, -0.8f, 0.0f }, { 4.0, 0.8f, 0.0f }, { 6.0, 0.0f, 0.0f } };
+    const juce::Point<float> segment { xOf (2.0), yOfValue (0.0f) };
+
+    // (press, what goes stale before the drag) -> the drag changes nothing.
+    enum Stale { none, index, count };
+    struct Case { const char* name; bool onPoint; Stale stale; bool drags; float dx, dy; };
+    const Case cases[] = {
+        { "point pressed and released", true, none, false, 0.0f, 0.0f },
+        { "point dragged onto itself", true, none, true, 0.0f, 0.0f },
+        { "segment pressed and released", false, none, false, 0.0f, 0.0f },
+        { "stale point", true, index, true, 60.0f, -30.0f },
+        { "point beyond a shrunk lane", true, count, true, 60.0f, -30.0f },
+        { "stale segment", false, index, true, 0.0f, -30.0f },
+        { "segment beyond a shrunk lane", false, count, true, 0.0f, -30.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setPoints (points);
+        ASSERT_EQ (roll->laneSegmentAt (segment), 0);
+        const auto at = c.onPoint ? pointAt (1) : segment;
+        const auto rollBefore = rollUndoSize();
+        const auto globalBefore = globalUndoSize();
+        const int revision = songRevision();
+
+        press (at.x, at.y);
+        EXPECT_EQ (access->dragMode, c.onPoint ? 12 : 13) << c.name;
+
+        if (c.stale == index)
+            (c.onPoint ? access->laneDragPoint : access->laneDragSegment) = 7;
+        else if (c.stale == count)
+            roll->workingSong.tracks[0].lanes[1].count = 1;
+
+        const int shown = lane().count;
+
+        if (c.drags)
+            dragTo (at.x + c.dx, at.y + c.dy);
+
+        for (int i = 0; i < shown; ++i)
+        {
+            EXPECT_DOUBLE_EQ (lane().points[i].beat, points[(size_t) i].beat) << c.name;
+            EXPECT_FLOAT_EQ (lane().points[i].value, points[(size_t) i].value) << c.name;
+            EXPECT_FLOAT_EQ (lane().points[i].curve, points[(size_t) i].curve) << c.name;
+        }
+
+        release (at.x + c.dx, at.y + c.dy);
+        EXPECT_EQ (access->dragMode, 0) << c.name;
+        EXPECT_EQ (rollUndoSize(), rollBefore) << c.name;
+        EXPECT_EQ (globalUndoSize(), globalBefore) << c.name;
+        EXPECT_EQ (songRevision(), revision) << c.name;
+    }
+}
+
+TEST_F (LaneGestures, CtrlOnASegmentInsertsAPointInsteadOfBending)
+{
+    setPoints ({ { 0.0, -0.8f, 0.0f }, { 4.0, 0.8f, 0.0f } });
+    const juce::Point<float> segment { xOf (2.0), yOfValue (0.0f) };
+    ASSERT_EQ (roll->laneSegmentAt (segment), 0);
+
+    press (segment.x, segment.y, with (ctrl));
+    EXPECT_EQ (access->dragMode, 12);
+    EXPECT_EQ (access->laneDragPoint, 1);
+    release (segment.x, segment.y, with (ctrl));
+
+    ASSERT_EQ (committedLane().count, 3);
+    EXPECT_NEAR (committedLane().points[1].beat, 2.0, 1.0e-9);
+    EXPECT_FLOAT_EQ (committedLane().points[0].curve, 0.0f);
 }
 
 TEST_F (LaneGestures, RightPressOpensThePointMenuAndTheTopEdgeResizes)
