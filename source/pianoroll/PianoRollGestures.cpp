@@ -2,14 +2,12 @@
 // notes as they were at the press on every step, so rounding never builds up;
 // a step whose gesture lost its note, point or segment does nothing.
 
+#include "pianoroll/PianoRollMouseShared.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-namespace
-{
-    constexpr float keyColumnWidth = 48.0f;
-}
+using pianoRollMouse::keyColumnWidth;
 
 void TarvikPianoRoll::mouseDrag (const juce::MouseEvent& e)
 {
