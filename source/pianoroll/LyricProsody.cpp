@@ -4,6 +4,7 @@
 #include "pianoroll/LyricProsody.h"
 
 #include "lyrics/LetterToSound.h"
+#include "lyrics/SyllablePlanBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,7 @@ bool isProsodyUpperCase (juce::juce_wchar c) noexcept
 }
 
 //==============================================================================
-std::vector<ProsodyWord> splitProsodyWords (const juce::String& lyricLine)
+std::vector<ProsodyWord> splitProsodyWords (const juce::String& lyricLine, bool swedishDigits)
 {
     WordScan scan;
 
@@ -177,6 +178,8 @@ std::vector<ProsodyWord> splitProsodyWords (const juce::String& lyricLine)
             flushProsodyWord (scan, Punctuation::none);
             ProsodyWord number;
             number.text = "num";
+            // Sung as a word ("seven", "åtta"), whose syllables all belong to it.
+            number.spokenLetters = digitsToWords (juce::String::charToString (c), swedishDigits).trim().length();
             scan.words.push_back (std::move (number));
         }
     }
@@ -208,15 +211,11 @@ std::vector<ProsodySyllable> mapSyllablesToWords (const std::vector<ProsodyWord>
             s.singleCapital = w.singleCapital;
             s.stressed = (w.allCaps || w.starred) ? 1 : 0;
 
-            bool ends = true;
-
-            if (w.text != "num")
-            {
-                lettersSoFar += juce::jmax (counts.letters, 1);
-                // Passing the length ends the word too: the display letters of
-                // a syllable need not add up to the written word exactly.
-                ends = lettersSoFar >= w.text.length();
-            }
+            // Passing the length ends the word too: the display letters of a
+            // syllable need not add up to the written word exactly.
+            lettersSoFar += juce::jmax (counts.letters, 1);
+            const int length = w.text == "num" ? juce::jmax (1, w.spokenLetters) : w.text.length();
+            const bool ends = lettersSoFar >= length;
 
             if (ends)
             {

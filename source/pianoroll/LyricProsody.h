@@ -33,6 +33,7 @@ struct ProsodyWord
     std::uint8_t singleCapital = 0;  // one letter, upper case
     std::uint8_t starred = 0;        // marked with "*"
     std::uint8_t punctuation = Punctuation::none;
+    int spokenLetters = 0;           // "num": the letters of the digit as sung; 0 ends it at one syllable
 };
 
 /** One lyric syllable with what the melody needs to know of it. */
@@ -79,8 +80,9 @@ bool isProsodyLetter (juce::juce_wchar c) noexcept;
 bool isProsodyUpperCase (juce::juce_wchar c) noexcept;
 
 /** The words of a typed line with their flags and the punctuation after them;
-    each digit is a word "num" of its own. */
-std::vector<ProsodyWord> splitProsodyWords (const juce::String& lyricLine);
+    each digit is a word "num" of its own, as long as the digit sung in English
+    or Swedish. */
+std::vector<ProsodyWord> splitProsodyWords (const juce::String& lyricLine, bool swedishDigits = false);
 
 /** The syllables matched to the words by their letter counts; syllables left
     over when the words run out are words of their own. */

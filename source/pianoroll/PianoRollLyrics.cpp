@@ -315,7 +315,7 @@ void TarvikPianoRoll::distributeLyricText (bool force, const juce::String* previ
     }
 
     // Words, syllables, melody and timing of the line.
-    const auto words = splitProsodyWords (processor.getLyricText (t));
+    const auto words = splitProsodyWords (processor.getLyricText (t), plan.language == Language::swedish);
     auto prosody = mapSyllablesToWords (words, plan.lyric, n);
 
     if (! flatRoot)

@@ -111,7 +111,7 @@ TEST (LyricProsodyWords, FunctionWordsCoverBothLanguagesAndOnlyWholeWords)
 TEST (LyricProsodySyllables, SyllablesFollowTheWordsByTheirLetters)
 {
     struct Expect { int word, position, size, function, stressed, single, punctuation; };
-    struct Case { const char* line; std::vector<const char*> syllables; std::vector<Expect> expect; };
+    struct Case { const char* line; std::vector<const char*> syllables; std::vector<Expect> expect; bool swedish = false; };
 
     const Case cases[] = {
         { "Hello world.", { "Hel", "lo", "world" },
@@ -121,8 +121,10 @@ TEST (LyricProsodySyllables, SyllablesFollowTheWordsByTheirLetters)
         // The whole word shown on each of its syllables ends it at the first.
         { "TTS go", { "TTS", "TTS", "go" },
           { { 0, 0, 1, 0, 1, 0, 0 }, { 1, 0, 1, 0, 0, 0, 0 }, { 2, 0, 1, 0, 0, 0, 0 } } },
-        // Each number word takes one syllable, whatever its letters.
+        // A number word takes the syllables of the digit as sung.
         { "42!", { "four", "two" }, { { 0, 0, 1, 0, 0, 0, 0 }, { 1, 0, 1, 0, 0, 0, 4 } } },
+        { "7 go!", { "se", "ven", "go" }, { { 0, 0, 2, 0, 0, 0, 0 }, { 0, 1, 2, 0, 0, 0, 0 }, { 1, 0, 1, 0, 0, 0, 4 } } },
+        { "8 hej", { "\xC3\xA5t", "ta", "hej" }, { { 0, 0, 2, 0, 0, 0, 0 }, { 0, 1, 2, 0, 0, 0, 0 }, { 1, 0, 1, 0, 0, 0, 0 } }, true },
         // An empty display text counts as one letter.
         { "ab", { "", "b" }, { { 0, 0, 2, 0, 0, 0, 0 }, { 0, 1, 2, 0, 0, 0, 0 } } },
         { "*synth* the SYN", { "syn", "th", "the", "SYN" },
@@ -137,7 +139,7 @@ TEST (LyricProsodySyllables, SyllablesFollowTheWordsByTheirLetters)
     {
         SCOPED_TRACE (c.line);
         const auto syllables = makeSyllables (c.syllables);
-        const auto out = mapSyllablesToWords (splitProsodyWords (c.line), syllables.data(), (int) syllables.size());
+        const auto out = mapSyllablesToWords (splitProsodyWords (c.line, c.swedish), syllables.data(), (int) syllables.size());
         ASSERT_EQ (out.size(), c.expect.size());
 
         for (std::size_t j = 0; j < out.size(); ++j)
