@@ -82,6 +82,10 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     const auto n = buffer.getNumSamples();
 
+    // Published once, at the end of the block: the editor must not see the
+    // values this block passes through on the way.
+    int countInShown = countInDisplay.load();
+
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
@@ -149,7 +153,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         synthesiser.resetLiveSyllables();
         playheadBeat = scheduledUntilBeat = 0.0;
         countInBeatsLeft = 0.0;
-        countInDisplay = 0;
+        countInShown = 0;
     }
 
     if (const auto r = seekRequests.load(); r != seenSeeks)
@@ -158,7 +162,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         releaseAllTrackNotes();
         playheadBeat = scheduledUntilBeat = juce::jmax (seekTargetBeat.load(), 0.0);
         countInBeatsLeft = 0.0;
-        countInDisplay = 0;
+        countInShown = 0;
     }
 
     if (const auto r = liveCursorResetRequests.load(); r != seenLiveCursorResets)
@@ -237,13 +241,14 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             for (auto& s : lastStartedNote)
                 s = -1;
             countInBeatsLeft = 0.0;
-            countInDisplay = 0;
+            countInShown = 0;
         };
 
         if (hostWasPlaying && ! hostPlaying)
         {
             transportRunning = false;
             relocate (ppqKnown ? ppq : 0.0);
+            pos = playheadBeat; // shown and automated at the new place in this block already
         }
         else if (! hostWasPlaying && hostPlaying)
         {
@@ -267,7 +272,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             {
                 transportRunning = false;
                 relocate (ppqKnown ? ppq : 0.0);
-                pos = playheadBeat;
+                pos = playheadBeat; // shown and automated at the new place in this block already
             }
             else if (! transportRunning.load() && (located || stopMessage))
                 synthesiser.resetLiveSyllables();
@@ -292,7 +297,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (! internalRun)
     {
         countInBeatsLeft = 0.0;
-        countInDisplay = 0;
+        countInShown = 0;
     }
     else if (! internalRunLastBlock && ! offlineRender && getGlobalParameterValue (GlobalParam::countIn) >= 0.5f)
     {
@@ -306,12 +311,12 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     {
         inCountIn = true;
         countInPos = 4.0 - countInBeatsLeft;
-        countInDisplay = juce::jlimit (1, 4, (int) std::floor (countInPos) + 1);
+        countInShown = juce::jlimit (1, 4, (int) std::floor (countInPos) + 1);
         countInBeatsLeft = juce::jmax (countInBeatsLeft - blockBeats, 0.0);
 
         if (countInBeatsLeft <= 0.0)
         {
-            countInDisplay = 0;
+            countInShown = 0;
             countInEnded = true;
         }
     }
@@ -346,7 +351,10 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto& song = block.audioSong (P);
 
     // 14. Segment.
-    const bool regionActive = ! chainOn && ! hostPlaying && looping && song.regEn != 0;
+    // The region loops only a list that is the current pattern alone; a
+    // flagged pattern's own region would throw the list back into it.
+    const bool regionActive = ! chainOn && ! hostPlaying && looping && song.regEn != 0
+                              && listCount == 1 && P == current;
     double segStart = 0.0, segEnd = L;
 
     if (regionActive)
@@ -375,8 +383,6 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (int t = 0; t < numTracks; ++t)
             synthesiser.setTrackPlan (t, &block.audioPlan (P, t));
     }
-
-    displayPattern = P;
 
     // 16. Automation.
     const auto automationBeat = scheduling ? juce::jmin (segEnd, patternPos + 0.5 * blockBeats) : patternPos;
@@ -508,7 +514,20 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
 
         windowWrapped = false;
-        synthesiser.renderNextBlock (buffer, *source, 0, n);
+
+        if (n > 0)
+            renderSegment (buffer, *source, 0, n, true);
+        else
+        {
+            // An empty block still delivers its messages.
+            segmentMidi.clear();
+
+            for (const auto metadata : *source)
+                if (isShortMessage (metadata.numBytes))
+                    segmentMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
+            synthesiser.renderNextBlock (buffer, segmentMidi, 0, 0);
+        }
     }
 
     // 22.
@@ -545,6 +564,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     displayBpm = bpm;
     displaySeconds = seconds;
+    countInDisplay = countInShown;
+    displayPattern = P;
     transportActive = scheduling || inCountIn;
     dawSynced = synced;
     hostReportsPlaying = reportsPlaying;

@@ -28,6 +28,10 @@ namespace blockSupport
         return std::isfinite (l) ? juce::jlimit (1.0, 1024.0, l) : 1.0;
     }
 
+    // Channel and real-time messages. JUCE allocates to hand anything longer
+    // (SysEx) to the synthesiser, which has no use for it, so it is left out.
+    inline bool isShortMessage (int numBytes) noexcept { return numBytes >= 1 && numBytes <= 3; }
+
     inline bool isStopMessage (const juce::uint8* data, int numBytes) noexcept
     {
         if (numBytes >= 1 && data[0] == 0xfc)

@@ -195,8 +195,14 @@ void TarvikAudioProcessor::handleLiveMidiEvents (const juce::MidiBuffer& incomin
 
         if (! merged)
         {
+            // Long messages are left out here too: they could outgrow the
+            // buffer's reserved space, and nothing downstream plays them.
             mergedMidi.clear();
-            mergedMidi.addEvents (incoming, 0, -1, 0);
+
+            for (const auto metadata : incoming)
+                if (blockSupport::isShortMessage (metadata.numBytes))
+                    mergedMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
             merged = true;
         }
 

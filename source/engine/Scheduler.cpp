@@ -40,7 +40,7 @@ void TarvikAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, cons
     {
         const auto p = metadata.samplePosition;
 
-        if (p >= start && (includeLater || p < start + count))
+        if (isShortMessage (metadata.numBytes) && p >= start && (includeLater || p < start + count))
             segmentMidi.addEvent (metadata.data, metadata.numBytes, juce::jlimit (start, start + count - 1, p));
     }
 
@@ -117,7 +117,7 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
     {
         const auto& track = song.tracks[t];
 
-        for (const auto& held : heldNotes[(size_t) t])
+        for (auto& held : heldNotes[(size_t) t])
         {
             if (held.pitch < 0)
                 continue;
@@ -125,10 +125,16 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
             const auto end = held.endBeat;
             int at = -1;
 
-            if (windowStart > end || (end >= windowStart && (windowEnd > end || (end >= segEnd - tiny && end <= windowEnd + tiny))))
+            // An end wrapped into the next pass lies behind the window until the
+            // loop has wrapped; taken as passed, it would cut the note at once.
+            if (! held.endInNextPass
+                && (windowStart > end || (end >= windowStart && (windowEnd > end || (end >= segEnd - tiny && end <= windowEnd + tiny)))))
                 at = offsetOf (end);
             else if (wraps && segStart <= end && end < segStart + overflow)
                 at = wrappedOffsetOf (end);
+
+            if (wraps)
+                held.endInNextPass = false;
 
             if (at >= 0)
             {
@@ -212,8 +218,18 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
         }
     }
 
-    // 6. Order.
-    std::sort (events, events + eventCount, renderEventLess);
+    // 6. Order. Stable, so that ties keep their creation order; the list is
+    // short enough for an insertion sort.
+    for (int i = 1; i < eventCount; ++i)
+    {
+        const auto e = events[i];
+        int j = i;
+
+        for (; j > 0 && renderEventLess (e, events[j - 1]); --j)
+            events[j] = events[j - 1];
+
+        events[j] = e;
+    }
 
     // 7. Dispatch.
     int last = 0;
@@ -236,6 +252,7 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
         if (ev.isNoteOn != 0)
         {
             double end = segEnd;
+            bool endInNextPass = false;
             const auto& track = song.tracks[ev.track];
 
             if (ev.noteIndex >= 0 && ev.noteIndex < juce::jlimit (0, maxNotesPerTrack, track.count))
@@ -244,7 +261,13 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
                 const auto e = swingOffset (note.start + note.len, track.swing, track.swingDiv);
 
                 if (looping && e > segEnd && (listCount == 1 || regionActive))
+                {
                     end = segStart + positiveModulo (e - segEnd, segLength);
+
+                    // Only a note-on ahead of this block's own wrap sees the wrap go by.
+                    const auto s = juce::jlimit (segStart, segEnd - 0.00001, swingOffset (note.start, track.swing, track.swingDiv));
+                    endInNextPass = ! (wraps && windowStart - eps <= s && s < windowEnd);
+                }
                 else
                     end = juce::jmin (e, segEnd);
             }
@@ -253,11 +276,13 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
             // the one to take over, not merely the first in use: over a chord that
             // would orphan another note, which then sang on until the loop wrapped.
             int glidedPitch = -1;
+            const TarvikVoice* glided = nullptr;
 
             if (ev.expression.continuation != 0)
                 for (auto* voice : synthesiser.voices)
                     if (voice != nullptr && voice->isVoiceActive() && voice->trackIndex == ev.track)
                     {
+                        glided = voice;
                         glidedPitch = voice->sungPitch >= 0 ? voice->sungPitch : voice->getCurrentlyPlayingNote();
                         break;
                     }
@@ -267,10 +292,15 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
             if (ev.noteIndex >= 0)
                 lastStartedNote[(size_t) ev.track] = ev.noteIndex;
 
-            const HeldNote entry { ev.noteIndex, ev.pitch, end };
+            const HeldNote entry { ev.noteIndex, ev.pitch, end, endInNextPass };
 
             if (ev.expression.continuation != 0)
             {
+                // When the synthesiser had nothing to sing, the glided voice keeps
+                // its old pitch, and with it the entry that ends it.
+                if (glided != nullptr && glided->sungPitch != ev.pitch)
+                    continue;
+
                 auto slot = std::find_if (held.begin(), held.end(), [&] (const HeldNote& h) { return glidedPitch >= 0 && h.pitch == glidedPitch; });
 
                 // A glided voice without an entry (a live key, a released note) must

@@ -68,6 +68,7 @@ struct HeldNote
     int noteIndex = -1;
     int pitch = -1; // -1: empty entry
     double endBeat = 0.0;
+    bool endInNextPass = false; // endBeat was wrapped: not due before the loop wraps
 };
 
 /** What the block renderer hands the output stage about one block. */

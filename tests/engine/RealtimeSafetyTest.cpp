@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace blockTest;
 
@@ -170,4 +171,53 @@ TEST_F (RealtimeSafetyTest, AScriptedRunWithEverythingOnStaysRealTimeSafe)
 
     EXPECT_EQ (voicesSeen, TarvikSynthesiser::numVoices); // stealing was exercised
     EXPECT_GT (processor->trackMeterLeft[2].load() + processor->trackMeterLeft[1].load(), 0.0f);
+}
+
+TEST_F (RealtimeSafetyTest, SysExInTheBlocksMidiAllocatesNothing)
+{
+    // A message over eight bytes would make JUCE allocate when it is handed to
+    // the synthesiser; a long one would outgrow the reserved MIDI buffers.
+    struct Case
+    {
+        const char* what;
+        bool running;
+        bool liveKeys;
+        int sysExBytes;
+    };
+
+    const Case cases[] {
+        { "stopped", false, false, 20 },
+        { "playing", true, false, 20 },
+        { "stopped with live keys, long", false, true, 5000 },
+        { "playing with live keys, long", true, true, 5000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        processor->recordEnabled = true;
+        processor->setTransportRunning (c.running);
+        render (0.2);
+
+        std::vector<juce::uint8> body ((size_t) c.sysExBytes - 2, 0x11);
+        const auto sysEx = juce::MidiMessage::createSysExMessage (body.data(), (int) body.size());
+        ASSERT_EQ (sysEx.getRawDataSize(), c.sysExBytes);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (3 * (size_t) c.sysExBytes + 256);
+
+        for (int b = 0; b < 40; ++b)
+        {
+            midi.clear();
+            midi.addEvent (sysEx, 7 * b % blockSize);
+            midi.addEvent (sysEx, blockSize - 1);
+            if (b % 10 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 10);
+            if (c.liveKeys)
+                processor->queueLiveKey (b % 2 == 0, 67, 0.8f);
+
+            ASSERT_TRUE (guardedBlock (buffer, midi, b)) << c.what;
+        }
+    }
 }

@@ -190,3 +190,125 @@ TEST_F (SchedulerTest, AContinuationTakesOverTheEntryOfTheVoiceItGlides)
     EXPECT_EQ (voicesSinging (0, 60), 0);
     EXPECT_EQ (voicesSinging (0, 62), 0);
 }
+
+TEST_F (SchedulerTest, ANoteAcrossTheLoopEndSoundsIntoTheNextPass)
+{
+    // The held note's end wraps to the next pass; it is released there, not in
+    // the block after its note-on. At 120 BPM and 48 kHz a beat is 24000 samples.
+    struct Case
+    {
+        const char* what;
+        double loop, regStart, regEnd; // regEnd < 0: no region
+        double noteStart, noteLength;
+        double beatsToOff; // from the first block's (region-caught) position
+    };
+
+    const Case cases[] {
+        { "whole pattern", 8.0, 0.0, -1.0, 7.0, 2.0, 9.0 },
+        { "odd loop length", 7.3, 0.0, -1.0, 6.5, 1.5, 8.0 },
+        { "region", 8.0, 2.0, 6.0, 5.0, 2.0, 5.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        useSong (c.loop, { { 0, c.noteStart, c.noteLength, 60 } });
+        if (c.regEnd >= 0.0)
+        {
+            auto song = std::make_unique<SequencerSong> (processor->getCurrentPatternSong());
+            song->regEn = 1;
+            song->regStart = c.regStart;
+            song->regEnd = c.regEnd;
+            processor->setCurrentPatternSong (*song);
+        }
+
+        RenderEventLog log (*processor);
+        processor->setTransportRunning (true);
+        const auto offSample = c.beatsToOff * 24000.0;
+        render ((offSample + 4 * blockSize) / rate, [&] (int b) { log.currentBlock = b; });
+
+        int ons = 0;
+        long firstOff = -1;
+        for (const auto& e : log.entries)
+        {
+            if (e.event.pitch != 60)
+                continue;
+            if (e.event.isNoteOn != 0 && firstOff < 0)
+                ++ons;
+            if (e.event.isNoteOn == 0 && firstOff < 0)
+                firstOff = (long) e.block * blockSize + e.event.sampleOffset;
+        }
+
+        EXPECT_EQ (ons, 1) << c.what;
+        EXPECT_NEAR ((double) firstOff, offSample, 2.0) << c.what;
+    }
+}
+
+TEST_F (SchedulerTest, EventsAtOneOffsetKeepTheirCreationOrder)
+{
+    // Sixty notes on one beat: their note-ons tie on offset and kind, and are
+    // dispatched in note order all the same.
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    song->regEn = 0;
+    auto& track = song->tracks[0];
+    for (int k = 0; k < 60; ++k)
+    {
+        auto& note = track.notes[track.count++];
+        note = Note {};
+        note.start = 1.0;
+        note.len = 0.5;
+        note.midi = (std::uint8_t) (30 + (k * 37) % 60);
+    }
+    processor->setCurrentPatternSong (*song);
+
+    RenderEventLog log (*processor);
+    processor->setTransportRunning (true);
+    render (0.6);
+
+    std::vector<int> order;
+    for (const auto& e : log.entries)
+        if (e.event.isNoteOn != 0)
+            order.push_back (e.event.noteIndex);
+
+    std::vector<int> inNoteOrder (60);
+    for (int k = 0; k < 60; ++k)
+        inNoteOrder[(size_t) k] = k;
+    EXPECT_EQ (order, inNoteOrder);
+}
+
+TEST_F (SchedulerTest, AContinuationThatCannotSingKeepsTheVoicesEntry)
+{
+    // A plan without syllables reaches the synthesiser while a note sings: the
+    // continuation after it has nothing to sing, and the sounding note still
+    // ends on time.
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    song->loopLengthBeats = 16.0;
+    song->regEn = 0;
+    auto& track = song->tracks[0];
+    track.count = 2;
+    track.notes[0] = Note {};
+    track.notes[0].start = 0.0;
+    track.notes[0].len = 2.0;
+    track.notes[0].midi = 55;
+    track.notes[1] = Note {};
+    track.notes[1].start = 1.0;
+    track.notes[1].len = 0.5;
+    track.notes[1].midi = 62;
+    track.notes[1].txt[0] = '-';
+    processor->setCurrentPatternSong (*song);
+
+    processor->setTransportRunning (true);
+    render (0.25); // beat 0.5
+    ASSERT_EQ (voicesSinging (0, 55), 1);
+
+    const auto silentPlan = std::make_unique<SyllablePlan>();
+    ASSERT_EQ (silentPlan->lyricCount, 0);
+    processor->getSynthesiser().setTrackPlan (0, silentPlan.get());
+
+    render (2.2); // beat 4.9: the note ended at beat 2 and faded
+    EXPECT_EQ (voicesSinging (0, 62), 0);
+    EXPECT_EQ (voicesSinging (0, 55), 0);
+    processor->getSynthesiser().setTrackPlan (0, nullptr);
+}

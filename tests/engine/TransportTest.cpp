@@ -316,3 +316,166 @@ TEST_F (TransportTest, InAHostTheTransportFollowsThePlayHead)
 
     processor->setPlayHead (nullptr);
 }
+
+TEST_F (TransportTest, FlaggedPatternsWithTheirOwnRegionsStillPlayInTurn)
+{
+    // Patterns 1, 3 and 4 (16, 8 and 32 beats) are flagged and have their
+    // L-R regions on; pattern 0 is not flagged. Whenever the current pattern's
+    // region is off, or the chain is on, the list is the three patterns played
+    // whole, whichever pattern is current.
+    struct Case
+    {
+        const char* what;
+        bool chainOn;
+        int current;
+        bool currentRegion;
+    };
+
+    const Case cases[] {
+        { "chain off, current not flagged", false, 5, false },
+        { "chain off, current flagged", false, 3, false },
+        { "chain on, current region on", true, 5, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+        set ("bpm", 240.0f); // 4 beats a second
+
+        auto make = [&] (int pattern, double length, bool region, bool flagged)
+        {
+            processor->setCurrentPattern (pattern, false);
+            auto song = std::make_unique<SequencerSong>();
+            initEmptyPatternSong (*song);
+            song->loopLengthBeats = length;
+            song->regEn = region ? 1 : 0;
+            song->regStart = 2.0;
+            song->regEnd = 6.0;
+            song->chainAct = flagged ? 1 : 0;
+            processor->setCurrentPatternSong (*song);
+            processor->setPatternInChain (pattern, flagged);
+        };
+
+        make (0, 16.0, false, false);
+        make (1, 16.0, true, true);
+        make (3, 8.0, c.current == 3 ? c.currentRegion : true, true);
+        make (4, 32.0, true, true);
+        if (c.current != 3)
+            make (c.current, 8.0, c.currentRegion, false);
+        processor->setCurrentPattern (c.current, false);
+        processor->setPatternChainEnabled (c.chainOn, false);
+        processor->setTransportRunning (true);
+
+        // 56 beats are 14 s; a second more starts pattern 1 again.
+        std::vector<int> order;
+        double highest = 0.0;
+        render (15.0, [&] (int b)
+        {
+            if (b == 0)
+                return; // nothing played yet
+            const auto p = processor->displayPattern.load();
+            if (order.empty() || order.back() != p)
+                order.push_back (p);
+            highest = std::max (highest, processor->getPlayheadBeat());
+        });
+
+        EXPECT_EQ (order, (std::vector<int> { 1, 3, 4, 1 })) << c.what;
+        EXPECT_GT (highest, 31.0) << c.what; // pattern 4 ran past its region
+    }
+}
+
+TEST_F (TransportTest, StopMessagesStopASyncedStoppedHostsRunOnly)
+{
+    // The host is stopped at beat 3 and the run switch is on: a stop message
+    // switches it off and puts the playhead back at the host's position. In
+    // the stand-alone program, and for other messages, the transport runs on.
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage message;
+        bool standalone;
+        bool stops;
+    };
+
+    const Case cases[] {
+        { "real-time Stop", juce::MidiMessage::midiStop(), false, true },
+        { "all notes off", juce::MidiMessage::allNotesOff (3), false, true },
+        { "all sound off", juce::MidiMessage::allSoundOff (16), false, true },
+        { "a note", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), false, false },
+        { "Stop in the stand-alone program", juce::MidiMessage::midiStop(), true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.standalone)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<TarvikAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        prepare (*processor);
+        useSong (16.0, { { 0, 0.0, 16.0, 60 } });
+
+        FakePlayHead head;
+        head.bpm = 120.0;
+        head.ppq = 3.0;
+        processor->setPlayHead (&head);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 2; ++b)
+            processor->processBlock (buffer, midi); // the playhead follows the stopped host
+
+        processor->setTransportRunning (true);
+        for (int b = 0; b < 20; ++b)
+            processor->processBlock (buffer, midi);
+        ASSERT_TRUE (processor->isTransportActive()) << c.what;
+        const auto before = processor->getPlayheadBeat();
+
+        midi.addEvent (c.message, 100);
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        processor->processBlock (buffer, midi);
+
+        EXPECT_EQ (processor->isTransportActive(), ! c.stops) << c.what;
+        if (c.stops)
+            EXPECT_DOUBLE_EQ (processor->getPlayheadBeat(), 3.0) << c.what;
+        else
+            EXPECT_GT (processor->getPlayheadBeat(), before) << c.what;
+
+        processor->setPlayHead (nullptr);
+    }
+}
+
+TEST_F (TransportTest, AHostStopReleasesTheNotesAndShowsTheNewPositionAtOnce)
+{
+    struct Case
+    {
+        bool hasPosition;
+        double stopAt, shown;
+    };
+
+    for (const auto& c : { Case { true, 6.0, 6.0 }, Case { false, 0.0, 0.0 } })
+    {
+        SetUp();
+        useSong (64.0, { { 0, 0.0, 32.0, 60 } });
+        FakePlayHead head;
+        head.bpm = 120.0;
+        head.hasPosition = c.hasPosition;
+        head.playing = true;
+        processor->setPlayHead (&head);
+
+        const auto advance = blockSize * 2.0 / rate;
+        render (1.0, [&] (int b) { if (b > 0) head.ppq += advance; });
+        ASSERT_EQ (voicesSinging (0, 60), 1) << c.hasPosition;
+        ASSERT_GT (processor->getPlayheadBeat(), 1.5) << c.hasPosition;
+
+        head.playing = false;
+        head.ppq = c.stopAt;
+        render (blockSize / rate);
+        EXPECT_DOUBLE_EQ (processor->getPlayheadBeat(), c.shown) << c.hasPosition;
+        EXPECT_FALSE (processor->isTransportActive()) << c.hasPosition;
+
+        render (1.0);
+        EXPECT_EQ (voicesSinging (0, 60), 0) << c.hasPosition;
+        processor->setPlayHead (nullptr);
+    }
+}

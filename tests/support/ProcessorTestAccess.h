@@ -24,6 +24,18 @@ struct TarvikAudioProcessorTestAccess
         return p.trackBuffers[(size_t) juce::jlimit (0, 2, track)];
     }
 
+    /** Takes up to maxCount waiting live events, oldest first, as the audio thread would. */
+    static int drainLiveFifo (TarvikAudioProcessor& p, LiveMidiEvent* out, int maxCount) noexcept
+    {
+        const auto scope = p.liveFifo.read (juce::jmin (maxCount, p.liveFifo.getNumReady()));
+        int n = 0;
+        for (int i = 0; i < scope.blockSize1; ++i)
+            out[n++] = p.liveRing[(size_t) (scope.startIndex1 + i)];
+        for (int i = 0; i < scope.blockSize2; ++i)
+            out[n++] = p.liveRing[(size_t) (scope.startIndex2 + i)];
+        return n;
+    }
+
     /** The output stage alone, on whatever the track buffers hold from the last block. */
     static void runOutputStage (TarvikAudioProcessor& p, juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept
     {
