@@ -142,6 +142,11 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
         for (int c = 0; c < numChannels; ++c)
             channels[c][k] *= lg;
 
+        // ceiling / peak * peak can round one float step above the ceiling.
+        if (s.limiterOn)
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][k] = std::clamp (channels[c][k], -limiterCeiling, limiterCeiling);
+
         result.peakLeft = std::max (result.peakLeft, std::abs (channels[0][k]));
         result.peakRight = std::max (result.peakRight, std::abs (channels[numChannels > 1 ? 1 : 0][k]));
     }

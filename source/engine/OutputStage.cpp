@@ -161,11 +161,13 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
 
         if (! f.useTrackBuffers)
         {
+            // A runaway voice must not stick in the meters' running state.
+            const auto reading = [] (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 2.0f, v) : 0.0f; };
             const auto t = (size_t) juce::jlimit (0, 2, voice->trackIndex);
-            blockPeakLeft[t] = juce::jmax (blockPeakLeft[t], voice->meterPeakLeft);
-            blockPeakRight[t] = juce::jmax (blockPeakRight[t], voice->meterPeakRight);
+            blockPeakLeft[t] = juce::jmax (blockPeakLeft[t], reading (voice->meterPeakLeft));
+            blockPeakRight[t] = juce::jmax (blockPeakRight[t], reading (voice->meterPeakRight));
             const auto rms = voice->meterSampleCount > 0 ? std::sqrt (voice->meterSumSquares / (float) voice->meterSampleCount) : 0.0f;
-            blockRms[t] = juce::jmax (blockRms[t], rms);
+            blockRms[t] = juce::jmax (blockRms[t], reading (rms));
         }
 
         voice->meterPeakLeft = voice->meterPeakRight = voice->meterSumSquares = 0.0f;

@@ -29,7 +29,7 @@ TEST_F (BlockRendererTest, TheDemoPatternSingsAtAHealthyLevel)
     EXPECT_TRUE (levels.finite);
     EXPECT_FALSE (levels.denormal);
     EXPECT_GT (levels.rms(), 0.005);
-    EXPECT_LE (levels.peak, 0.96605f + 1.0e-5f); // the master limiter holds
+    EXPECT_LE (levels.peak, 0.96605f); // the master limiter holds
     EXPECT_TRUE (processor->isTransportActive());
     EXPECT_GT (processor->getPlayheadBeat(), 7.0);
     EXPECT_GT (processor->trackMeterLeft[0].load(), 0.0f);

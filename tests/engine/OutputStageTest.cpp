@@ -382,7 +382,7 @@ TEST_F (OutputStageBlockTest, TheLimiterHoldsALoudMixAndTheClipLatchStays)
 
         if (limiter)
         {
-            EXPECT_LE (loud.peak, 0.96605f + 1.0e-6f);
+            EXPECT_LE (loud.peak, 0.96605f);
             EXPECT_TRUE (limited || processor->limiterActive.load());
             EXPECT_FALSE (processor->clipLatch.load());
         }
@@ -504,7 +504,33 @@ TEST_F (OutputStageBlockTest, WithoutTrackBuffersTheTrackMetersComeFromTheVoices
     EXPECT_GT (trackPeak, 0.01f);
     EXPECT_GT (trackRms, 0.001f);
     EXPECT_GT (master, 0.01f);
-    EXPECT_LE (master, 0.96605f + 1.0e-5f);
+    EXPECT_LE (master, 0.96605f);
+}
+
+TEST_F (OutputStageBlockTest, ARunawayVoiceReadingIsClampedAndDoesNotStickInTheTrackMeter)
+{
+    juce::AudioBuffer<float> buffer (2, 10000); // longer than the track buffers: meters from the voices
+    juce::MidiBuffer midi;
+    auto* voice = TarvikAudioProcessorTestAccess::voice (*processor, 0);
+    ASSERT_NE (voice, nullptr);
+    voice->trackIndex = 0;
+
+    for (const float runaway : { std::numeric_limits<float>::infinity(), 1.0e30f })
+    {
+        SCOPED_TRACE (runaway);
+        processor->prepareToPlay (rate, blockSize);
+        voice->meterPeakLeft = voice->meterPeakRight = runaway;
+        processor->processBlock (buffer, midi);
+
+        const auto hit = processor->trackMeterLeft[0].load();
+        EXPECT_TRUE (std::isfinite (hit));
+        EXPECT_LE (hit, 1.5f);
+
+        for (int b = 0; b < 40; ++b)
+            processor->processBlock (buffer, midi);
+
+        EXPECT_LT (processor->trackMeterLeft[0].load(), 0.1f); // decayed, not held
+    }
 }
 
 TEST_F (OutputStageBlockTest, AMonoMainOutputGetsBothSidesOfEachTrack)
@@ -527,7 +553,7 @@ TEST_F (OutputStageBlockTest, AMonoMainOutputGetsBothSidesOfEachTrack)
         peak = std::max (peak, buffer.getMagnitude (0, 0, blockSize));
     }
     EXPECT_GT (peak, 0.01f);
-    EXPECT_LE (peak, 0.96605f + 1.0e-5f);
+    EXPECT_LE (peak, 0.96605f);
 }
 
 TEST_F (OutputStageBlockTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)

@@ -24,6 +24,11 @@ struct TarvikAudioProcessorTestAccess
         return p.trackBuffers[(size_t) juce::jlimit (0, 2, track)];
     }
 
+    static TarvikVoice* voice (TarvikAudioProcessor& p, int index) noexcept
+    {
+        return p.voiceSlots[(size_t) juce::jlimit (0, (int) p.voiceSlots.size() - 1, index)];
+    }
+
     /** Takes up to maxCount waiting live events, oldest first, as the audio thread would. */
     static int drainLiveFifo (TarvikAudioProcessor& p, LiveMidiEvent* out, int maxCount) noexcept
     {
