@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 // Note commands of the menu, the keys and the editor. Each one works on the
 // working song of the current pattern, then commits it whole.
@@ -38,7 +39,7 @@ std::vector<NoteIdentity> TarvikPianoRoll::selectedNoteIdentities() const
 }
 
 //==============================================================================
-bool TarvikPianoRoll::quantizeNotes()
+bool TarvikPianoRoll::editTargetNotes (const std::function<void (Note&, int index, double span)>& edit)
 {
     reloadIfPatternChanged();
     auto& track = workingSong.tracks[activeTrack];
@@ -47,21 +48,12 @@ bool TarvikPianoRoll::quantizeNotes()
         return false;
 
     pushUndoSnapshot();
-
-    const double g = gridBeats();
-    const double span = patternSpan();
     const bool all = ! hasSelection();
+    const double span = patternSpan();
 
     for (int i = 0; i < track.count; ++i)
-    {
-        if (! all && ! selected[i])
-            continue;
-
-        auto& n = track.notes[i];
-        n.start = juce::jlimit (0.0, juce::jmax (span - minNoteLengthBeats, 0.0), snapToStep (n.start, g));
-        const double h = juce::jmax (snapToStep (n.len, g), g);
-        n.len = span - n.start < h ? span - n.start : juce::jmax (h, minNoteLengthBeats);
-    }
+        if (all || selected[i])
+            edit (track.notes[i], i, span);
 
     const auto kept = selectedNoteIdentities();
     commitNotes();
@@ -69,25 +61,24 @@ bool TarvikPianoRoll::quantizeNotes()
     return true;
 }
 
+bool TarvikPianoRoll::quantizeNotes()
+{
+    const double g = gridBeats();
+
+    return editTargetNotes ([g] (Note& n, int, double span)
+    {
+        n.start = juce::jlimit (0.0, juce::jmax (span - minNoteLengthBeats, 0.0), snapToStep (n.start, g));
+        const double h = juce::jmax (snapToStep (n.len, g), g);
+        n.len = span - n.start < h ? span - n.start : juce::jmax (h, minNoteLengthBeats);
+    });
+}
+
 bool TarvikPianoRoll::legatoNotes()
 {
-    reloadIfPatternChanged();
-    auto& track = workingSong.tracks[activeTrack];
+    const auto& track = workingSong.tracks[activeTrack];
 
-    if (track.count <= 0)
-        return false;
-
-    pushUndoSnapshot();
-
-    const double span = patternSpan();
-    const bool all = ! hasSelection();
-
-    for (int i = 0; i < track.count; ++i)
+    return editTargetNotes ([&track] (Note& n, int i, double span)
     {
-        if (! all && ! selected[i])
-            continue;
-
-        auto& n = track.notes[i];
         double next = span;
 
         // Chord tones starting with this note are not the next note.
@@ -101,34 +92,13 @@ bool TarvikPianoRoll::legatoNotes()
         }
 
         n.len = juce::jlimit (minNoteLengthBeats, juce::jmax (span - n.start, minNoteLengthBeats), next - n.start);
-    }
-
-    const auto kept = selectedNoteIdentities();
-    commitNotes();
-    reselectNotes (kept);
-    return true;
+    });
 }
 
 bool TarvikPianoRoll::humanizeNotes()
 {
-    reloadIfPatternChanged();
-    auto& track = workingSong.tracks[activeTrack];
-
-    if (track.count <= 0)
-        return false;
-
-    pushUndoSnapshot();
-
-    const double span = patternSpan();
-    const bool all = ! hasSelection();
-
-    for (int j = 0; j < track.count; ++j)
+    return editTargetNotes ([] (Note& n, int j, double span)
     {
-        if (! all && ! selected[j])
-            continue;
-
-        auto& n = track.notes[j];
-
         // A hash of index and pitch: the same notes always get the same offsets.
         const std::uint32_t c = (std::uint32_t) j * 2654435761u - (std::uint32_t) n.midi * 2048144777u;
         const std::uint32_t h = ((c >> 13) ^ c) * 1597334677u;
@@ -138,12 +108,7 @@ bool TarvikPianoRoll::humanizeNotes()
 
         const double ds = ((double) (c & 255u) / 255.0 - 0.5) * 0.06;
         n.start = juce::jlimit (0.0, juce::jmax (0.0, span - n.len), n.start + ds);
-    }
-
-    const auto kept = selectedNoteIdentities();
-    commitNotes();
-    reselectNotes (kept);
-    return true;
+    });
 }
 
 bool TarvikPianoRoll::toggleBindPhrase()

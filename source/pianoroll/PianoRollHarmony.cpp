@@ -54,54 +54,58 @@ bool TarvikPianoRoll::buildOctaveStack()
     copyNotesToTrack (s, selectionOnly, s == 1 ? 0 : 1, 12);
     copyNotesToTrack (s, selectionOnly, s == 2 ? 0 : 2, -12);
 
-    if (processor.getEnabledTrackCount() < numTracks)
-        processor.setEnabledTrackCount (numTracks);
+    finishCopyToTracks (numTracks, true);
+    return true;
+}
+
+bool TarvikPianoRoll::beginCopyToTrack (int destTrack, int& dest, bool& selectionOnly)
+{
+    reloadIfPatternChanged();
+    dest = juce::jlimit (0, numTracks - 1, destTrack);
+
+    if (dest == activeTrack || workingSong.tracks[activeTrack].count <= 0)
+        return false;
+
+    selectionOnly = hasSelection();
+    pushUndoSnapshot();
+    return true;
+}
+
+void TarvikPianoRoll::finishCopyToTracks (int tracksNeeded, bool settingsChanged)
+{
+    if (processor.getEnabledTrackCount() < tracksNeeded)
+        processor.setEnabledTrackCount (tracksNeeded);
 
     commitNotes();
 
-    if (onTrackSettingsChanged)
+    if (settingsChanged && onTrackSettingsChanged)
         onTrackSettingsChanged();
 
     repaint();
-    return true;
 }
 
 bool TarvikPianoRoll::stackToTrack (int destTrack, int semitones)
 {
-    reloadIfPatternChanged();
-    const int s = activeTrack;
-    const int d = juce::jlimit (0, numTracks - 1, destTrack);
+    int d = 0;
+    bool selectionOnly = false;
 
-    if (d == s || workingSong.tracks[s].count <= 0)
+    if (! beginCopyToTrack (destTrack, d, selectionOnly))
         return false;
 
-    const bool selectionOnly = hasSelection();
-    pushUndoSnapshot();
-    copyNotesToTrack (s, selectionOnly, d, semitones);
-
-    if (d >= processor.getEnabledTrackCount())
-        processor.setEnabledTrackCount (d + 1);
-
-    commitNotes();
-
-    if (onTrackSettingsChanged)
-        onTrackSettingsChanged();
-
-    repaint();
+    copyNotesToTrack (activeTrack, selectionOnly, d, semitones);
+    finishCopyToTracks (d + 1, true);
     return true;
 }
 
 bool TarvikPianoRoll::harmonizeToTrack (int destTrack, int scaleSteps)
 {
-    reloadIfPatternChanged();
-    const int s = activeTrack;
-    const int d = juce::jlimit (0, numTracks - 1, destTrack);
+    int d = 0;
+    bool selectionOnly = false;
 
-    if (d == s || workingSong.tracks[s].count <= 0)
+    if (! beginCopyToTrack (destTrack, d, selectionOnly))
         return false;
 
-    const bool selectionOnly = hasSelection();
-    pushUndoSnapshot();
+    const int s = activeTrack;
 
     const auto& source = workingSong.tracks[s];
     auto& dest = workingSong.tracks[d];
@@ -120,9 +124,6 @@ bool TarvikPianoRoll::harmonizeToTrack (int destTrack, int scaleSteps)
         dest.notes[dest.count++] = n;
     }
 
-    if (d >= processor.getEnabledTrackCount())
-        processor.setEnabledTrackCount (d + 1);
-
     // A text of the harmony track's own is kept; only an empty or default one is replaced.
     const auto text = processor.getLyricText (s);
     const auto destText = processor.getLyricText (d);
@@ -133,7 +134,6 @@ bool TarvikPianoRoll::harmonizeToTrack (int destTrack, int scaleSteps)
         processor.setLyricText (workingPattern, d, text, true);
     }
 
-    commitNotes();
-    repaint();
+    finishCopyToTracks (d + 1, false);
     return true;
 }

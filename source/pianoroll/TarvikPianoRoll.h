@@ -461,6 +461,13 @@ private:
     bool isTargetNote (int index) const noexcept;
     /** (start, len, midi) of the selected notes in index order, for reselectNotes. */
     std::vector<NoteIdentity> selectedNoteIdentities() const;
+    /** Snapshot, edit of each target note with its index and the pattern span,
+        commit, reselect; false on an empty track. */
+    bool editTargetNotes (const std::function<void (Note&, int index, double span)>& edit);
+    /** The shared start of stacks and harmony: false when there is nothing to copy, else a snapshot. */
+    bool beginCopyToTrack (int destTrack, int& dest, bool& selectionOnly);
+    /** Raises the enabled track count to tracksNeeded, commits and repaints. */
+    void finishCopyToTracks (int tracksNeeded, bool settingsChanged);
     /** Fills destTrack from sourceTrack (settings, notes shifted and clamped, text and language). */
     void copyNotesToTrack (int sourceTrack, bool selectionOnly, int destTrack, int semitones);
     juce::PopupMenu buildNoteContextMenu (int noteIndex) const;
