@@ -1,5 +1,7 @@
 #include "pianoroll/RollFixture.h"
 
+#include "pianoroll/LyricProsody.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -52,6 +54,14 @@ protected:
     void setSong (const std::vector<Note>& notes, bool regionOn = true, double regionStart = 4.0,
                   double regionEnd = 8.0, double loop = 16.0, int scaleRoot = 0, int scaleType = 0)
     {
+        writeSong (notes, regionOn, regionStart, regionEnd, loop, scaleRoot, scaleType);
+        tick();
+    }
+
+    /** Stores a song in the current pattern without the roll's refresh tick. */
+    void writeSong (const std::vector<Note>& notes, bool regionOn = true, double regionStart = 4.0,
+                    double regionEnd = 8.0, double loop = 16.0, int scaleRoot = 0, int scaleType = 0)
+    {
         editCurrentSong ([&] (SequencerSong& s)
         {
             s.loopLengthBeats = loop;
@@ -66,7 +76,6 @@ protected:
             for (std::size_t i = 0; i < notes.size(); ++i)
                 track.notes[i] = notes[i];
         });
-        tick();
     }
 
     /** What the editor's lyric line does on Enter or "Fill": store the line, then
@@ -450,4 +459,239 @@ TEST_F (RollDistribute, AnOpenInlineEditIsStoredFirstAndUndoesToTheOldLine)
     ASSERT_TRUE (roll->undo());
     EXPECT_EQ (textOf (processor->getCurrentPatternSong().tracks[0].notes[0]), "out");
     EXPECT_EQ (processor->getLyricText (0), lineBefore);
+}
+
+//==============================================================================
+TEST_F (RollDistribute, NewNotesFillTheRegionAsLimitedByTheLoop)
+{
+    struct Case
+    {
+        const char* name;
+        double loop;
+        bool regionOn;
+        double regionStart, regionEnd;
+        double rs, re;
+    };
+
+    const Case cases[] = {
+        { "region off: the whole loop", 8.0, false, 2.0, 6.0, 0.0, 8.0 },
+        { "plain region", 8.0, true, 2.0, 6.0, 2.0, 6.0 },
+        { "start before the loop", 8.0, true, -3.0, 2.0, 0.0, 2.0 },
+        { "end past the loop stops at the loop", 8.0, true, 5.0, 20.0, 5.0, 8.0 },
+        { "start past the loop: half a beat before its end", 8.0, true, 9.0, 12.0, 7.5, 8.0 },
+        { "start in the last half beat", 8.0, true, 7.8, 7.95, 7.5, 8.0 },
+        { "short region grows to half a beat", 8.0, true, 3.0, 3.2, 3.0, 3.5 },
+        { "a tenth of a beat: the whole loop", 8.0, true, 3.0, 3.0 + 0.1, 0.0, 8.0 },
+        { "just over a tenth of a beat", 8.0, true, 3.0, 3.0 + 0.1 + 1.0e-9, 3.0, 3.5 },
+        { "backwards region: the whole loop", 8.0, true, 6.0, 2.0, 0.0, 8.0 },
+        { "a loop shorter than two beats counts as two", 1.0, false, 0.0, 0.0, 0.0, 2.0 },
+        { "region limits use the two-beat span", 1.0, true, 1.8, 5.0, 1.5, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setSong ({}, c.regionOn, c.regionStart, c.regionEnd, c.loop);
+        roll->setSnapEnabled (false);
+        // A flat line of like syllables shares the region evenly.
+        enterLine ("la la la la", true, true);
+
+        const auto& notes = track();
+        ASSERT_EQ (notes.count, 4);
+        const double slot = (c.re - c.rs) / 4.0;
+
+        for (int k = 0; k < notes.count; ++k)
+        {
+            EXPECT_NEAR (notes.notes[k].start, c.rs + k * slot, 1.0e-9) << k;
+            EXPECT_LE (notes.notes[k].start + notes.notes[k].len, c.re + 1.0e-9) << k;
+        }
+    }
+}
+
+TEST_F (RollDistribute, TheViewFollowsTheNewLineUnlessFolded)
+{
+    // A flat line with the scale off sits on 57 alone.
+    constexpr int pitch = 57;
+
+    struct Case
+    {
+        const char* name;
+        bool folded;
+        int lowestBefore;
+        bool recentred;
+    };
+
+    const Case cases[] = {
+        { "far below the view", false, 24, true },
+        { "on the bottom row", false, pitch, true },
+        { "one row above the bottom", false, pitch - 1, false },
+        { "one row below the top", false, pitch - 11, false },
+        { "on the top row", false, pitch - 12, true },
+        { "folded: the view stays", true, 24, false },
+        { "folded, on the bottom row", true, pitch, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        roll->setFoldMode (c.folded);
+        setSong ({}, true, 0.0, 4.0, 16.0);
+        ASSERT_EQ (access->visibleNotesCount, 13);
+        access->lowestMidiNote = c.lowestBefore;
+
+        enterLine ("la la", true, true);
+        ASSERT_EQ (track().count, 2);
+        ASSERT_EQ (track().notes[0].midi, pitch);
+
+        const int centred = juce::jlimit (24, 108 - access->visibleNotesCount, pitch - access->visibleNotesCount / 2);
+        EXPECT_EQ (access->lowestMidiNote, c.recentred ? centred : c.lowestBefore);
+    }
+
+    roll->setFoldMode (false);
+}
+
+TEST_F (RollDistribute, AfterAHostPatternSwitchTheLineLandsInThePatternNowCurrent)
+{
+    constexpr int other = 2;
+
+    struct Case
+    {
+        const char* name;
+        bool force;
+        bool inlineEditOpen;
+    };
+
+    const Case cases[] = {
+        { "onto the notes", false, false },
+        { "rebuilt", true, false },
+        { "with a note text still open", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor->setCurrentPattern (0, false);
+        setSong (regionNotes());
+        access->undoSnapshots[0].clear();
+        access->undoSnapshots[(size_t) other].clear();
+        const auto shownBefore = processor->getCurrentPatternSong();
+
+        if (c.inlineEditOpen)
+        {
+            roll->beginInlineLyricEdit (1);
+            ASSERT_NE (access->inlineEditor, nullptr);
+            access->inlineEditor->setText ("lost");
+        }
+
+        // The host switches between the roll's last tick and the line's Enter.
+        processor->setCurrentPattern (other, false);
+        writeSong ({ makeNote (4.5, 0.5, 60, "x"), makeNote (12.0, 1.0, 62, "late") });
+        enterLine ("one two three four five", c.force);
+
+        EXPECT_EQ (processor->getCurrentPatternIndex(), other);
+        const auto texts = planTexts();
+        ASSERT_EQ (texts.size(), 5u);
+        const auto& now = track();
+
+        if (c.force)
+        {
+            ASSERT_EQ (now.count, 6);
+
+            for (int k = 0; k < 5; ++k)
+            {
+                EXPECT_EQ (textOf (now.notes[k]), texts[(size_t) k]) << k;
+                EXPECT_GE (now.notes[k].start, 4.0 - 1.0e-9) << k;
+                EXPECT_LT (now.notes[k].start, 8.0) << k;
+            }
+
+            EXPECT_EQ (textOf (now.notes[5]), "late");
+        }
+        else
+        {
+            ASSERT_EQ (now.count, 2);
+            EXPECT_EQ (textOf (now.notes[0]), texts[0]);
+            EXPECT_EQ (textOf (now.notes[1]), "late");
+        }
+
+        EXPECT_EQ (access->inlineEditor, nullptr);
+        EXPECT_EQ (rollUndoSize(), 1u);
+        EXPECT_TRUE (access->undoSnapshots[0].empty());
+
+        // The pattern shown before keeps its notes and texts.
+        processor->setCurrentPattern (0, false);
+        const auto& before = track();
+        ASSERT_EQ (before.count, shownBefore.tracks[0].count);
+
+        for (int i = 0; i < before.count; ++i)
+        {
+            EXPECT_EQ (before.notes[i].start, shownBefore.tracks[0].notes[i].start) << i;
+            EXPECT_EQ (textOf (before.notes[i]), textOf (shownBefore.tracks[0].notes[i])) << i;
+        }
+
+        // Undo in the other pattern gives it its own notes back.
+        processor->setCurrentPattern (other, false);
+        tick();
+        ASSERT_TRUE (roll->undo());
+        ASSERT_EQ (track().count, 2);
+        EXPECT_EQ (textOf (track().notes[0]), "x");
+        processor->setCurrentPattern (0, false);
+        tick();
+    }
+}
+
+TEST_F (RollDistribute, ADigitIsOneWordOfItsSungSyllables)
+{
+    struct Case
+    {
+        const char* line;
+        LanguageMode language;
+        std::vector<int> words, positions, sizes;
+        bool lastStressed;
+    };
+
+    // Each digit is sung as a two-syllable word ("seven", "åtta"), then one more word.
+    const Case cases[] = {
+        { "7 go", Language::english, { 0, 0, 1 }, { 0, 1, 0 }, { 2, 2, 1 }, false },
+        { "8 hej", Language::swedish, { 0, 0, 1 }, { 0, 1, 0 }, { 2, 2, 1 }, false },
+        { "7 GO", Language::english, { 0, 0, 1 }, { 0, 1, 0 }, { 2, 2, 1 }, true },
+        { "8 HEJ", Language::swedish, { 0, 0, 1 }, { 0, 1, 0 }, { 2, 2, 1 }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::fromUTF8 (c.line));
+        processor->setTrackLanguage (0, c.language);
+        setSong ({}, true, 0.0, 8.0, 16.0);
+        enterLine (juce::String::fromUTF8 (c.line), true);
+
+        const auto& plan = processor->getSyllablePlan (0);
+        ASSERT_EQ (plan.language, c.language);
+        ASSERT_EQ ((int) plan.lyricCount, (int) c.words.size());
+
+        const auto prosody = mapSyllablesToWords (splitProsodyWords (processor->getLyricText (0),
+                                                                     c.language == Language::swedish),
+                                                  plan.lyric, plan.lyricCount);
+        ASSERT_EQ (prosody.size(), c.words.size());
+
+        for (std::size_t j = 0; j < prosody.size(); ++j)
+        {
+            EXPECT_EQ (prosody[j].wordIndex, c.words[j]) << j;
+            EXPECT_EQ (prosody[j].positionInWord, c.positions[j]) << j;
+            EXPECT_EQ (prosody[j].syllablesInWord, c.sizes[j]) << j;
+        }
+
+        // Through the roll: the word after the digit is a word of its own, so a
+        // capitalised one is stressed and peaks; glued to the digit it would not.
+        const auto texts = planTexts();
+        ASSERT_EQ (track().count, (int) texts.size());
+
+        for (int k = 0; k < track().count; ++k)
+            EXPECT_EQ (textOf (track().notes[k]), texts[(size_t) k]) << k;
+
+        const auto& last = track().notes[track().count - 1];
+        EXPECT_EQ ((int) last.vel, c.lastStressed ? 118 : 108);
+        EXPECT_EQ ((int) last.midi, c.lastStressed ? 57 + 2 : 57);
+    }
+
+    processor->setTrackLanguage (0, Language::automatic);
 }
