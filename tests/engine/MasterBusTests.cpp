@@ -20,6 +20,14 @@ namespace
         std::vector<float> left, right;
     };
 
+    // A bus prepared at this rate with the gain settled at 1.
+    MasterBus preparedBus (double sr)
+    {
+        MasterBus b;
+        b.prepare (sr, 1.0f);
+        return b;
+    }
+
     MasterBus::Settings quiet()
     {
         MasterBus::Settings s;
@@ -106,6 +114,145 @@ TEST (MasterBus, NonFiniteSamplesBecomeSilence)
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE (std::isfinite (block.left[(size_t) i]) && std::isfinite (block.right[(size_t) i]));
     EXPECT_NEAR (block.left[15], 0.25f, 1e-6f);
+}
+
+// A loud step on a steady 0.5: the limiter's envelope, read back from the gain
+// it leaves on the quiet samples after the step, rises with a 0.15 ms time
+// constant and falls back with a 60 ms one, whatever the sample rate.
+TEST (MasterBus, TheLimiterAttacksInAFewTenthsOfAMillisecondAndReleasesOverSixty)
+{
+    constexpr float quietLevel = 0.5f, loudLevel = 2.0f;
+    const auto envelopeFrom = [] (float out) { return MasterBus::limiterCeiling * quietLevel / out; };
+
+    for (const double sr : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sr);
+        const double attackSamples = 0.00015 * sr, releaseSamples = 0.06 * sr;
+
+        // Attack: the share of the full reduction reached after 1, 2 and 5 time constants.
+        for (const double constants : { 1.0, 2.0, 5.0 })
+        {
+            SCOPED_TRACE (constants);
+            const int settle = (int) (0.05 * sr);
+            const int loud = (int) std::lround (constants * attackSamples);
+            const int n = settle + loud + 16;
+            Stereo block (n, quietLevel);
+            for (int i = settle; i < settle + loud; ++i)
+                block.left[(size_t) i] = block.right[(size_t) i] = loudLevel;
+
+            const auto result = preparedBus (sr).process (block.data(), 2, n, quiet());
+            EXPECT_TRUE (result.limiterActive);
+
+            EXPECT_FLOAT_EQ (block.left[(size_t) settle - 1], quietLevel); // no reduction before the step
+            for (int i = settle; i < settle + loud; ++i)
+                ASSERT_NEAR (block.left[(size_t) i], MasterBus::limiterCeiling, 1.0e-6f) << i; // held at once, no overshoot
+
+            const auto reached = (envelopeFrom (block.left[(size_t) (settle + loud)]) - quietLevel) / (loudLevel - quietLevel);
+            EXPECT_NEAR (reached, 1.0 - std::exp (-loud / attackSamples), 0.01);
+        }
+
+        // Release: after a long loud stretch the envelope falls by e per 60 ms
+        // and the gain is back at 1 once it is under the ceiling (about 70 ms here).
+        const int loud = (int) (0.05 * sr);
+        const int n = loud + (int) (0.2 * sr);
+        Stereo block (n, loudLevel);
+        for (int i = loud; i < n; ++i)
+            block.left[(size_t) i] = block.right[(size_t) i] = quietLevel;
+
+        preparedBus (sr).process (block.data(), 2, n, quiet());
+
+        const auto start = envelopeFrom (block.left[(size_t) loud]) - quietLevel;
+        EXPECT_NEAR (start, loudLevel - quietLevel, 0.01f);
+        for (const double constants : { 0.5, 1.0, 1.15 })
+        {
+            const int j = (int) std::lround (constants * releaseSamples);
+            const auto left = envelopeFrom (block.left[(size_t) (loud + j)]) - quietLevel;
+            EXPECT_NEAR (left / start, std::exp (-j / releaseSamples), 0.005) << constants;
+        }
+
+        const auto recovered = releaseSamples * std::log ((loudLevel - quietLevel) / (MasterBus::limiterCeiling - quietLevel));
+        EXPECT_LT (block.left[(size_t) (loud + (int) (recovered - 0.002 * sr))], quietLevel);
+        for (int i = loud + (int) (recovered + 0.002 * sr); i < n; ++i)
+            ASSERT_FLOAT_EQ (block.left[(size_t) i], quietLevel) << i;
+    }
+}
+
+// One accented click (1150 Hz, a whole number of samples per period at these
+// rates, so every period's crest falls on the same phase): its level falls by
+// e every 16 ms and it stops once under 1e-5, scaled by the click level.
+TEST (MasterBus, TheClickDecaysWithASixteenMillisecondTimeConstant)
+{
+    struct Case { double sr; float level; };
+
+    for (const auto& c : { Case { 46000.0, 1.0f }, Case { 92000.0, 1.0f }, Case { 46000.0, 0.4f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.sr << " Hz, level " << c.level);
+        const int n = (int) (0.25 * c.sr);
+        Stereo block (n);
+        auto s = quiet();
+        s.clickEnabled = true;
+        s.clickLevel = c.level;
+        s.beatsPerSample = 0.5 / c.sr; // beat 0 only
+        preparedBus (c.sr).process (block.data(), 2, n, s);
+
+        const int period = (int) std::lround (c.sr / 1150.0);
+        ASSERT_DOUBLE_EQ (period * 1150.0, c.sr);
+        const auto crest = [&] (int p)
+        {
+            float peak = 0.0f;
+            for (int i = p * period; i < (p + 1) * period; ++i)
+                peak = std::max (peak, std::abs (block.left[(size_t) i]));
+            return peak;
+        };
+
+        EXPECT_NEAR (crest (0), 0.36f * c.level, 0.02f * c.level);
+        for (const int p : { 18, 55, 110 }) // about 16, 48 and 96 ms
+        {
+            const auto seconds = p * period / c.sr;
+            const auto timeConstant = seconds / std::log (crest (0) / crest (p));
+            EXPECT_NEAR (timeConstant, 0.016, 0.016 * 0.005) << p;
+        }
+
+        int last = -1;
+        for (int i = 0; i < n; ++i)
+            if (block.left[(size_t) i] != 0.0f)
+                last = i;
+        const auto expectedEnd = 0.016 * std::log (0.36 * c.level / 1.0e-5);
+        EXPECT_NEAR (last / c.sr, expectedEnd, 0.001);
+    }
+}
+
+// The click level counts only from 0 to 1: above it the click is as loud as
+// at 1, at or below 0 there is no click at all.
+TEST (MasterBus, TheClickLevelIsClampedToZeroToOne)
+{
+    const int n = 4800;
+    const auto clickAt = [n] (float level)
+    {
+        Stereo block (n);
+        auto s = quiet();
+        s.clickEnabled = true;
+        s.clickLevel = level;
+        s.beatsPerSample = 0.5 / rate;
+        preparedBus (rate).process (block.data(), 2, n, s);
+        return block.left;
+    };
+
+    const auto full = clickAt (1.0f);
+    float fullPeak = 0.0f;
+    for (float v : full)
+        fullPeak = std::max (fullPeak, std::abs (v));
+    EXPECT_NEAR (fullPeak, 0.36f, 0.01f);
+
+    struct Case { float level; float effective; };
+
+    for (const auto& c : { Case { 1.5f, 1.0f }, Case { 4.0f, 1.0f }, Case { 0.5f, 0.5f }, Case { 0.0f, 0.0f },
+                           Case { -0.5f, 0.0f } })
+    {
+        const auto out = clickAt (c.level);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (out[(size_t) i], c.effective * full[(size_t) i], 1.0e-6f) << c.level << " at " << i;
+    }
 }
 
 TEST (MasterBus, GainRampsOverTwentyMilliseconds)

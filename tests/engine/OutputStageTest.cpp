@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -72,18 +73,38 @@ namespace
                     track (t).setSample (ch, i, sample (ch, i));
         }
 
-        void runStage (bool clearFirst = true)
+        void setTrack (int t, int index, float value) { set (trackParameterId (t, index), value); }
+
+        // A block of three tracks at 120 BPM, stopped: no click.
+        static OutputFacts facts()
+        {
+            OutputFacts f;
+            f.n = blockSize;
+            f.c = 3;
+            f.useTrackBuffers = true;
+            f.beatsPerSample = 2.0 / rate;
+            f.segEnd = 16.0;
+            return f;
+        }
+
+        void runStage (bool clearFirst = true) { runStage (facts(), clearFirst); }
+
+        void runStage (const OutputFacts& f, bool clearFirst = true)
         {
             if (clearFirst)
                 buffer.clear();
 
-            OutputFacts facts;
-            facts.n = blockSize;
-            facts.c = 3;
-            facts.useTrackBuffers = true;
-            facts.beatsPerSample = 2.0 / rate;
-            facts.segEnd = 16.0;
-            TarvikAudioProcessorTestAccess::runOutputStage (*processor, buffer, facts);
+            TarvikAudioProcessorTestAccess::runOutputStage (*processor, buffer, f);
+        }
+
+        // A sine on both sides of a track, continuous from block to block.
+        void fillSine (int t, int blockIndex, double hz, float left, float right)
+        {
+            fill (t, [=] (int ch, int i)
+            {
+                const auto v = std::sin (2.0 * juce::MathConstants<double>::pi * hz * (blockIndex * blockSize + i) / rate);
+                return (float) v * (ch == 0 ? left : right);
+            });
         }
 
         juce::AudioBuffer<float> bus (int index) { return processor->getBusBuffer (buffer, false, index); }
@@ -307,6 +328,203 @@ TEST_F (OutputStageTest, ScopeRingsCopyOldestFirstAndClampTheTrack)
     processor->copyScopeRing (-3, false, other.data());
     for (float v : other)
         ASSERT_EQ (v, 0.0f); // track 1 stayed silent
+}
+
+TEST_F (OutputStageTest, AnotherPrepareSettlesTheGainAndClearsClickClipMetersAndScopes)
+{
+    for (const double newRate : { rate, 44100.0 })
+    {
+        SCOPED_TRACE (newRate);
+        build();
+        set ("masterLim", 0.0f);
+        const auto fillMain = [this] (float v)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), v, blockSize);
+        };
+
+        // A clipping track: the clip latches, meters and scopes fill.
+        fill (0, 1.2f, 1.2f);
+        runStage();
+        ASSERT_TRUE (processor->clipLatch.load());
+
+        // A count-in click starts on a silent main bus...
+        for (int t = 0; t < 3; ++t)
+            track (t).clear();
+        auto clicking = facts();
+        clicking.inCountIn = true;
+        runStage (clicking);
+        ASSERT_GT (buffer.getMagnitude (0, blockSize - 64, 64), 0.05f);
+
+        // ... and rings on while a gain change is half-way through its 960-sample ramp.
+        set ("masterGainDb", -20.0f);
+        const auto target = decibelsToGainClamped (processor->getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f;
+        fillMain (0.5f);
+        runStage (facts(), false);
+        ASSERT_GT (std::abs (buffer.getSample (0, blockSize - 1) - 0.5f * target), 0.1f);
+
+        processor->prepareToPlay (newRate, blockSize);
+
+        EXPECT_FALSE (processor->clipLatch.load());
+        EXPECT_FALSE (processor->limiterActive.load());
+        EXPECT_EQ (processor->masterMeterLeft.load(), 0.0f);
+        EXPECT_EQ (processor->masterMeterRight.load(), 0.0f);
+        for (int t = 0; t < 3; ++t)
+        {
+            EXPECT_EQ (processor->trackMeterLeft[(size_t) t].load(), 0.0f) << t;
+            EXPECT_EQ (processor->trackMeterRight[(size_t) t].load(), 0.0f) << t;
+            EXPECT_EQ (processor->trackMeterRms[(size_t) t].load(), 0.0f) << t;
+            EXPECT_EQ (processor->fxGainReduction[(size_t) t].load(), 0.0f) << t;
+        }
+        for (const bool post : { false, true })
+        {
+            std::vector<float> ring (4096, 1.0f);
+            processor->copyScopeRing (0, post, ring.data());
+            EXPECT_EQ (std::count (ring.begin(), ring.end(), 0.0f), 4096) << post;
+        }
+
+        // The next block: the gain stands at its target from the first sample, no click is left.
+        for (int t = 0; t < 3; ++t)
+            track (t).clear();
+        fillMain (0.5f);
+        runStage (facts(), false);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), 0.5f * target) << ch << " " << i;
+
+        EXPECT_FALSE (processor->clipLatch.load());
+        EXPECT_FLOAT_EQ (processor->masterMeterLeft.load(), 0.5f * target); // no hold left from the clip
+        EXPECT_EQ (processor->trackMeterLeft[0].load(), 0.0f);
+    }
+}
+
+// A loud note into a track's compressor or limiter shows as that track's gain
+// reduction, and the published figure matches the drop heard on the main bus.
+TEST_F (OutputStageTest, EachTracksGainReductionIsPublishedAndHeard)
+{
+    struct Setting { int index; float value; };
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+        std::vector<Setting> settings;
+        bool reduces;
+    };
+
+    const std::vector<Case> cases {
+        { "compressor, loud note", 0.9f,
+          { { TrackParam::fxBypass, 0.0f }, { TrackParam::compOn, 1.0f }, { TrackParam::compThr, -18.0f },
+            { TrackParam::compRat, 4.0f }, { TrackParam::compGain, 0.0f } }, true },
+        { "limiter at -12 dB, loud note", 0.9f,
+          { { TrackParam::fxBypass, 0.0f }, { TrackParam::compOn, 1.0f }, { TrackParam::compThr, 0.0f },
+            { TrackParam::compRat, 1.5f }, { TrackParam::compGain, 0.0f }, { TrackParam::limOn, 1.0f },
+            { TrackParam::limCeil, -12.0f } }, true },
+        { "compressor, quiet note", 0.01f,
+          { { TrackParam::fxBypass, 0.0f }, { TrackParam::compOn, 1.0f }, { TrackParam::compThr, -18.0f },
+            { TrackParam::compGain, 0.0f } }, false },
+        { "compressor under the bypass", 0.9f,
+          { { TrackParam::compOn, 1.0f }, { TrackParam::compThr, -18.0f }, { TrackParam::compGain, 0.0f } }, false },
+    };
+
+    constexpr int track2 = 1;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        build();
+        for (const auto& setting : c.settings)
+            setTrack (track2, setting.index, setting.value);
+
+        // The readout holds the block's largest reduction and falls back between
+        // peaks, so its highest value over the settled blocks is the one to hear.
+        float heard = 0.0f, reading = 0.0f;
+        for (int b = 0; b < 100; ++b)
+        {
+            for (int t = 0; t < 3; ++t)
+                track (t).clear();
+            fillSine (track2, b, 220.0, c.amplitude, c.amplitude);
+            runStage();
+            if (b >= 80)
+            {
+                heard = std::max (heard, buffer.getMagnitude (0, 0, blockSize));
+                reading = std::max (reading, processor->fxGainReduction[track2].load());
+            }
+        }
+
+        const auto dropDb = 20.0f * std::log10 (headroom * c.amplitude / heard);
+
+        EXPECT_EQ (processor->fxGainReduction[0].load(), 0.0f);
+        EXPECT_EQ (processor->fxGainReduction[2].load(), 0.0f);
+
+        if (c.reduces)
+        {
+            EXPECT_GT (reading, 6.0f);
+            EXPECT_NEAR (dropDb, reading, 1.0f);
+        }
+        else
+        {
+            EXPECT_LT (reading, 0.1f);
+            EXPECT_NEAR (dropDb, 0.0f, 0.1f);
+        }
+    }
+}
+
+// The pre-effects scope shows the track as it came from the voices, the
+// post-effects scope what was heard; they part only when an effect acts.
+TEST_F (OutputStageTest, ThePostEffectsScopeShowsWhatTheEffectsMadeOfTheTrack)
+{
+    struct Setting { int index; float value; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Setting> settings;
+        bool changes;
+    };
+
+    const std::vector<Case> cases {
+        { "distortion under the bypass", { { TrackParam::distOn, 1.0f }, { TrackParam::distAmt, 1.0f }, { TrackParam::distDrive, 0.8f } }, false },
+        { "distortion", { { TrackParam::fxBypass, 0.0f }, { TrackParam::distOn, 1.0f }, { TrackParam::distAmt, 1.0f }, { TrackParam::distDrive, 0.8f } }, true },
+        { "compressor", { { TrackParam::fxBypass, 0.0f }, { TrackParam::compOn, 1.0f }, { TrackParam::compThr, -40.0f }, { TrackParam::compRat, 12.0f } }, true },
+        { "post EQ boost", { { TrackParam::fxBypass, 0.0f }, { TrackParam::postEqMid, 12.0f }, { TrackParam::postEqMidHz, 440.0f } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        build();
+        for (const auto& setting : c.settings)
+            setTrack (0, setting.index, setting.value);
+
+        std::vector<float> heard, sent;
+        for (int b = 0; b < 60; ++b)
+        {
+            fillSine (0, b, 440.0, 0.1f, 0.05f);
+            for (int i = 0; i < blockSize; ++i)
+                sent.push_back (0.5f * (track (0).getSample (0, i) + track (0).getSample (1, i)));
+            runStage();
+            for (int i = 0; i < blockSize; ++i)
+                heard.push_back (0.5f * (buffer.getSample (0, i) + buffer.getSample (1, i)) / headroom);
+        }
+
+        std::vector<float> pre (4096), post (4096);
+        processor->copyScopeRing (0, false, pre.data());
+        processor->copyScopeRing (0, true, post.data());
+
+        const auto newest = sent.size() - 4096;
+        double difference = 0.0, level = 0.0;
+        for (size_t i = 0; i < 4096; ++i)
+        {
+            ASSERT_NEAR (pre[i], sent[newest + i], 1.0e-6f) << i;
+            ASSERT_NEAR (post[i], heard[newest + i], 1.0e-5f) << i;
+            difference += (double) (post[i] - pre[i]) * (post[i] - pre[i]);
+            level += (double) pre[i] * pre[i];
+        }
+
+        if (c.changes)
+            EXPECT_GT (std::sqrt (difference / level), 0.1);
+        else
+            EXPECT_EQ (post, pre);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -589,5 +807,78 @@ TEST_F (OutputStageBlockTest, ATrackOnItsOwnBusLeavesTheMainMixOnlyWithAuxSplit)
             EXPECT_EQ (mainPeak, 0.0f);
         else
             EXPECT_GT (mainPeak, 0.01f);
+    }
+}
+
+// The published voice count follows the notes that sound and falls to 0 once
+// they are released and have died away.
+TEST_F (OutputStageBlockTest, TheActiveVoiceCountFollowsTheSoundingNotes)
+{
+    struct Case
+    {
+        const char* name;
+        int tracks;
+        std::vector<NoteSpec> notes;
+        int voices;
+    };
+
+    const std::vector<Case> cases {
+        { "one note", 1, { { 0, 0.0, 1.0, 60 } }, 1 },
+        { "a chord of three on one track", 1, { { 0, 0.0, 1.0, 60 }, { 0, 0.0, 1.0, 64 }, { 0, 0.0, 1.0, 67 } }, 3 },
+        { "a note on each track", 3, { { 0, 0.0, 1.0, 60 }, { 1, 0.0, 1.0, 64 }, { 2, 0.0, 1.0, 67 } }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        processor->setEnabledTrackCount (c.tracks);
+        useSong (16.0, c.notes); // 8 s: nothing starts again in this run
+        processor->setTransportRunning (true);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        const int noteEndBlock = (int) (0.5 * sampleRate / block); // one beat at 120 BPM
+        int firstSilentBlock = -1;
+
+        for (int b = 0; b < (int) (3.0 * sampleRate / block); ++b)
+        {
+            processor->processBlock (buffer, midi);
+            const auto count = processor->activeVoiceCount.load();
+
+            if (b >= 2 && b < noteEndBlock - 2)
+            {
+                ASSERT_EQ (count, c.voices) << "block " << b;
+                ASSERT_GT (buffer.getMagnitude (0, block), 0.0f) << "block " << b;
+            }
+
+            if (b > noteEndBlock && count == 0 && firstSilentBlock < 0)
+                firstSilentBlock = b;
+            if (firstSilentBlock >= 0)
+                ASSERT_EQ (count, 0) << "block " << b;
+        }
+
+        ASSERT_GE (firstSilentBlock, 0);
+        EXPECT_LT ((firstSilentBlock - noteEndBlock) * block / sampleRate, 1.0);
+    }
+}
+
+// "metroVol" scales the click (accent 0.36, other beats 0.22 at full level); at 0 there is none.
+TEST_F (OutputStageBlockTest, TheMetronomeVolumeScalesTheClickAndZeroSilencesIt)
+{
+    for (const float volume : { 0.0f, 0.35f, 1.0f })
+    {
+        SCOPED_TRACE (volume);
+        SetUp();
+        useSong (16.0, {});
+        set ("metroVol", volume);
+        processor->metronomeEnabled = true;
+        processor->setTransportRunning (true);
+
+        const auto out = renderMain (0.75);
+        EXPECT_NEAR (peakFrom (out, 0), 0.36f * volume, 0.01f * std::max (volume, 0.1f));
+        EXPECT_NEAR (peakFrom (out, beat), 0.22f * volume, 0.01f * std::max (volume, 0.1f));
+        if (volume == 0.0f)
+            EXPECT_EQ (peakFrom (out, 0, (int) out.size()), 0.0f);
     }
 }

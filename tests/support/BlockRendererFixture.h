@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace blockTest
 {
@@ -80,6 +81,11 @@ protected:
 
     /** Replaces the current pattern with these notes (no region, no chain flag). */
     void useSong (double loopBeats, std::initializer_list<blockTest::NoteSpec> notes)
+    {
+        useSong (loopBeats, std::vector<blockTest::NoteSpec> (notes));
+    }
+
+    void useSong (double loopBeats, const std::vector<blockTest::NoteSpec>& notes)
     {
         auto song = std::make_unique<SequencerSong>();
         initEmptyPatternSong (*song);
