@@ -360,10 +360,20 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
         seconds = playheadBeat * 60.0 / bpm;
     }
 
-    // 9.
-    if (wraps)
+    // 9. A window ending right on the loop end has reached the wrap as well:
+    // left at segEnd, the next block would take it for a jump back and cut
+    // the notes that sound on into the next pass.
+    const bool endsOnWrap = ! wraps && ! hostPlaying && looping && (listCount == 1 || regionActive)
+                            && windowEnd >= segEnd - tiny;
+
+    if (endsOnWrap)
+        for (auto& track : heldNotes)
+            for (auto& held : track)
+                held.endInNextPass = false;
+
+    if (wraps || endsOnWrap)
     {
-        scheduledUntilBeat = segStart + positiveModulo (windowEnd - segEnd, segLength);
+        scheduledUntilBeat = segStart + positiveModulo (juce::jmax (windowEnd - segEnd, 0.0), segLength);
         windowWrapped = true;
     }
     else

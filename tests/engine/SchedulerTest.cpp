@@ -201,17 +201,21 @@ TEST_F (SchedulerTest, ANoteAcrossTheLoopEndSoundsIntoTheNextPass)
         double loop, regStart, regEnd; // regEnd < 0: no region
         double noteStart, noteLength;
         double beatsToOff; // from the first block's (region-caught) position
+        int blockSamples = blockSize;
     };
 
     const Case cases[] {
         { "whole pattern", 8.0, 0.0, -1.0, 7.0, 2.0, 9.0 },
         { "odd loop length", 7.3, 0.0, -1.0, 6.5, 1.5, 8.0 },
         { "region", 8.0, 2.0, 6.0, 5.0, 2.0, 5.0 },
+        // 1500 samples are exactly 1/16 beat: the loop end falls on a block edge.
+        { "loop end on a block edge", 8.0, 0.0, -1.0, 7.0, 2.0, 9.0, 1500 },
     };
 
     for (const auto& c : cases)
     {
         SetUp();
+        reprepare (rate, c.blockSamples);
         useSong (c.loop, { { 0, c.noteStart, c.noteLength, 60 } });
         if (c.regEnd >= 0.0)
         {
@@ -225,7 +229,7 @@ TEST_F (SchedulerTest, ANoteAcrossTheLoopEndSoundsIntoTheNextPass)
         RenderEventLog log (*processor);
         processor->setTransportRunning (true);
         const auto offSample = c.beatsToOff * 24000.0;
-        render ((offSample + 4 * blockSize) / rate, [&] (int b) { log.currentBlock = b; });
+        render ((offSample + 4 * c.blockSamples) / rate, [&] (int b) { log.currentBlock = b; });
 
         int ons = 0;
         long firstOff = -1;
@@ -236,11 +240,38 @@ TEST_F (SchedulerTest, ANoteAcrossTheLoopEndSoundsIntoTheNextPass)
             if (e.event.isNoteOn != 0 && firstOff < 0)
                 ++ons;
             if (e.event.isNoteOn == 0 && firstOff < 0)
-                firstOff = (long) e.block * blockSize + e.event.sampleOffset;
+                firstOff = (long) e.block * c.blockSamples + e.event.sampleOffset;
         }
 
         EXPECT_EQ (ons, 1) << c.what;
         EXPECT_NEAR ((double) firstOff, offSample, 2.0) << c.what;
+    }
+}
+
+TEST_F (SchedulerTest, LoopStartNotesSoundEveryPassWhateverTheBlockEdges)
+{
+    // 1500 samples are exactly 1/16 beat, so every loop end falls on a block
+    // edge; 512 never lines up exactly. Either way the note at beat 0 sounds
+    // once per pass, on the pass's first sample.
+    for (const int blockSamples : { 1500, 512 })
+    {
+        SCOPED_TRACE (blockSamples);
+        SetUp();
+        reprepare (rate, blockSamples);
+        useSong (4.0, { { 0, 0.0, 1.0, 60 }, { 0, 3.0, 2.0, 64 } });
+
+        RenderEventLog log (*processor);
+        processor->setTransportRunning (true);
+        render (3.5 * 4.0 * 24000.0 / rate, [&] (int b) { log.currentBlock = b; });
+
+        std::vector<long> ons;
+        for (const auto& e : log.entries)
+            if (e.event.pitch == 60 && e.event.isNoteOn != 0)
+                ons.push_back ((long) e.block * blockSamples + e.event.sampleOffset);
+
+        ASSERT_EQ (ons.size(), 4u);
+        for (size_t k = 0; k < ons.size(); ++k)
+            EXPECT_NEAR ((double) ons[k], k * 4.0 * 24000.0, 2.0) << k;
     }
 }
 
