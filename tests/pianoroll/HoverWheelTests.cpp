@@ -19,6 +19,22 @@ protected:
         setNotes ({ gestureNote (1.0, 1.0, 55, "do") });
         setTrackNotes (1, { gestureNote (4.0, 1.0, 52) });
     }
+
+    /** Expands a lane of two points (beat 0 at -0.8, beat 4 at 0.8) and returns its area. */
+    juce::Rectangle<float> showTwoPointLane()
+    {
+        editCurrentSong ([] (SequencerSong& s)
+        {
+            auto& lane = s.tracks[0].lanes[1];
+            lane.count = 2;
+            lane.points[0] = { 0.0, -0.8f, 0.0f };
+            lane.points[1] = { 4.0, 0.8f, 0.0f };
+        });
+        tick();
+        roll->setExprMode (1);
+        roll->setExprLaneExpanded (true);
+        return access->laneRect();
+    }
 };
 
 TEST_F (HoverAndWheel, TheCursorFollowsToolAreaAndModifiers)
@@ -67,17 +83,7 @@ TEST_F (HoverAndWheel, TheCursorFollowsToolAreaAndModifiers)
 
 TEST_F (HoverAndWheel, TheExpandedLaneShowsPointsSegmentsAndItsEdge)
 {
-    editCurrentSong ([] (SequencerSong& s)
-    {
-        auto& lane = s.tracks[0].lanes[1];
-        lane.count = 2;
-        lane.points[0] = { 0.0, -0.8f, 0.0f };
-        lane.points[1] = { 4.0, 0.8f, 0.0f };
-    });
-    tick();
-    roll->setExprMode (1);
-    roll->setExprLaneExpanded (true);
-    const auto lane = access->laneRect();
+    const auto lane = showTwoPointLane();
     const juce::Point<float> point { xOf (4.0), roll->laneValueToY (0.8f, true, lane) };
     const juce::Point<float> segment { xOf (2.0), roll->laneValueToY (0.0f, true, lane) };
 
@@ -138,17 +144,7 @@ TEST_F (HoverAndWheel, HoverFieldsRepaintOnlyWhenTheyChange)
 
 TEST_F (HoverAndWheel, NoteAndLaneHoverRepaintOnlyWhenAFieldChanges)
 {
-    editCurrentSong ([] (SequencerSong& s)
-    {
-        auto& lane = s.tracks[0].lanes[1];
-        lane.count = 2;
-        lane.points[0] = { 0.0, -0.8f, 0.0f };
-        lane.points[1] = { 4.0, 0.8f, 0.0f };
-    });
-    tick();
-    roll->setExprMode (1);
-    roll->setExprLaneExpanded (true);
-    const auto laneArea = access->laneRect();
+    const auto laneArea = showTwoPointLane();
     const juce::Point<float> point { xOf (4.0), roll->laneValueToY (0.8f, true, laneArea) };
     const juce::Point<float> segment { xOf (2.0), roll->laneValueToY (0.0f, true, laneArea) };
     const juce::Point<float> edge { xOf (6.0), laneArea.getY() + 2.0f };
