@@ -28,8 +28,9 @@ protected:
     void SetUp() override
     {
         RollFixture::SetUp();
+        // Tests run in parallel processes: a unique name, never a "nonexistent" one two could pick.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("LirrabelMidiImport", "", false);
+                     .getChildFile ("LirrabelMidiImport-" + juce::Uuid().toString());
         folder.createDirectory();
     }
 

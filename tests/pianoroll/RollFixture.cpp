@@ -406,7 +406,7 @@ juce::File RollFixture::writeMidiFile (const juce::String& name, const std::vect
     if (tempFolder == juce::File())
     {
         tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("LirrabelRollTests", "", false);
+                         .getChildFile ("LirrabelRollTests-" + juce::Uuid().toString());
         tempFolder.createDirectory();
     }
 
