@@ -103,7 +103,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             synthesiser.trackBuffers[(size_t) t] = nullptr;
     }
 
-    // 4.
+    // 4. Enabled tracks.
     const auto c = getEnabledTrackCount();
 
     // 5. Fresh content.
@@ -284,7 +284,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             (hostPlaying ? lastPlayingPpq : lastStoppedPpq) = ppq;
     }
 
-    // 11.
+    // 11. Beats per sample and per block.
     const auto beatsPerSample = bpm / 60.0 / sampleRate;
     const auto blockBeats = n * beatsPerSample;
 
@@ -530,11 +530,11 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    // 22.
+    // 22. Display and scheduling state.
     playheadDisplayBeat = patternPos;
     scheduledLastBlock = scheduling;
 
-    // 23.-26. Output stage.
+    // 23. Output stage: effects, buses, master, meters.
     OutputFacts facts;
     facts.n = n;
     facts.c = c;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -139,13 +140,11 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
                 result.clipped = true;
         }
 
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][k] *= lg;
-
         // ceiling / peak * peak can round one float step above the ceiling.
-        if (s.limiterOn)
-            for (int c = 0; c < numChannels; ++c)
-                channels[c][k] = std::clamp (channels[c][k], -limiterCeiling, limiterCeiling);
+        const float limit = s.limiterOn ? limiterCeiling : std::numeric_limits<float>::max();
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][k] = std::clamp (channels[c][k] * lg, -limit, limit);
 
         result.peakLeft = std::max (result.peakLeft, std::abs (channels[0][k]));
         result.peakRight = std::max (result.peakRight, std::abs (channels[numChannels > 1 ? 1 : 0][k]));

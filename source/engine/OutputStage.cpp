@@ -50,7 +50,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     auto mainBus = getBusBuffer (buffer, false, 0);
     const auto mainChannels = mainBus.getNumChannels();
 
-    // 23. Per-track stage.
+    // Per-track stage.
     if (f.useTrackBuffers && n > 0)
     {
         const bool split = getGlobalParameterValue (GlobalParam::auxSplit) >= 0.5f;
@@ -127,7 +127,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
         }
     }
 
-    // 24. Master.
+    // Master.
     MasterBus::Result master;
 
     if (mainChannels > 0 && n > 0)
@@ -148,7 +148,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
         master = masterBus.process (channels.data(), juce::jmin (mainChannels, 2), n, s);
     }
 
-    // 25. Voice meters and count.
+    // Voice meters and count.
     int active = 0;
 
     for (auto* voice : voiceSlots)
@@ -176,7 +176,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
 
     activeVoiceCount = active;
 
-    // 26. Publishing.
+    // Publishing.
     const bool usable = n >= 1 && sampleRate > 1000.0;
     const auto decay = usable ? (float) std::exp (-n / (0.14 * sampleRate)) : 0.85f;
     const auto rmsCoefficient = usable ? (float) (1.0 - std::exp (-n / (0.3 * sampleRate))) : 0.1f;

@@ -16,16 +16,6 @@ namespace
     }
 }
 
-bool TarvikPianoRoll::isTargetNote (int index) const noexcept
-{
-    const int count = workingSong.tracks[activeTrack].count;
-
-    if (index < 0 || index >= count)
-        return false;
-
-    return ! hasSelection() || selected[index];
-}
-
 std::vector<NoteIdentity> TarvikPianoRoll::selectedNoteIdentities() const
 {
     std::vector<NoteIdentity> result;

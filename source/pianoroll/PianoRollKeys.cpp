@@ -46,7 +46,6 @@ bool TarvikPianoRoll::keyPressed (const juce::KeyPress& key)
     if (code == juce::KeyPress::escapeKey)
     {
         clearSelection();
-        repaint();
         return true;
     }
 

@@ -457,8 +457,6 @@ private:
                                    juce::Point<float> p, int pointIndex, int segmentIndex);
 
     // Note commands and the note menu --------------------------------------------
-    /** True for the notes a command works on: the selection, or all when none is selected. */
-    bool isTargetNote (int index) const noexcept;
     /** (start, len, midi) of the selected notes in index order, for reselectNotes. */
     std::vector<NoteIdentity> selectedNoteIdentities() const;
     /** Snapshot, edit of each target note with its index and the pattern span,
