@@ -2,12 +2,12 @@
 // notes as they were at the press on every step, so rounding never builds up;
 // a step whose gesture lost its note, point or segment does nothing.
 
-#include "pianoroll/PianoRollMouseShared.h"
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-using pianoRollMouse::keyColumnWidth;
+using pianoRollGeometry::keyColumnWidth;
 
 void TarvikPianoRoll::mouseDrag (const juce::MouseEvent& e)
 {

@@ -1,12 +1,12 @@
 // What lies under the pointer: notes, other tracks' notes, the region handles;
 // and the clock the double-click rule reads.
 
-#include "pianoroll/PianoRollMouseShared.h"
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-using namespace pianoRollMouse;
+using namespace pianoRollGeometry;
 
 double TarvikPianoRoll::nowMilliseconds() const
 {

@@ -1,11 +1,11 @@
 // Hover feedback with cursors, and the wheel.
 
-#include "pianoroll/PianoRollMouseShared.h"
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-using namespace pianoRollMouse;
+using namespace pianoRollGeometry;
 
 void TarvikPianoRoll::mouseMove (const juce::MouseEvent& e)
 {

@@ -3,6 +3,7 @@
 // Here are its value scales, its pixel mapping, the hit tests for points and
 // curved segments, and its two menus. VEL runs 0..1, the others -1..1.
 
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace
     constexpr float curveHitDistance = 9.5f;
     constexpr float curveMiddleHitDistance = 11.0f;
     constexpr float segmentEndReserve = 7.0f;
-    constexpr float gridLeft = 48.0f;
+    constexpr float gridLeft = pianoRollGeometry::keyColumnWidth;
 
     juce::String modeMenuText (int mode)
     {

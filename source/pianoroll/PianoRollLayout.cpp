@@ -3,18 +3,12 @@
 // scroll bar; the left column holds the keys and the small buttons. Sizes
 // smaller than the fixed bands give empty regions, never negative ones.
 
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-namespace
-{
-    constexpr float keyColumnWidth = 48.0f;
-    constexpr float rulerHeight = 24.0f;
-    constexpr float lyricStripHeight = 20.0f;
-    constexpr float collapsedLaneHeight = 18.0f;
-    constexpr float scrollBarHeight = 14.0f;
-}
+using namespace pianoRollGeometry;
 
 double TarvikPianoRoll::patternSpan() const noexcept
 {

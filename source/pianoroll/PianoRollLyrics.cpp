@@ -2,6 +2,7 @@
 // line written into the region's notes or turned into new ones. Message
 // thread only.
 
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include "pianoroll/LyricProsody.h"
@@ -11,7 +12,7 @@
 
 namespace
 {
-    constexpr float keyColumnWidth = 48.0f;
+    using pianoRollGeometry::keyColumnWidth;
     constexpr double beatTolerance = 1.0e-4;
 
     /** Runs an action on the roll later, when both the roll and the reporting

@@ -2,12 +2,12 @@
 // PianoRollPress.cpp, the drag steps in PianoRollGestures.cpp, the pitch pen
 // in PianoRollPitchPen.cpp.
 
-#include "pianoroll/PianoRollMouseShared.h"
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-using namespace pianoRollMouse;
+using namespace pianoRollGeometry;
 
 void TarvikPianoRoll::mouseUp (const juce::MouseEvent&)
 {

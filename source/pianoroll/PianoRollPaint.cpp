@@ -4,6 +4,7 @@
 // Everything is drawn from the working song and the fields on every paint;
 // nothing is cached and nothing changes.
 
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/PianoRollPaintFrame.h"
 #include "pianoroll/PianoRollPaintText.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-    constexpr float keyWidth = 48.0f;
+    constexpr float keyWidth = pianoRollGeometry::keyColumnWidth;
 
     using rollpaint::argb;
     using rollpaint::fillColumn;
@@ -107,7 +108,7 @@ void TarvikPianoRoll::paint (juce::Graphics& g)
 //==============================================================================
 void TarvikPianoRoll::paintCorner (juce::Graphics& g) const
 {
-    const juce::Rectangle<float> box (0.0f, 0.0f, keyWidth, 24.0f);
+    const juce::Rectangle<float> box (0.0f, 0.0f, keyWidth, pianoRollGeometry::rulerHeight);
     g.setColour (argb (0xff171c25));
     g.fillRect (box);
 

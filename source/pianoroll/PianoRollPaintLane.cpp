@@ -2,6 +2,7 @@
 // automation lane of the lane mode with its guides, curve, points, badge and
 // playhead; collapsed, one line of text.
 
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/PianoRollPaintFrame.h"
 #include "pianoroll/PianoRollPaintText.h"
 
@@ -31,7 +32,7 @@ void TarvikPianoRoll::paintExprLane (juce::Graphics& g, const PaintFrame& f) con
     const float width = (float) getWidth();
 
     g.setColour (argb (0xff161b24));
-    g.fillRect (juce::Rectangle<float> (0.0f, lane.getY(), 48.0f, lane.getHeight()));
+    g.fillRect (juce::Rectangle<float> (0.0f, lane.getY(), pianoRollGeometry::keyColumnWidth, lane.getHeight()));
     // The collapsed lane lights up under the pointer; the border lines stay on top.
     g.setColour (argb (! showExprLane && laneHover ? 0xff161e2a : 0xff0c1016));
     g.fillRect (lane);
@@ -63,14 +64,14 @@ void TarvikPianoRoll::paintExpandedLane (juce::Graphics& g, const PaintFrame& f)
 
     g.setColour (argb (0xff7c8a9e));
     g.setFont (juce::Font (8.5f, juce::Font::plain));
-    g.drawText (laneRangeText (mode), juce::Rectangle<float> (0.0f, lane.getY() + 18.0f, 48.0f, 16.0f).reduced (2.0f),
+    g.drawText (laneRangeText (mode), juce::Rectangle<float> (0.0f, lane.getY() + 18.0f, pianoRollGeometry::keyColumnWidth, 16.0f).reduced (2.0f),
                 juce::Justification::centred, true);
 
     if (count > 0)
     {
         g.setColour (tc.withAlpha (0.85f));
         g.setFont (juce::Font (8.0f, juce::Font::bold));
-        g.drawText (juce::String (count) + " pts", juce::Rectangle<float> (0.0f, lane.getY() + 34.0f, 48.0f, 14.0f),
+        g.drawText (juce::String (count) + " pts", juce::Rectangle<float> (0.0f, lane.getY() + 34.0f, pianoRollGeometry::keyColumnWidth, 14.0f),
                     juce::Justification::centred, true);
     }
 

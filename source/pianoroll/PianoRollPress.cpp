@@ -2,12 +2,12 @@
 // tool. Modifiers are always read from the event: the global modifier state
 // lags behind it.
 
-#include "pianoroll/PianoRollMouseShared.h"
+#include "pianoroll/PianoRollGeometry.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <cmath>
 
-using namespace pianoRollMouse;
+using namespace pianoRollGeometry;
 
 void TarvikPianoRoll::mouseDown (const juce::MouseEvent& e)
 {

@@ -157,6 +157,6 @@ float TarvikPianoRoll::rowHeight() const noexcept
 int TarvikPianoRoll::yToPitch (float y) const noexcept
 {
     const int rows = visibleRowCount();
-    const int row = (int) std::floor ((y - 24.0f) / juce::jmax (1.0f, rowHeight()));
+    const int row = (int) std::floor ((y - gridRect().getY()) / juce::jmax (1.0f, rowHeight()));
     return rowToPitch (juce::jlimit (0, juce::jmax (0, rows - 1), row));
 }

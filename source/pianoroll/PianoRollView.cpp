@@ -378,11 +378,12 @@ void TarvikPianoRoll::zoomVertically (int rowDelta, float anchorY)
     if (isFoldRowMode() || rowDelta == 0)
         return;
 
-    const float gridHeight = gridRect().getHeight();
+    const auto grid = gridRect();
+    const float gridHeight = grid.getHeight();
     double f = 0.5;
 
-    if (anchorY >= 24.0f && gridHeight > 1.0f && anchorY <= 24.0f + gridHeight)
-        f = (anchorY - 24.0f) / gridHeight;
+    if (anchorY >= grid.getY() && gridHeight > 1.0f && anchorY <= grid.getBottom())
+        f = (anchorY - grid.getY()) / gridHeight;
 
     if (isScaleRowMode())
     {
