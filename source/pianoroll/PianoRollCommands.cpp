@@ -16,18 +16,6 @@ namespace
     }
 }
 
-std::vector<NoteIdentity> TarvikPianoRoll::selectedNoteIdentities() const
-{
-    std::vector<NoteIdentity> result;
-    const auto& track = workingSong.tracks[activeTrack];
-
-    for (int i = 0; i < track.count; ++i)
-        if (selected[i])
-            result.push_back ({ track.notes[i].start, track.notes[i].len, (int) track.notes[i].midi });
-
-    return result;
-}
-
 //==============================================================================
 bool TarvikPianoRoll::editTargetNotes (const std::function<void (Note&, int index, double span)>& edit)
 {

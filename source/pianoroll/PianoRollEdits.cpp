@@ -2,20 +2,6 @@
 
 // Edits of the selected notes that commit at once.
 
-namespace
-{
-std::vector<NoteIdentity> selectedIdentities (const TrackNotes& track, const bool* selected)
-{
-    std::vector<NoteIdentity> result;
-
-    for (int i = 0; i < track.count; ++i)
-        if (selected[i])
-            result.push_back ({ track.notes[i].start, track.notes[i].len, (int) track.notes[i].midi });
-
-    return result;
-}
-} // namespace
-
 bool TarvikPianoRoll::moveSelectedNotes (double beats)
 {
     if (! hasSelection() || ! std::isfinite (beats) || std::abs (beats) < 1.0e-5)
@@ -50,7 +36,7 @@ bool TarvikPianoRoll::moveSelectedNotes (double beats)
         if (selected[i])
             track.notes[i].start += d;
 
-    const auto moved = selectedIdentities (track, selected);
+    const auto moved = selectedNoteIdentities();
     commitNotes();
     reselectNotes (moved);
     return true;
@@ -121,7 +107,7 @@ bool TarvikPianoRoll::transposeSelectedNotes (int steps)
             note.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi, note.midi + s);
     }
 
-    const auto moved = selectedIdentities (track, selected);
+    const auto moved = selectedNoteIdentities();
     commitNotes();
     reselectNotes (moved);
     return true;

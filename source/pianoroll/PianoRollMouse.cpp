@@ -68,13 +68,7 @@ void TarvikPianoRoll::mouseUp (const juce::MouseEvent&)
 
             if (dragChanged)
             {
-                std::vector<NoteIdentity> records;
-                const auto& track = workingSong.tracks[activeTrack];
-
-                for (int i = 0; i < track.count; ++i)
-                    if (selected[i])
-                        records.push_back ({ track.notes[i].start, track.notes[i].len, (int) track.notes[i].midi });
-
+                const auto records = selectedNoteIdentities();
                 pushDragSnapshot();
                 commitNotes();
                 reselectNotes (records);
