@@ -1,4 +1,4 @@
-#include "model/TarvikAudioProcessor.h"
+#include "../tests/support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,11 +37,7 @@ namespace
 
         p->setCurrentPatternSong (*song);
 
-        auto set = [&] (const juce::String& id, float v)
-        {
-            if (auto* parameter = p->getValueTreeState().getParameter (id))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-        };
+        auto set = [&] (const juce::String& id, float v) { setParameterValue (*p, id, v); };
 
         const float machines[3] = { 6.0f, 8.0f, 9.0f };
 

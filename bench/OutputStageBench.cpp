@@ -8,12 +8,6 @@
 
 namespace
 {
-    void setParameter (TarvikAudioProcessor& p, const juce::String& id, float v)
-    {
-        if (auto* parameter = p.getValueTreeState().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-    }
-
     // The output stage alone: three active tracks with their effects bypassed,
     // all three own buses enabled, metronome and limiter on. A few full blocks
     // fill the track buffers with singing first; the stage then runs on them
@@ -49,9 +43,9 @@ namespace
         p->setCurrentPatternSong (*song);
 
         for (int t = 0; t < 3; ++t)
-            setParameter (*p, trackParameterId (t, TrackParam::fxBypass), 1.0f);
+            setParameterValue (*p, trackParameterId (t, TrackParam::fxBypass), 1.0f);
 
-        setParameter (*p, globalParameterId (GlobalParam::masterLim), 1.0f);
+        setParameterValue (*p, globalParameterId (GlobalParam::masterLim), 1.0f);
         p->metronomeEnabled = true;
         p->setRateAndBufferSizeDetails (rate, blockSize);
         p->prepareToPlay (rate, blockSize);

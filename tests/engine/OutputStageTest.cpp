@@ -54,9 +54,7 @@ namespace
 
         void set (const juce::String& id, float value)
         {
-            auto* parameter = processor->getValueTreeState().getParameter (id);
-            ASSERT_NE (parameter, nullptr) << id;
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            ASSERT_TRUE (setParameterValue (*processor, id, value)) << id;
         }
 
         juce::AudioBuffer<float>& track (int t) { return TarvikAudioProcessorTestAccess::trackBuffer (*processor, t); }

@@ -194,17 +194,6 @@ namespace blockProbe
         return writer->writeFromFloatArrays (channels, 2, (int) s.left.size());
     }
 
-    inline bool setParameter (TarvikAudioProcessor& p, const juce::String& id, float value)
-    {
-        auto* parameter = p.getValueTreeState().getParameter (id);
-
-        if (parameter == nullptr)
-            return false;
-
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        return true;
-    }
-
     inline int run (int argc, const char* const* argv)
     {
         Options o;
@@ -248,14 +237,14 @@ namespace blockProbe
             for (int t = 0; t < o.tracks; ++t)
                 for (auto index : { TrackParam::eqOn, TrackParam::postEqOn, TrackParam::distOn, TrackParam::compOn,
                                     TrackParam::limOn, TrackParam::modOn, TrackParam::dlyOn, TrackParam::revOn })
-                    setParameter (*p, trackParameterId (t, index), 1.0f);
+                    setParameterValue (*p, trackParameterId (t, index), 1.0f);
 
         for (const auto& s : o.sets)
         {
             const auto id = s.upToFirstOccurrenceOf ("=", false, false).trim();
             const auto value = s.fromFirstOccurrenceOf ("=", false, false).trim().getFloatValue();
 
-            if (! setParameter (*p, id, value))
+            if (! setParameterValue (*p, id, value))
             {
                 std::fprintf (stderr, "LirrabelRenderProbe: unknown parameter %s\n", id.toRawUTF8());
                 return 2;

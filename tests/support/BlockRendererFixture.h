@@ -74,9 +74,7 @@ protected:
 
     static void set (TarvikAudioProcessor& p, const juce::String& id, float value)
     {
-        auto* parameter = p.getValueTreeState().getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ASSERT_TRUE (setParameterValue (p, id, value)) << id;
     }
 
     /** Replaces the current pattern with these notes (no region, no chain flag). */

@@ -8,6 +8,18 @@
 
 #include <vector>
 
+/** Sets a parameter by its ID in its own units, as a host would; false for an unknown ID. */
+inline bool setParameterValue (TarvikAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.getValueTreeState().getParameter (id);
+
+    if (parameter == nullptr)
+        return false;
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    return true;
+}
+
 struct TarvikAudioProcessorTestAccess
 {
     static void setOfflineRender (TarvikAudioProcessor& p, bool on) noexcept { p.offlineRender = on; }
