@@ -521,11 +521,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         {
             // An empty block still delivers its messages.
             segmentMidi.clear();
-
-            for (const auto metadata : *source)
-                if (isShortMessage (metadata.numBytes))
-                    segmentMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-
+            addShortMessages (segmentMidi, *source);
             synthesiser.renderNextBlock (buffer, segmentMidi, 0, 0);
         }
     }

@@ -5,6 +5,7 @@
 #include "model/SongModel.h"
 #include "engine/EngineRecords.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -31,6 +32,14 @@ namespace blockSupport
     // Channel and real-time messages. JUCE allocates to hand anything longer
     // (SysEx) to the synthesiser, which has no use for it, so it is left out.
     inline bool isShortMessage (int numBytes) noexcept { return numBytes >= 1 && numBytes <= 3; }
+
+    /** Appends from's channel and real-time messages to to, at their own positions. */
+    inline void addShortMessages (juce::MidiBuffer& to, const juce::MidiBuffer& from) noexcept
+    {
+        for (const auto metadata : from)
+            if (isShortMessage (metadata.numBytes))
+                to.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
 
     inline bool isStopMessage (const juce::uint8* data, int numBytes) noexcept
     {

@@ -198,10 +198,7 @@ void TarvikAudioProcessor::handleLiveMidiEvents (const juce::MidiBuffer& incomin
             // Long messages are left out here too: they could outgrow the
             // buffer's reserved space, and nothing downstream plays them.
             mergedMidi.clear();
-
-            for (const auto metadata : incoming)
-                if (blockSupport::isShortMessage (metadata.numBytes))
-                    mergedMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            blockSupport::addShortMessages (mergedMidi, incoming);
 
             merged = true;
         }
