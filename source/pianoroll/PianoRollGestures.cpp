@@ -154,16 +154,9 @@ void TarvikPianoRoll::dragPan (juce::Point<float> p)
     const int steps = (int) std::lround ((p.y - panPressY) / juce::jmax (1.0f, rowHeight()));
 
     if (isScaleRowMode())
-    {
-        const int n = (int) scaleRows.size();
-        const int first = juce::jlimit (0, juce::jmax (0, n - juce::jmin (n, visibleNotesCount)),
-                                        panPressScaleStart + steps);
-        lowestMidiNote = scaleRows[(size_t) first];
-    }
+        showScaleRowsFrom (panPressScaleStart + steps);
     else if (! isFoldRowMode())
-    {
-        lowestMidiNote = juce::jlimit (24, 108 - visibleNotesCount, panPressLowestNote + steps);
-    }
+        showChromaticRowsFrom (panPressLowestNote + steps);
 
     updateScrollBar();
 }

@@ -207,16 +207,9 @@ void TarvikPianoRoll::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
             return;
 
         if (isScaleRowMode())
-        {
-            const int n = (int) scaleRows.size();
-            const int first = juce::jlimit (0, juce::jmax (0, n - juce::jmin (n, visibleNotesCount)),
-                                            scaleWindowStart() + s);
-            lowestMidiNote = scaleRows[(size_t) first];
-        }
+            showScaleRowsFrom (scaleWindowStart() + s);
         else
-        {
-            lowestMidiNote = juce::jlimit (24, 108 - visibleNotesCount, lowestMidiNote + s);
-        }
+            showChromaticRowsFrom (lowestMidiNote + s);
 
         storeViewState();
         repaint();

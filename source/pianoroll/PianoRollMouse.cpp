@@ -155,13 +155,12 @@ void TarvikPianoRoll::finishZoomBox()
             const int kh = nearestScaleRowIndex (high);
             const int most = juce::jmax (1, juce::jmin (n, 48));
             visibleNotesCount = juce::jlimit (juce::jmin (6, most), most, kh - kl + 1);
-            lowestMidiNote = scaleRows[(size_t) juce::jmin (juce::jmax (0, n - juce::jmin (n, visibleNotesCount)),
-                                                            juce::jmax (kl, 0))];
+            showScaleRowsFrom (kl);
         }
         else
         {
             visibleNotesCount = juce::jlimit (6, 48, high - low + 1);
-            lowestMidiNote = juce::jlimit (24, 108 - visibleNotesCount, low);
+            showChromaticRowsFrom (low);
         }
     }
 

@@ -81,6 +81,19 @@ int TarvikPianoRoll::scaleWindowStart() const noexcept
     return juce::jmin (juce::jmax (0, n - shown), first);
 }
 
+void TarvikPianoRoll::showScaleRowsFrom (int scaleRowIndex) noexcept
+{
+    const int n = (int) scaleRows.size();
+
+    if (n > 0)
+        lowestMidiNote = scaleRows[(size_t) juce::jlimit (0, juce::jmax (0, n - juce::jmin (n, visibleNotesCount)), scaleRowIndex)];
+}
+
+void TarvikPianoRoll::showChromaticRowsFrom (int lowestNote) noexcept
+{
+    lowestMidiNote = juce::jlimit (minNoteMidi, maxNoteMidi - visibleNotesCount, lowestNote);
+}
+
 int TarvikPianoRoll::nearestScaleRowIndex (int midi) const noexcept
 {
     int best = 0;

@@ -394,16 +394,13 @@ void TarvikPianoRoll::zoomVertically (int rowDelta, float anchorY)
         const int most = juce::jmax (1, juce::jmin (n, 48));
         visibleNotesCount = juce::jlimit (juce::jmin (6, most), most, visibleNotesCount + rowDelta);
         const int shownAfter = juce::jmin (n, visibleNotesCount);
-        const int newStart = juce::jlimit (0, juce::jmax (0, n - shownAfter),
-                                           (int) (start + keep - std::lround (shownAfter * (1.0 - f))));
-        lowestMidiNote = scaleRows[(size_t) newStart];
+        showScaleRowsFrom ((int) (start + keep - std::lround (shownAfter * (1.0 - f))));
     }
     else
     {
         const long keep = std::lround (visibleNotesCount * (1.0 - f));
         visibleNotesCount = juce::jlimit (6, 48, visibleNotesCount + rowDelta);
-        lowestMidiNote = juce::jlimit (24, 108 - visibleNotesCount,
-                                       (int) (lowestMidiNote + keep - std::lround (visibleNotesCount * (1.0 - f))));
+        showChromaticRowsFrom ((int) (lowestMidiNote + keep - std::lround (visibleNotesCount * (1.0 - f))));
     }
 
     storeViewState();

@@ -403,6 +403,10 @@ private:
     int visibleRowCount() const noexcept;
     int nearestScaleRowIndex (int midi) const noexcept;
     int scaleWindowStart() const noexcept;
+    /** Scale rows: the view starts at this scale row, limited so the rows stay filled. */
+    void showScaleRowsFrom (int scaleRowIndex) noexcept;
+    /** Chromatic rows: the lowest shown note, limited to 24..108 less the shown rows. */
+    void showChromaticRowsFrom (int lowestNote) noexcept;
     juce::Rectangle<float> noteRect (const Note& note) const noexcept;
     bool isFoldRowMode() const noexcept;
 
