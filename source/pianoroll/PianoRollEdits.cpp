@@ -8,24 +8,12 @@ bool TarvikPianoRoll::moveSelectedNotes (double beats)
         return false;
 
     auto& track = workingSong.tracks[activeTrack];
-    const double span = patternSpan();
-    double lowest = -1.0e300;
-    double highest = 1.0e300;
+    const auto limits = selectionLimits (track.notes, track.count);
 
-    for (int i = 0; i < track.count; ++i)
-    {
-        if (! selected[i])
-            continue;
-
-        const auto& n = track.notes[i];
-        lowest = juce::jmax (lowest, -n.start);
-        highest = juce::jmin (highest, juce::jmax (0.0, span - n.len) - n.start);
-    }
-
-    if (lowest > highest)
+    if (limits.lowestShift > limits.highestShift)
         return false;
 
-    const double d = juce::jlimit (lowest, highest, beats);
+    const double d = juce::jlimit (limits.lowestShift, limits.highestShift, beats);
 
     if (std::abs (d) < 1.0e-5)
         return false;
@@ -50,44 +38,10 @@ bool TarvikPianoRoll::transposeSelectedNotes (int steps)
     auto& track = workingSong.tracks[activeTrack];
     const bool diatonic = ! foldMode && workingSong.scType != 0 && ! scaleRows.empty()
                           && std::abs (steps) == 1;
-    int s = steps;
-
-    if (diatonic)
-    {
-        const int n = (int) scaleRows.size();
-        int lowest = -1000000;
-        int highest = 1000000;
-
-        for (int i = 0; i < track.count; ++i)
-        {
-            if (! selected[i])
-                continue;
-
-            const int k = nearestScaleRowIndex (track.notes[i].midi);
-            lowest = juce::jmax (lowest, -k);
-            highest = juce::jmin (highest, n - 1 - k);
-        }
-
-        s = lowest > highest ? 0 : juce::jlimit (lowest, highest, s);
-    }
-    else
-    {
-        int lowestMidi = maxNoteMidi;
-        int highestMidi = minNoteMidi;
-
-        for (int i = 0; i < track.count; ++i)
-        {
-            if (! selected[i])
-                continue;
-
-            lowestMidi = juce::jmin (lowestMidi, (int) track.notes[i].midi);
-            highestMidi = juce::jmax (highestMidi, (int) track.notes[i].midi);
-        }
-
-        const int down = minNoteMidi - lowestMidi;
-        const int up = maxNoteMidi - highestMidi;
-        s = down > up ? 0 : juce::jlimit (down, up, s);
-    }
+    const auto limits = selectionLimits (track.notes, track.count);
+    const int down = diatonic ? limits.lowestRowStep : limits.lowestPitchStep;
+    const int up = diatonic ? limits.highestRowStep : limits.highestPitchStep;
+    const int s = down > up ? 0 : juce::jlimit (down, up, steps);
 
     if (s == 0)
         return false;

@@ -224,42 +224,21 @@ void TarvikPianoRoll::dragNotes (juce::Point<float> p, const juce::ModifierKeys&
         if (snapping)
             d = std::round (d / g) * g;
 
-        double lowest = -1.0e300, highest = 1.0e300;
-        int pitchLow = -1000, pitchHigh = 1000;
-        int rowLow = -1000, rowHigh = 1000;
         const bool scaleMode = isScaleRowMode();
         const bool foldRowsShown = isFoldRowMode();
         const int n = (int) scaleRows.size();
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (! selected[i])
-                continue;
-
-            const auto& o = dragOrigin[i];
-            lowest = juce::jmax (lowest, -o.start);
-            highest = juce::jmin (highest, juce::jmax (0.0, span - o.len) - o.start);
-            pitchLow = juce::jmax (pitchLow, minNoteMidi - (int) o.midi);
-            pitchHigh = juce::jmin (pitchHigh, maxNoteMidi - (int) o.midi);
-
-            if (scaleMode)
-            {
-                const int k = nearestScaleRowIndex (o.midi);
-                rowLow = juce::jmax (rowLow, -k);
-                rowHigh = juce::jmin (rowHigh, n - 1 - k);
-            }
-        }
+        const auto limits = selectionLimits (dragOrigin, count);
 
         // When the limits cross, the lower one wins.
-        d = juce::jmax (lowest, juce::jmin (highest, d));
+        d = juce::jmax (limits.lowestShift, juce::jmin (limits.highestShift, d));
 
         int step = 0;
 
         if (scaleMode)
-            step = juce::jmax (rowLow, juce::jmin (rowHigh, nearestScaleRowIndex (yToPitch (p.y))
-                                                              - nearestScaleRowIndex (dragPressPitch)));
+            step = juce::jmax (limits.lowestRowStep, juce::jmin (limits.highestRowStep, nearestScaleRowIndex (yToPitch (p.y))
+                                                                                      - nearestScaleRowIndex (dragPressPitch)));
         else if (! foldRowsShown)
-            step = juce::jmax (pitchLow, juce::jmin (pitchHigh, yToPitch (p.y) - dragPressPitch));
+            step = juce::jmax (limits.lowestPitchStep, juce::jmin (limits.highestPitchStep, yToPitch (p.y) - dragPressPitch));
 
         for (int i = 0; i < count; ++i)
         {

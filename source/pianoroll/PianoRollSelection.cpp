@@ -52,3 +52,31 @@ std::vector<NoteIdentity> TarvikPianoRoll::selectedNoteIdentities() const
 
     return result;
 }
+
+TarvikPianoRoll::SelectionLimits TarvikPianoRoll::selectionLimits (const Note* notes, int count) const noexcept
+{
+    SelectionLimits limits;
+    const double span = patternSpan();
+    const int rows = (int) scaleRows.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! selected[i])
+            continue;
+
+        const auto& n = notes[i];
+        limits.lowestShift = juce::jmax (limits.lowestShift, -n.start);
+        limits.highestShift = juce::jmin (limits.highestShift, juce::jmax (0.0, span - n.len) - n.start);
+        limits.lowestPitchStep = juce::jmax (limits.lowestPitchStep, minNoteMidi - (int) n.midi);
+        limits.highestPitchStep = juce::jmin (limits.highestPitchStep, maxNoteMidi - (int) n.midi);
+
+        if (rows > 0)
+        {
+            const int k = nearestScaleRowIndex (n.midi);
+            limits.lowestRowStep = juce::jmax (limits.lowestRowStep, -k);
+            limits.highestRowStep = juce::jmin (limits.highestRowStep, rows - 1 - k);
+        }
+    }
+
+    return limits;
+}

@@ -134,6 +134,17 @@ public:
     bool hasSelection() const noexcept;
     void selectAll();
 
+    /** How far the selected notes of an array can move and keep their beats in the
+        pattern, their pitches in 24..108 and their scale rows in the scale. */
+    struct SelectionLimits
+    {
+        double lowestShift = -1.0e300, highestShift = 1.0e300;
+        int lowestPitchStep = -1000000, highestPitchStep = 1000000;
+        int lowestRowStep = -1000000, highestRowStep = 1000000;
+    };
+
+    SelectionLimits selectionLimits (const Note* notes, int count) const noexcept;
+
     // Edits of the active track; each returns true when something changed
     bool moveSelectedNotes (double beats);
     bool transposeSelectedNotes (int steps);
