@@ -164,7 +164,7 @@ void TarvikPianoRoll::dragPan (juce::Point<float> p)
 void TarvikPianoRoll::dragLane (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& lane = activeLane();
-    const int count = juce::jlimit (0, maxAutomationPoints, (int) lane.count);
+    const int count = lanePointCount (lane);
 
     if (dragMode == 12)
     {

@@ -84,3 +84,38 @@ bool matchesNoteIdentity (const Note& note, const NoteIdentity& identity) noexce
         && std::abs (note.start - identity.start) < tolerance
         && std::abs (note.len - identity.len) < tolerance;
 }
+
+int lanePointCount (const AutomationLane& lane) noexcept
+{
+    return juce::jlimit (0, maxAutomationPoints, (int) lane.count);
+}
+
+void removeLanePoint (AutomationLane& lane, int index) noexcept
+{
+    const int count = lanePointCount (lane);
+
+    if (index < 0 || index >= count)
+        return;
+
+    for (int i = index; i + 1 < count; ++i)
+        lane.points[i] = lane.points[i + 1];
+
+    lane.count = count - 1;
+}
+
+bool insertLanePoint (AutomationLane& lane, int index, AutomationPoint point) noexcept
+{
+    const int count = lanePointCount (lane);
+
+    if (count >= maxAutomationPoints)
+        return false;
+
+    const int at = juce::jlimit (0, count, index);
+
+    for (int i = count; i > at; --i)
+        lane.points[i] = lane.points[i - 1];
+
+    lane.points[at] = point;
+    lane.count = count + 1;
+    return true;
+}

@@ -30,6 +30,16 @@ struct NoteIdentity
 /** True when the note has this pitch and its start and length lie within 1e-4. */
 bool matchesNoteIdentity (const Note& note, const NoteIdentity& identity) noexcept;
 
+/** The points in use, whatever the stored count says. */
+int lanePointCount (const AutomationLane& lane) noexcept;
+
+/** Removes point index; the later points move down. Nothing for an index outside the points. */
+void removeLanePoint (AutomationLane& lane, int index) noexcept;
+
+/** Inserts a point at index (limited to 0..count), the later points moving up;
+    false, and nothing changed, when the lane is full. */
+bool insertLanePoint (AutomationLane& lane, int index, AutomationPoint point) noexcept;
+
 /** Track 0 teal, track 1 orange, anything else violet. */
 juce::Colour trackColour (int track) noexcept;
 

@@ -42,10 +42,6 @@ namespace
         return (percent > 0 ? "+" : "") + juce::String ((int) percent) + "%";
     }
 
-    int pointCount (const AutomationLane& lane) noexcept
-    {
-        return juce::jlimit (0, maxAutomationPoints, (int) lane.count);
-    }
 }
 
 //==============================================================================
@@ -107,7 +103,7 @@ int TarvikPianoRoll::lanePointAt (juce::Point<float> p) const noexcept
     int best = -1;
     double bestDistance = 0.0;
 
-    for (int i = 0; i < pointCount (lane); ++i)
+    for (int i = 0; i < lanePointCount (lane); ++i)
     {
         const auto& point = lane.points[i];
         const double dx = p.x - (gridLeft + (point.beat - viewStartBeat) * ppb);
@@ -134,7 +130,7 @@ int TarvikPianoRoll::laneSegmentAt (juce::Point<float> p) const noexcept
         return -1;
 
     const auto& lane = activeLane();
-    const int count = pointCount (lane);
+    const int count = lanePointCount (lane);
 
     if (count < 2)
         return -1;
@@ -191,13 +187,13 @@ juce::PopupMenu TarvikPianoRoll::buildExprModeMenu() const
     {
         auto text = modeMenuText (mode);
 
-        if (pointCount (getAutomationLane (track, mode)) > 0)
+        if (lanePointCount (getAutomationLane (track, mode)) > 0)
             text += marker;
 
         menu.addItem (mode + 1, text, true, mode == current);
     }
 
-    if (pointCount (getAutomationLane (track, current)) > 0)
+    if (lanePointCount (getAutomationLane (track, current)) > 0)
     {
         menu.addSeparator();
         menu.addItem (10, "Clear Active Automation Lane");
@@ -251,7 +247,7 @@ void TarvikPianoRoll::handleExprModeMenuResult (int id, int patternAtOpen)
 //==============================================================================
 juce::PopupMenu TarvikPianoRoll::buildAutoLaneContextMenu (int track, int lane, int pointIndex, int segmentIndex) const
 {
-    const int count = pointCount (getAutomationLane (workingSong.tracks[track], lane));
+    const int count = lanePointCount (getAutomationLane (workingSong.tracks[track], lane));
     juce::PopupMenu menu;
     menu.addSectionHeader ("AUTOMATION CURVE");
 
@@ -309,7 +305,7 @@ void TarvikPianoRoll::handleAutoLaneMenuResult (int id, int patternAtOpen, int t
 
     auto& lane = getAutomationLane (workingSong.tracks[juce::jlimit (0, numTracks - 1, track)], laneIndex);
     const bool bipolar = laneIndex > 0;
-    const int count = pointCount (lane);
+    const int count = lanePointCount (lane);
 
     switch (id)
     {
@@ -317,11 +313,7 @@ void TarvikPianoRoll::handleAutoLaneMenuResult (int id, int patternAtOpen, int t
             if (pointIndex >= 0 && pointIndex < count)
             {
                 pushUndoSnapshot();
-
-                for (int i = pointIndex; i + 1 < count; ++i)
-                    lane.points[i] = lane.points[i + 1];
-
-                lane.count = juce::jmax (0, count - 1);
+                removeLanePoint (lane, pointIndex);
                 commitNotes();
             }
             break;
@@ -339,11 +331,7 @@ void TarvikPianoRoll::handleAutoLaneMenuResult (int id, int patternAtOpen, int t
             if (count < maxAutomationPoints)
             {
                 pushUndoSnapshot();
-                auto& point = lane.points[count];
-                point.beat = xToBeat (p.x, false);
-                point.value = laneYToValue (p.y, bipolar, laneRect());
-                point.curve = 0.0f;
-                lane.count = count + 1;
+                insertLanePoint (lane, count, { xToBeat (p.x, false), laneYToValue (p.y, bipolar, laneRect()), 0.0f });
                 sanitiseAutomationLane (lane, bipolar, workingSong.loopLengthBeats);
                 commitNotes();
             }

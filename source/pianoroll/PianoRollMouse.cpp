@@ -109,7 +109,7 @@ void TarvikPianoRoll::followPressCreated() noexcept
     {
         const auto& lane = activeLane();
 
-        if (laneDragPoint >= 0 && laneDragPoint < juce::jlimit (0, maxAutomationPoints, (int) lane.count))
+        if (laneDragPoint >= 0 && laneDragPoint < lanePointCount (lane))
             pressCreatedPointBeat = lane.points[laneDragPoint].beat;
     }
 
@@ -227,7 +227,7 @@ void TarvikPianoRoll::mouseDoubleClick (const juce::MouseEvent& e)
     if (showExprLane && p.x >= keyColumnWidth && laneRect().contains (p))
     {
         auto& lane = activeLane();
-        const int count = juce::jlimit (0, maxAutomationPoints, (int) lane.count);
+        const int count = lanePointCount (lane);
         const int point = lanePointAt (p);
 
         if (point >= 0)
@@ -239,11 +239,7 @@ void TarvikPianoRoll::mouseDoubleClick (const juce::MouseEvent& e)
             dragMode = 0;
             laneDragPoint = -1;
             pushUndoSnapshot();
-
-            for (int i = point; i + 1 < count; ++i)
-                lane.points[i] = lane.points[i + 1];
-
-            lane.count = count - 1;
+            removeLanePoint (lane, point);
             commitNotes();
             return;
         }
@@ -263,8 +259,7 @@ void TarvikPianoRoll::mouseDoubleClick (const juce::MouseEvent& e)
         {
             const bool bipolar = getLaneMode() > 0;
             pushUndoSnapshot();
-            lane.points[count] = { xToBeat (p.x, e.mods.isAltDown()), laneYToValue (p.y, bipolar, laneRect()), 0.0f };
-            lane.count = count + 1;
+            insertLanePoint (lane, count, { xToBeat (p.x, e.mods.isAltDown()), laneYToValue (p.y, bipolar, laneRect()), 0.0f });
             sanitiseAutomationLane (lane, bipolar, workingSong.loopLengthBeats);
             commitNotes();
         }

@@ -14,11 +14,6 @@ namespace
     using rollpaint::fillColumn;
     using rollpaint::fillRow;
 
-    int pointCount (const AutomationLane& lane) noexcept
-    {
-        return juce::jlimit (0, maxAutomationPoints, (int) lane.count);
-    }
-
     /** lo..hi, or lo when the range is empty: a lane too small for the badge keeps it at its left. */
     float clampLow (float lo, float hi, float v) noexcept
     {
@@ -57,7 +52,7 @@ void TarvikPianoRoll::paintExpandedLane (juce::Graphics& g, const PaintFrame& f)
     const int mode = getLaneMode();
     const bool bipolar = mode > 0;
     const auto& points = getAutomationLane (workingSong.tracks[f.track], mode);
-    const int count = pointCount (points);
+    const int count = lanePointCount (points);
     const auto tc = f.colour;
 
     auto yOf = [&] (float value) { return laneValueToY (value, bipolar, lane); };
@@ -294,11 +289,11 @@ void TarvikPianoRoll::paintCollapsedLane (juce::Graphics& g, const PaintFrame& f
     const auto lane = f.lane;
     const int mode = getLaneMode();
     const auto& track = workingSong.tracks[f.track];
-    const int modePoints = pointCount (getAutomationLane (track, mode));
+    const int modePoints = lanePointCount (getAutomationLane (track, mode));
     int total = 0;
 
     for (int l = 0; l < numAutomationLanes; ++l)
-        total += pointCount (getAutomationLane (track, l));
+        total += lanePointCount (getAutomationLane (track, l));
 
     g.setColour (laneHover ? argb (0xffb6c6dc) : (total == 0 ? argb (0xff7c8ba2) : f.colour.withAlpha (0.9f)));
     g.setFont (juce::Font (10.2f, total > 0 ? juce::Font::bold : juce::Font::plain));

@@ -156,7 +156,7 @@ void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys&
     }
 
     auto& lane = activeLane();
-    const int count = juce::jlimit (0, maxAutomationPoints, (int) lane.count);
+    const int count = lanePointCount (lane);
     const int point = lanePointAt (p);
     const int segment = laneSegmentAt (p);
     const bool bipolar = getLaneMode() > 0;
@@ -188,11 +188,7 @@ void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys&
             }
         }
 
-        for (int i = count; i > at; --i)
-            lane.points[i] = lane.points[i - 1];
-
-        lane.points[at] = { beat, laneYToValue (p.y, bipolar, laneRect()), 0.0f };
-        lane.count = count + 1;
+        insertLanePoint (lane, at, { beat, laneYToValue (p.y, bipolar, laneRect()), 0.0f });
         laneDragPoint = at;
         dragMode = 12;
 
@@ -240,11 +236,7 @@ void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys&
     }
 
     pushUndoSnapshot();
-
-    for (int i = point; i + 1 < count; ++i)
-        lane.points[i] = lane.points[i + 1];
-
-    lane.count = count - 1;
+    removeLanePoint (lane, point);
     commitNotes();
 }
 
