@@ -14,6 +14,7 @@
 // which the limiter worked), clipLatch, and peak=, rms= and nonfinite= per file.
 
 #include "support/ProcessorTestAccess.h"
+#include "support/WavWriting.h"
 
 #include "model/TarvikAudioProcessor.h"
 
@@ -177,21 +178,8 @@ namespace blockProbe
 
     inline bool write (const juce::File& file, const Stereo& s, double rate)
     {
-        file.deleteFile();
-        std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
-
-        if (stream == nullptr || stream->failedToOpen())
-            return false;
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-
-        if (writer == nullptr)
-            return false;
-
-        stream.release(); // the writer owns it now
         const float* channels[] { s.left.data(), s.right.data() };
-        return writer->writeFromFloatArrays (channels, 2, (int) s.left.size());
+        return writeWavFile (file, channels, 2, (int) s.left.size(), rate, 24);
     }
 
     inline int run (int argc, const char* const* argv)

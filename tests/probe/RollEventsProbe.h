@@ -13,6 +13,7 @@
 // --print-notes and --out; of the painting options only --tool applies before them.
 
 #include "pianoroll/RollFixture.h"
+#include "probe/RollPaintProbe.h"
 
 #include <iostream>
 
@@ -103,10 +104,8 @@ inline bool runRollEventsProbe (TarvikPianoRoll& roll, const RollEventsOptions& 
     if (o.script.isEmpty())
         return true;
 
-    const juce::StringArray tools { "select", "draw", "erase", "split", "zoom", "pan", "pitch" };
-
-    if (toolName.isNotEmpty() && tools.indexOf (toolName, true) >= 0)
-        roll.setTool ((TarvikPianoRoll::Tool) tools.indexOf (toolName, true));
+    if (const int tool = probeToolIndex (toolName); tool >= 0)
+        roll.setTool ((TarvikPianoRoll::Tool) tool);
 
     Pointer pointer;
 

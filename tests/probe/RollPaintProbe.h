@@ -79,6 +79,12 @@ inline bool parseRollPaintOption (int& i, int argc, char** argv, RollPaintOption
     return true;
 }
 
+/** The roll tool a probe option names ("select" .. "pitch"), or -1. */
+inline int probeToolIndex (const juce::String& name)
+{
+    return juce::StringArray { "select", "draw", "erase", "split", "zoom", "pan", "pitch" }.indexOf (name, true);
+}
+
 /** Applies the options, paints the roll and writes or prints what was asked; false on an error. */
 inline bool paintRollForProbe (TarvikAudioProcessor& processor, TarvikPianoRoll& roll, const RollPaintOptions& options)
 {
@@ -87,8 +93,7 @@ inline bool paintRollForProbe (TarvikAudioProcessor& processor, TarvikPianoRoll&
 
     if (options.tool.isNotEmpty())
     {
-        const juce::StringArray names { "select", "draw", "erase", "split", "zoom", "pan", "pitch" };
-        const int index = names.indexOf (options.tool, true);
+        const int index = probeToolIndex (options.tool);
 
         if (index < 0)
         {

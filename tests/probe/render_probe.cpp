@@ -27,6 +27,7 @@
 #include "probe/BlockProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
+#include "support/WavWriting.h"
 
 #include "model/TarvikAudioProcessor.h"
 
@@ -180,21 +181,9 @@ namespace
 
     bool writeWav (const std::string& path, const std::vector<float>& samples, double rate, bool asFloat)
     {
-        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        file.deleteFile();
-
-        std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
-        if (stream == nullptr || stream->failedToOpen())
-            return false;
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, asFloat ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            return false;
-
-        stream.release(); // the writer owns it now
         const float* channels[] = { samples.data() };
-        return writer->writeFromFloatArrays (channels, 1, static_cast<int> (samples.size()));
+        return writeWavFile (juce::File::getCurrentWorkingDirectory().getChildFile (path), channels, 1,
+                             static_cast<int> (samples.size()), rate, asFloat ? 32 : 24);
     }
 
     int renderMachine (int argc, const char* const* argv)
