@@ -85,7 +85,7 @@ void TarvikPianoRoll::mouseDown (const juce::MouseEvent& e)
         pressGrid (p, mods);
 }
 
-bool TarvikPianoRoll::pressRuler (juce::Point<float> p, const juce::ModifierKeys& mods)
+void TarvikPianoRoll::pressRuler (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     const double span = patternSpan();
     const double m = shortestRegion();
@@ -144,7 +144,6 @@ bool TarvikPianoRoll::pressRuler (juce::Point<float> p, const juce::ModifierKeys
     }
 
     repaint();
-    return true;
 }
 
 void TarvikPianoRoll::pressLane (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -355,7 +354,7 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
 
         dragSnapshot = captureSnapshot();
         dragSnapshotPending = true;
-        beginNoteGesture (hit, p);
+        beginNoteGesture (hit);
         dragPressBeat = xToGridBeat (p.x, false);
         dragOnPressCreated = pressCreatedKind == 1 && isPressCreatedNote (track.notes[hit]);
 
@@ -395,7 +394,7 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
         }
 
         // The new note's end follows the pointer; the creation was the undo step.
-        beginNoteGesture (created, p);
+        beginNoteGesture (created);
         stretchAnchorBeat = note.start;
         dragPressBeat = note.start + note.len;
         dragMode = 3;
@@ -444,7 +443,7 @@ void TarvikPianoRoll::pressGrid (juce::Point<float> p, const juce::ModifierKeys&
     repaint();
 }
 
-void TarvikPianoRoll::beginNoteGesture (int index, juce::Point<float>)
+void TarvikPianoRoll::beginNoteGesture (int index)
 {
     const auto& track = workingSong.tracks[activeTrack];
     dragOriginCount = juce::jlimit (0, maxNotesPerTrack, (int) track.count);

@@ -367,10 +367,10 @@ private:
     int createNoteAt (juce::Point<float> p, bool noSnap);
     /** Removes a note, moving the later notes and their selection flags down. */
     void deleteNoteInPlace (int index) noexcept;
-    bool pressRuler (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void pressRuler (juce::Point<float> p, const juce::ModifierKeys& mods);
     void pressLane (juce::Point<float> p, const juce::ModifierKeys& mods);
     void pressGrid (juce::Point<float> p, const juce::ModifierKeys& mods);
-    void beginNoteGesture (int index, juce::Point<float> p);
+    void beginNoteGesture (int index);
     void dragNotes (juce::Point<float> p, const juce::ModifierKeys& mods);
     void dragRegion (juce::Point<float> p);
     void dragLane (juce::Point<float> p, const juce::ModifierKeys& mods);
