@@ -1,7 +1,41 @@
 #include "pianoroll/TarvikPianoRoll.h"
 
+#include <functional>
+
 // Octave stacks, chromatic stacks and diatonic harmony: the active track's
 // notes copied into another track of the same pattern.
+
+void TarvikPianoRoll::fillTrackFrom (int sourceTrack, int destTrack, bool selectionOnly,
+                                     const std::function<void (Note&)>& change)
+{
+    const auto& source = workingSong.tracks[sourceTrack];
+    auto& dest = workingSong.tracks[destTrack];
+    dest.count = 0;
+
+    for (int i = 0; i < source.count && dest.count < maxNotesPerTrack; ++i)
+    {
+        // The selection flags belong to the active track, which is the source.
+        if (selectionOnly && ! selected[i])
+            continue;
+
+        Note n = source.notes[i];
+        change (n);
+        dest.notes[dest.count++] = n;
+    }
+}
+
+void TarvikPianoRoll::copyLyricLine (int sourceTrack, int destTrack, bool keepOwnText)
+{
+    const auto text = processor.getLyricText (sourceTrack);
+    const auto destText = processor.getLyricText (destTrack);
+
+    if (text.isEmpty() || (keepOwnText && destText.isNotEmpty() && destText != "Ah"))
+        return;
+
+    // The language first, so the text is read in it.
+    processor.setTrackLanguage (destTrack, processor.getTrackLanguage (sourceTrack));
+    processor.setLyricText (workingPattern, destTrack, text, true);
+}
 
 void TarvikPianoRoll::copyNotesToTrack (int sourceTrack, bool selectionOnly, int destTrack, int semitones)
 {
@@ -13,31 +47,16 @@ void TarvikPianoRoll::copyNotesToTrack (int sourceTrack, bool selectionOnly, int
 
     const auto& source = workingSong.tracks[s];
     auto& dest = workingSong.tracks[d];
-
-    dest.count = 0;
     dest.swing = source.swing;
     dest.swingDiv = source.swingDiv;
     dest.autoPitch = source.autoPitch;
 
-    for (int i = 0; i < source.count && dest.count < maxNotesPerTrack; ++i)
+    fillTrackFrom (s, d, selectionOnly, [semitones] (Note& n)
     {
-        // The selection flags belong to the active track, which is the source.
-        if (selectionOnly && ! selected[i])
-            continue;
-
-        Note n = source.notes[i];
         n.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi, (int) n.midi + semitones);
-        dest.notes[dest.count++] = n;
-    }
+    });
 
-    const auto text = processor.getLyricText (s);
-
-    if (text.isNotEmpty())
-    {
-        // The language first, so the text is read in it.
-        processor.setTrackLanguage (d, processor.getTrackLanguage (s));
-        processor.setLyricText (workingPattern, d, text, true);
-    }
+    copyLyricLine (s, d, false);
 }
 
 bool TarvikPianoRoll::buildOctaveStack()
@@ -105,34 +124,17 @@ bool TarvikPianoRoll::harmonizeToTrack (int destTrack, int scaleSteps)
     if (! beginCopyToTrack (destTrack, d, selectionOnly))
         return false;
 
-    const int s = activeTrack;
+    const auto& song = workingSong;
 
-    const auto& source = workingSong.tracks[s];
-    auto& dest = workingSong.tracks[d];
-    dest.count = 0;
-
-    for (int i = 0; i < source.count && dest.count < maxNotesPerTrack; ++i)
+    fillTrackFrom (activeTrack, d, selectionOnly, [&song, scaleSteps] (Note& n)
     {
-        if (selectionOnly && ! selected[i])
-            continue;
-
-        Note n = source.notes[i];
-        n.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi,
-                                              transposeInScale (n.midi, scaleSteps, workingSong.scRoot, workingSong.scType));
+        n.midi = (std::uint8_t) transposeInScale (n.midi, scaleSteps, song.scRoot, song.scType);
         // The harmony voice sits a little behind the melody.
         n.vel = (std::uint8_t) (n.vel < 46 ? 40 : juce::jmin ((int) n.vel - 6, 127));
-        dest.notes[dest.count++] = n;
-    }
+    });
 
     // A text of the harmony track's own is kept; only an empty or default one is replaced.
-    const auto text = processor.getLyricText (s);
-    const auto destText = processor.getLyricText (d);
-
-    if (text.isNotEmpty() && (destText.isEmpty() || destText == "Ah"))
-    {
-        processor.setTrackLanguage (d, processor.getTrackLanguage (s));
-        processor.setLyricText (workingPattern, d, text, true);
-    }
+    copyLyricLine (activeTrack, d, true);
 
     finishCopyToTracks (d + 1, false);
     return true;

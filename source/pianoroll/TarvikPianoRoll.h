@@ -481,6 +481,12 @@ private:
     bool beginCopyToTrack (int destTrack, int& dest, bool& selectionOnly);
     /** Raises the enabled track count to tracksNeeded, commits and repaints. */
     void finishCopyToTracks (int tracksNeeded, bool settingsChanged);
+    /** Replaces destTrack's notes by copies of sourceTrack's (the selected ones with
+        selectionOnly), each changed on the way. */
+    void fillTrackFrom (int sourceTrack, int destTrack, bool selectionOnly, const std::function<void (Note&)>& change);
+    /** Gives destTrack sourceTrack's lyric line and language; keepOwnText spares a text
+        of the destination's own (anything but empty or "Ah"). */
+    void copyLyricLine (int sourceTrack, int destTrack, bool keepOwnText);
     /** Fills destTrack from sourceTrack (settings, notes shifted and clamped, text and language). */
     void copyNotesToTrack (int sourceTrack, bool selectionOnly, int destTrack, int semitones);
     juce::PopupMenu buildNoteContextMenu (int noteIndex) const;
