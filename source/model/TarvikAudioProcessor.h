@@ -214,8 +214,8 @@ public:
     void queueLiveModWheel (float amount);
     void setLiveKeysAhMode (bool on);
     bool isLiveKeysAhMode() const noexcept { return synthesiser.liveAhMode.load(); }
-    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend; }
-    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay; }
+    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend.load (std::memory_order_relaxed); }
+    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay.load (std::memory_order_relaxed); }
     TarvikSynthesiser& getSynthesiser() noexcept { return synthesiser; }
 
     /** Copies a track's scope ring (before or after its effects), oldest first. */
