@@ -152,6 +152,7 @@ public:
     void movePattern (int from, int to);
     void copyPatternToClipboard (int pattern);
     bool pastePatternFromClipboard (int pattern);
+    bool isPatternClipboardFilled() const noexcept { return hasPatternClipboard; }
     void addLyricHistoryEntry (int track, const juce::String& text);
     void clearLyricHistory (int track);
 
@@ -225,6 +226,7 @@ public:
     void copyTrackSound (int track);
     bool applyTrackSoundValues (int track, const std::vector<float>& values);
     bool pasteTrackSound (int track);
+    bool hasTrackSoundClipboard() const noexcept { return ! trackSoundClipboard.empty(); }
     bool saveTrackPatch (int track, const juce::File& file);
     bool loadTrackPatch (int track, const juce::File& file);
     bool exportMidiFile (const juce::File& file, int track);

@@ -222,9 +222,11 @@ TEST_F (PatternBankTest, NotesIntoAnEmptyPatternJoinTheChain)
 TEST_F (PatternBankTest, ClipboardCopiesWholePatterns)
 {
     EXPECT_FALSE (processor->pastePatternFromClipboard (3));
+    EXPECT_FALSE (processor->isPatternClipboardFilled());
 
     processor->setPatternName (0, "Verse");
     processor->copyPatternToClipboard (0);
+    EXPECT_TRUE (processor->isPatternClipboardFilled());
     ASSERT_TRUE (processor->pastePatternFromClipboard (1));
 
     select (1);
