@@ -34,6 +34,10 @@ std::vector<juce::String> trackParameterIds (int track);
 /** A parameter ID without its track: "track2Machine" -> "machine", "t3PostEqMidQ" -> "postEqMidQ". */
 juce::String genericParameterKey (const juce::String& id);
 
+/** Where the pattern in a slot ends up when the pattern at `from` moves to `to`
+    and those between shift one place towards `from`. */
+int patternSlotAfterMove (int slot, int from, int to) noexcept;
+
 /** Project-state keys kept in the parameter tree's state. */
 namespace StateIds
 {
@@ -197,6 +201,8 @@ public:
     bool canRedo (bool pianoRollCanRedo) const noexcept;
     void clearUndoHistory();
     static void removePatternEditUndoEntries (std::vector<UndoEntry>& stack);
+    /** Points the piano-roll steps of a stack at their patterns' new slots after a move. */
+    static void movePatternEditUndoEntries (std::vector<UndoEntry>& stack, int from, int to);
     std::vector<UndoEntry>& getUndoStack() noexcept { return undoStack; }
     std::vector<UndoEntry>& getRedoStack() noexcept { return redoStack; }
     /** The clock gestures are timed with; tests replace it. */
