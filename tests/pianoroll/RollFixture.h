@@ -6,6 +6,7 @@
 // and helpers that build JUCE events and call the roll's handlers directly.
 
 #include "pianoroll/TarvikPianoRoll.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -118,20 +119,6 @@ struct PreviewEvent
     int noteIndex;
 };
 
-/** Counts the roll's repaint requests without a display: JUCE invalidates a
-    component's cached image on every repaint of a visible component. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++wholeRepaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++areaRepaints; return true; }
-    void releaseResources() override {}
-
-    int wholeRepaints = 0;
-    int areaRepaints = 0;
-};
-
 /** A menu the roll asked to show, kept instead of shown; answer with an item id. */
 struct ShownMenu
 {
@@ -139,23 +126,6 @@ struct ShownMenu
     juce::PopupMenu::Options options;
     PianoRollMenuCallback answer;
 };
-
-/** One item of a menu as a test reads it. */
-struct MenuEntry
-{
-    int id;
-    juce::String text;
-    bool enabled;
-    bool ticked;
-    bool separator;
-    bool header;
-};
-
-/** The items of a menu's top level in order. */
-std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu);
-
-/** Runs whatever the message queue holds (posted clicks, async updates). */
-void pumpMessages (int milliseconds = 0);
 
 /** What the editor does with the roll, as far as the roll relies on it. */
 struct EditorStandIn
@@ -244,8 +214,5 @@ protected:
     juce::File tempFolder;
 
 private:
-    juce::Point<float> pressPosition;
-    juce::Time pressTime;
-    bool pressed = false;
-    bool draggedSincePress = false;
+    ComponentEvents events;
 };
