@@ -214,7 +214,7 @@ void RollFixture::destroyRoll()
     if (roll != nullptr)
         roll->setCachedComponentImage (nullptr);
 
-    events.setTarget (nullptr);
+    setTarget (nullptr);
     access.reset();
     roll.reset();
     editor.roll = nullptr;
@@ -238,7 +238,7 @@ void RollFixture::rebuildRoll (int width, int height)
     };
 
     editor.install (*roll, *processor);
-    events.setTarget (roll.get());
+    setTarget (roll.get());
     roll->setBounds (0, 0, width, height);
 }
 
@@ -259,25 +259,6 @@ void RollFixture::editCurrentSong (const std::function<void (SequencerSong&)>& c
 RepaintCounter& RollFixture::countRepaints() { return ::countRepaints (*roll); }
 
 //==============================================================================
-juce::ModifierKeys RollFixture::leftButton (juce::ModifierKeys extra) { return ComponentEvents::leftButton (extra); }
-juce::ModifierKeys RollFixture::rightButton (juce::ModifierKeys extra) { return ComponentEvents::rightButton (extra); }
-
-juce::MouseEvent RollFixture::mouseEvent (juce::Point<float> position, juce::ModifierKeys mods,
-                                          int clicks, bool dragged) const
-{
-    return events.mouseEvent (position, mods, clicks, dragged);
-}
-
-void RollFixture::press (float x, float y, juce::ModifierKeys mods, int clicks) { events.press (x, y, mods, clicks); }
-void RollFixture::dragTo (float x, float y, juce::ModifierKeys mods) { events.dragTo (x, y, mods); }
-void RollFixture::release (float x, float y, juce::ModifierKeys mods, int clicks) { events.release (x, y, mods, clicks); }
-void RollFixture::click (float x, float y, juce::ModifierKeys mods) { events.click (x, y, mods); }
-void RollFixture::doubleClick (float x, float y, juce::ModifierKeys mods) { events.doubleClick (x, y, mods); }
-void RollFixture::moveTo (float x, float y, juce::ModifierKeys mods) { events.moveTo (x, y, mods); }
-void RollFixture::exitAt (float x, float y) { events.exitAt (x, y); }
-void RollFixture::wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods) { events.wheel (x, y, dx, dy, mods); }
-bool RollFixture::key (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character) { return events.key (keyCode, mods, character); }
-
 bool RollFixture::fieldKey (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
 {
     auto& field = access->inlineEditor;

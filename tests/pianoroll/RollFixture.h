@@ -152,7 +152,7 @@ struct EditorStandIn
     std::function<bool (bool undo)> rollHistoryStep;
 };
 
-class RollFixture : public ::testing::Test
+class RollFixture : public ::testing::Test, protected ComponentEvents
 {
 protected:
     static constexpr int rollWidth = 648;
@@ -175,21 +175,9 @@ protected:
     /** Installs a repaint counter on the roll; the roll must be visible to count. */
     RepaintCounter& countRepaints();
 
-    // Events, in roll coordinates; the roll is event and originator component.
-    static juce::ModifierKeys leftButton (juce::ModifierKeys extra = {});
-    static juce::ModifierKeys rightButton (juce::ModifierKeys extra = {});
-    juce::MouseEvent mouseEvent (juce::Point<float> position, juce::ModifierKeys mods,
-                                 int clicks, bool dragged) const;
-    void press (float x, float y, juce::ModifierKeys mods = leftButton(), int clicks = 1);
-    void dragTo (float x, float y, juce::ModifierKeys mods = leftButton());
-    void release (float x, float y, juce::ModifierKeys mods = leftButton(), int clicks = 1);
-    void click (float x, float y, juce::ModifierKeys mods = leftButton());
-    /** JUCE's order: down, up, down, up, double-click. */
-    void doubleClick (float x, float y, juce::ModifierKeys mods = leftButton());
-    void moveTo (float x, float y, juce::ModifierKeys mods = {});
-    void exitAt (float x, float y);
-    void wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods = {});
-    bool key (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
+    // Events (press, dragTo, release, click, doubleClick, moveTo, exitAt, wheel,
+    // key, mouseEvent) come from ComponentEvents, aimed at the roll.
+
     /** A key sent to the open inline lyric field; false when none is open. */
     bool fieldKey (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
 
@@ -212,7 +200,4 @@ protected:
     /** Every menu the roll presented, oldest first. */
     std::vector<ShownMenu> shownMenus;
     juce::File tempFolder;
-
-private:
-    ComponentEvents events;
 };
