@@ -1,5 +1,6 @@
 #include "editor/EditorHelpers.h"
 #include "model/TarvikAudioProcessor.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,6 @@
 
 namespace
 {
-    struct SeenItem
-    {
-        int id;
-        juce::String text;
-        bool enabled, ticked, hasImage;
-        const juce::PopupMenu* subMenu;
-    };
-
-    std::vector<SeenItem> itemsOf (const juce::PopupMenu& menu)
-    {
-        std::vector<SeenItem> seen;
-
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& item = it.getItem();
-            seen.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked,
-                              item.image != nullptr, item.subMenu.get() });
-        }
-
-        return seen;
-    }
-
     class EditorHelpersTest : public ::testing::Test
     {
     protected:
@@ -77,7 +56,7 @@ TEST (EditorMenuHelpers, ItemsAndSubMenusCarryWhatTheyWereGiven)
     addSubMenuItem (menu, "Recent", std::move (recent));
     addSubMenuItem (menu, "Nothing yet", juce::PopupMenu());
 
-    const auto items = itemsOf (menu);
+    const auto items = menuEntries (menu);
     ASSERT_EQ (items.size(), 5u);
 
     struct Expected { int id; const char* text; bool ticked; bool hasSubMenu; };
@@ -100,7 +79,7 @@ TEST (EditorMenuHelpers, ItemsAndSubMenusCarryWhatTheyWereGiven)
         EXPECT_EQ (items[i].subMenu != nullptr, expected[i].hasSubMenu);
     }
 
-    const auto sub = itemsOf (*items[3].subMenu);
+    const auto sub = menuEntries (*items[3].subMenu);
     ASSERT_EQ (sub.size(), 2u);
     EXPECT_EQ (sub[0].id, 21);
     EXPECT_EQ (sub[0].text, "Verse.lirrabel");

@@ -46,7 +46,8 @@ std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         entries.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked,
-                             item.isSeparator, item.isSectionHeader });
+                             item.isSeparator, item.isSectionHeader,
+                             item.image != nullptr, item.subMenu.get() });
     }
 
     return entries;

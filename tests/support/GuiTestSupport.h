@@ -39,6 +39,8 @@ struct MenuEntry
     bool ticked;
     bool separator;
     bool header;
+    bool hasImage;
+    const juce::PopupMenu* subMenu;
 };
 
 /** The items of a menu's top level in order. */
