@@ -12,8 +12,6 @@
 namespace juce
 {
     class StandalonePluginHolder;
-    class AudioDeviceManager;
-    class AudioIODeviceType;
 }
 
 class LirrabelStandaloneWindow;
