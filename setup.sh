@@ -11,7 +11,8 @@ packages=(
   libxrender-dev libxcomposite-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox
+  # The tests run under Xvfb; drawn text needs a sans-serif and a monospaced face.
+  xvfb xauth fonts-dejavu-core sox
   # The Swedish pronunciation dictionary: the word list and the build-time
   # transcriber (never linked into or shipped with the instrument).
   wswedish espeak-ng
