@@ -10,6 +10,7 @@
 // by 2. An unknown page lists the pages.
 
 #include "probe/ControlsKeysPage.h"
+#include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +77,8 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "skins", makePage<SkinsPage> },
+        { "helpers", makePage<HelpersPage> },
         { "controls-keys", makePage<ControlsKeysPage> },
     };
 

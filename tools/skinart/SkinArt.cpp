@@ -322,11 +322,11 @@ namespace
         constexpr float pitch = 0.16f;
         const float cell = surface / pitch + 0.5f;
         const float q = cell - std::floor (cell) - 0.5f;            // -0.5..0.5, 0 at a rib
-        constexpr float ribHalf = 0.2f;
+        constexpr float ribHalf = 0.15f;
         float bend = 0.0f, occlusion = 1.0f;
 
         if (std::abs (q) < ribHalf)
-            bend = (q < 0 ? -0.8f : 0.8f) * smoothstep (0.11f, ribHalf, std::abs (q));   // rounded rib edges
+            bend = (q < 0 ? -0.8f : 0.8f) * smoothstep (0.06f, ribHalf, std::abs (q));   // rounded rib edges
         else
             occlusion = 0.58f + 0.2f * smoothstep (ribHalf, 0.5f, std::abs (q));
 
@@ -343,10 +343,15 @@ namespace
         if (mark)
             albedo = colourOf (0xffe6e0d0);
 
-        // Rubber scatters: a wrapped diffuse keeps the lower half readable.
-        const float wrapped = juce::jmax (0.0f, (dot (n, light) + 0.8f) / 1.8f);
-        const float lit = 0.25f + 0.75f * wrapped;
-        V3 c = albedo * (lit * occlusion) + V3 { 1, 1, 1 } * (0.12f * specular (n, 10.0f) * occlusion);
+        // The wheel sits in a slot under the panel's light: mostly from the
+        // front, a little from the upper left. Rubber scatters, so the
+        // diffuse wraps and the sheen is broad.
+        static const V3 wheelLight = normalised ({ -0.25f, -0.35f, 0.9f });
+        static const V3 wheelHalf = normalised (wheelLight + V3 { 0, 0, 1 });
+        const float wrapped = juce::jmax (0.0f, (dot (n, wheelLight) + 0.4f) / 1.4f);
+        const float lit = 0.2f + 0.8f * wrapped;
+        const float sheen = std::pow (juce::jmax (0.0f, dot (n, wheelHalf)), 8.0f);
+        V3 c = albedo * (lit * occlusion) + V3 { 1, 1, 1 } * (0.16f * sheen * occlusion);
         // The cylinder turns away at the top and bottom into its slot.
         c = c * (0.15f + 0.85f * std::pow (std::cos (phi), 0.8f));
         return rgb (clamp01 (c));
@@ -453,7 +458,7 @@ namespace
 
         // Two slots on the diagonals; the wall that faces the light catches it.
         const float a = (dx + dy) * 0.70710678f, b = (dx - dy) * 0.70710678f;
-        constexpr float half = 0.08f, length = 0.70f;
+        constexpr float half = 0.12f, length = 0.72f;
         const struct { float across, along; V3 acrossDir; } slots[] = {
             { b, a, { 0.70710678f, -0.70710678f, 0.0f } },
             { a, b, { 0.70710678f, 0.70710678f, 0.0f } },
@@ -464,9 +469,9 @@ namespace
             if (std::abs (slot.across) < half && std::abs (slot.along) < length)
             {
                 const float t = slot.across / half;   // -1..1 across
-                if (std::abs (t) < 0.45f)
+                if (std::abs (t) < 0.5f)
                 {
-                    albedo = colourOf (0xff262a2f);
+                    albedo = colourOf (0xff15181b);
                     n = { 0, 0, 1 };
                     occlusion = 0.8f;
                 }
