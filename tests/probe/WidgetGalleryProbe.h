@@ -9,6 +9,8 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlsKeysPage.h"
+#include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,6 +77,9 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "skins", makePage<SkinsPage> },
+        { "helpers", makePage<HelpersPage> },
+        { "controls-keys", makePage<ControlsKeysPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
