@@ -59,6 +59,9 @@ public:
     explicit TarvikMidiWheel (int kind);
     ~TarvikMidiWheel() override;
 
+    /** Also called with 0 by the destructor of a springing pitch wheel, which
+        runs while its owner is being torn down: a handler may touch only what
+        outlives the owner (the processor). */
     std::function<void (float)> onValueChange;
     std::function<void (int)> onOptionChosen;
 
