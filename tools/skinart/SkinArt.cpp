@@ -206,8 +206,8 @@ namespace
         {
             albedo = s.cap;
             // Turned rings and a faint grain, both fixed to the knob.
-            const float rings = valueNoise (r * 190.0f, 0.5f, s.seed) - 0.5f;
-            const float grain = valueNoise (r * std::cos (local) * 60.0f + 40.0f, r * std::sin (local) * 60.0f + 40.0f,
+            const float rings = valueNoise (r * 90.0f, 0.5f, s.seed) - 0.5f;
+            const float grain = valueNoise (r * std::cos (local) * 24.0f + 40.0f, r * std::sin (local) * 24.0f + 40.0f,
                                             s.seed + 7) - 0.5f;
 
             if (s.metal)
@@ -252,7 +252,7 @@ namespace
             n = tiltedNormal (0.45f + 0.6f * t * t, phi + 0.55f * wave);
             occlusion = 0.78f + 0.22f * (0.5f + 0.5f * edge);
             gloss = s.gloss * 0.5f;
-            albedo = albedo * (1.0f + 0.06f * (valueNoise (local * 40.0f, r * 30.0f, s.seed + 3) - 0.5f));
+            albedo = albedo * (1.0f + 0.04f * (valueNoise (local * 20.0f, r * 12.0f, s.seed + 3) - 0.5f));
         }
 
         const float lit = s.ambient + (1.0f - s.ambient) * diffuse (n);
