@@ -1,6 +1,9 @@
+#include "widgets/MidiWheelTestAccess.h"
 #include "widgets/TarvikDialLookAndFeel.h"
 #include "widgets/TarvikPatternPad.h"
 #include "widgets/TarvikTrackCard.h"
+#include "widgets/TarvikMidiWheel.h"
+#include "widgets/TarvikTrackMeter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,3 +148,84 @@ static void trackCardPaint (benchmark::State& state)
     card.setLookAndFeel (nullptr);
 }
 BENCHMARK (trackCardPaint)->Unit (benchmark::kMicrosecond);
+// Budget: 1 ms for what the refresh repaints of the live block: three track
+// meters (10 x 80, tall layout) and both wheels with their selector strips.
+static void liveMetersAndWheelsPaint (benchmark::State& state)
+{
+    TarvikDialLookAndFeel laf;
+    TarvikTrackMeter meters[3];
+    TarvikMidiWheel pitch (TarvikMidiWheel::pitchWheel), mod (TarvikMidiWheel::modWheel);
+    pitch.setOptions ({ { 2, "+/-2", "+/- 2 Semitones" } }, 2);
+    mod.setOptions ({ { 0, "VIB", "Vibrato Depth" } }, 0);
+    pitch.setBounds (0, 0, 55, 170);
+    mod.setBounds (60, 0, 55, 170);
+    pitch.setValue (0.3f);
+    mod.setValue (0.6f);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        meters[i].setBounds (120 + 14 * i, 0, 10, 80);
+        meters[i].setLevels (0.5f, 0.871f);
+    }
+
+    juce::Image image (juce::Image::ARGB, 170, 170, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    const auto paintAll = [&]
+    {
+        for (juce::Component* c : { (juce::Component*) &pitch, (juce::Component*) &mod,
+                                    (juce::Component*) &meters[0], (juce::Component*) &meters[1],
+                                    (juce::Component*) &meters[2] })
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (c->getPosition());
+            c->paintEntireComponent (g, false);
+        }
+    };
+
+    paintAll();  // the strip frame's reduction is made once, on the first paint
+
+    for (auto _ : state)
+        paintAll();
+}
+BENCHMARK (liveMetersAndWheelsPaint)->Unit (benchmark::kMicrosecond);
+
+// Budget: 20 us for one spring-back tick of the pitch wheel: the new value,
+// its report and the repaint request up to a visible parent.
+static void pitchWheelSpringTick (benchmark::State& state)
+{
+    // Declared before the wheel: its destructor reports 0 while springing.
+    double now = 0.0;
+    float reported = 0.0f;
+
+    juce::Component parent;
+    parent.setSize (100, 200);
+    parent.setVisible (true);
+    TarvikMidiWheel wheel (TarvikMidiWheel::pitchWheel);
+    parent.addAndMakeVisible (wheel);
+    wheel.setBounds (0, 0, 55, 170);
+    TarvikMidiWheelTestAccess::setClock (wheel, [&now] { return now; });
+    wheel.onValueChange = [&reported] (float v) { reported = v; };
+
+    // Released at 0.8 and held a third into the spring, so every tick computes a value.
+    wheel.setValue (0.8f);
+    const auto centre = wheel.wheelArea().getCentre();
+    const auto event = [&] (juce::Point<float> at)
+    {
+        const auto time = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &wheel, &wheel, time, at, time, 1, false);
+    };
+    wheel.mouseDown (event (centre));
+    wheel.mouseUp (event (centre));
+    now = 15.0;
+
+    for (auto _ : state)
+    {
+        TarvikMidiWheelTestAccess::tick (wheel);
+        benchmark::DoNotOptimize (reported);
+    }
+
+    wheel.stopTimer();
+}
+BENCHMARK (pitchWheelSpringTick)->Unit (benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 // by 2. An unknown page lists the pages.
 
 #include "probe/ControlsKeysPage.h"
+#include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
@@ -80,6 +81,7 @@ namespace widgetGallery
         { "skins", makePage<SkinsPage> },
         { "helpers", makePage<HelpersPage> },
         { "controls-keys", makePage<ControlsKeysPage> },
+        { "controls-live", makePage<LiveControlsPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
