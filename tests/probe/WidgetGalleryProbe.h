@@ -9,6 +9,7 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlsKeysPage.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
@@ -78,6 +79,7 @@ namespace widgetGallery
         { "selftest", makePage<SelftestPage> },
         { "skins", makePage<SkinsPage> },
         { "helpers", makePage<HelpersPage> },
+        { "controls-keys", makePage<ControlsKeysPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
