@@ -330,19 +330,24 @@ void TarvikMidiWheel::mouseUp (const juce::MouseEvent& e)
 {
     if (selectorPressed)
     {
-        int chosen = -1;
+        // The id comes from the popup's own copy: the row the user saw.
+        bool chosen = false;
+        int id = 0;
 
         if (popup != nullptr)
         {
             popup->updateHover (popup->getLocalPoint (this, e.position));
-            chosen = popup->getHoverIndex();
+            if (const auto* option = popup->getHoveredOption())
+            {
+                chosen = true;
+                id = option->id;
+            }
         }
 
-        const int id = chosen >= 0 ? options[(size_t) chosen].id : 0;
         selectorPressed = false;
         closeSelectorPopup();
 
-        if (chosen >= 0)
+        if (chosen)
         {
             setSelectedOption (id);
             if (onOptionChosen)

@@ -36,6 +36,11 @@ public:
         /** The row under a point in popup coordinates, -1 when none; repaints on a change. */
         void updateHover (juce::Point<float> position);
         int getHoverIndex() const noexcept { return hoverIndex; }
+        /** The row under the pointer as the popup shows it; null when none. */
+        const Option* getHoveredOption() const noexcept
+        {
+            return hoverIndex >= 0 && hoverIndex < (int) options.size() ? &options[(size_t) hoverIndex] : nullptr;
+        }
 
         static constexpr int rowTop = 22;
         static constexpr int rowHeight = 22;
@@ -59,6 +64,9 @@ public:
     explicit TarvikMidiWheel (int kind);
     ~TarvikMidiWheel() override;
 
+    /** Also called with 0 by the destructor of a springing pitch wheel, which
+        runs while its owner is being torn down: a handler may touch only what
+        outlives the owner (the processor). */
     std::function<void (float)> onValueChange;
     std::function<void (int)> onOptionChosen;
 

@@ -21,30 +21,51 @@ namespace
     constexpr SegmentColours tallColours { 0xff52d468, 0xffe8c246, 0xffef5044, 0xff15241a, 0xff2e2616, 0xff2c1515 };
     constexpr SegmentColours shortColours { 0xff5cd472, 0xffe8be4a, 0xffea4e44, 0xff142318, 0xff2e2616, 0xff2b1615 };
 
-    /** One column of n segments, k wide at x, inside an area whose bottom is innerBottom. */
-    void paintColumn (juce::Graphics& g, float x, float k, float innerBottom, float pitch, float s, int n,
-                      float level, float peak, const SegmentColours& colours, bool tall)
+    /** The segments of both columns, gathered by colour so that each colour
+        is one fill (the segments never touch, so the union draws the same). */
+    struct SegmentPaths
     {
-        for (int i = 0; i < n; ++i)
+        juce::Path glow[3], lit[3], unlit[3];
+
+        void addColumn (float x, float k, float innerBottom, float pitch, float s, int n,
+                        float level, float peak, bool tall)
         {
-            const float f = (float) (i + 1) / (float) n;
-            const int zone = i >= n - 2 ? 2 : (f > 0.72f ? 1 : 0);
-            const bool lit = TarvikTrackMeter::segmentLit (i, n, level, peak);
-            const float y = innerBottom - (float) (i + 1) * pitch + (pitch - s) * 0.5f;
-
-            const juce::uint32 litColour = zone == 2 ? colours.litRed : zone == 1 ? colours.litYellow : colours.litGreen;
-            const juce::uint32 offColour = zone == 2 ? colours.offRed : zone == 1 ? colours.offYellow : colours.offGreen;
-
-            if (lit && tall)
+            for (int i = 0; i < n; ++i)
             {
-                g.setColour (argb (litColour).withAlpha ((juce::uint8) 0x47));
-                g.fillRoundedRectangle (x - 0.6f, y - 0.5f, k + 1.2f, s + 1.0f, 0.8f);
-            }
+                const float f = (float) (i + 1) / (float) n;
+                const int zone = i >= n - 2 ? 2 : (f > 0.72f ? 1 : 0);
+                const bool on = TarvikTrackMeter::segmentLit (i, n, level, peak);
+                const float y = innerBottom - (float) (i + 1) * pitch + (pitch - s) * 0.5f;
 
-            g.setColour (argb (lit ? litColour : offColour));
-            g.fillRoundedRectangle (x, y, k, s, tall ? 0.6f : 0.8f);
+                if (on && tall)
+                    glow[zone].addRoundedRectangle (x - 0.6f, y - 0.5f, k + 1.2f, s + 1.0f, 0.8f);
+
+                (on ? lit : unlit)[zone].addRoundedRectangle (x, y, k, s, tall ? 0.6f : 0.8f);
+            }
         }
-    }
+
+        void fill (juce::Graphics& g, const SegmentColours& colours) const
+        {
+            const juce::uint32 litColours[] = { colours.litGreen, colours.litYellow, colours.litRed };
+            const juce::uint32 offColours[] = { colours.offGreen, colours.offYellow, colours.offRed };
+
+            for (int zone = 0; zone < 3; ++zone)
+            {
+                fillIfAny (g, glow[zone], argb (litColours[zone]).withAlpha ((juce::uint8) 0x47));
+                fillIfAny (g, lit[zone], argb (litColours[zone]));
+                fillIfAny (g, unlit[zone], argb (offColours[zone]));
+            }
+        }
+
+        static void fillIfAny (juce::Graphics& g, const juce::Path& path, juce::Colour colour)
+        {
+            if (! path.isEmpty())
+            {
+                g.setColour (colour);
+                g.fillPath (path);
+            }
+        }
+    };
 }
 
 float TarvikTrackMeter::normalise (float gain) noexcept
@@ -146,8 +167,10 @@ void TarvikTrackMeter::paintTall (juce::Graphics& g)
         const float leftX = innerW * 0.5f + 2.0f - (2.0f * k + 1.6f) * 0.5f;
         const float innerBottom = top + 2.2f + innerH;
 
-        paintColumn (g, leftX, k, innerBottom, pitch, s, n, levelLeft, peakLeft, tallColours, true);
-        paintColumn (g, leftX + k + 1.6f, k, innerBottom, pitch, s, n, levelRight, peakRight, tallColours, true);
+        SegmentPaths segments;
+        segments.addColumn (leftX, k, innerBottom, pitch, s, n, levelLeft, peakLeft, true);
+        segments.addColumn (leftX + k + 1.6f, k, innerBottom, pitch, s, n, levelRight, peakRight, true);
+        segments.fill (g, tallColours);
     }
 
     // Glass
@@ -198,6 +221,8 @@ void TarvikTrackMeter::paintShort (juce::Graphics& g)
     const float leftX = innerW * 0.5f + 2.5f - (2.0f * k + 2.0f) * 0.5f;
     const float innerBottom = 2.5f + innerH;
 
-    paintColumn (g, leftX, k, innerBottom, pitch, s, n, levelLeft, peakLeft, shortColours, false);
-    paintColumn (g, leftX + k + 2.0f, k, innerBottom, pitch, s, n, levelRight, peakRight, shortColours, false);
+    SegmentPaths segments;
+    segments.addColumn (leftX, k, innerBottom, pitch, s, n, levelLeft, peakLeft, false);
+    segments.addColumn (leftX + k + 2.0f, k, innerBottom, pitch, s, n, levelRight, peakRight, false);
+    segments.fill (g, shortColours);
 }

@@ -9,6 +9,7 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlsKeysPage.h"
 #include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
@@ -79,6 +80,7 @@ namespace widgetGallery
         { "selftest", makePage<SelftestPage> },
         { "skins", makePage<SkinsPage> },
         { "helpers", makePage<HelpersPage> },
+        { "controls-keys", makePage<ControlsKeysPage> },
         { "controls-live", makePage<LiveControlsPage> },
     };
 

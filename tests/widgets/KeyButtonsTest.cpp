@@ -100,6 +100,19 @@ TEST (KeyButtons, OnlyPlayRecordAndLoopCarryAnLedAndSitLower)
     }
 }
 
+TEST (KeyButtons, UnknownTransportKindShowsABareKey)
+{
+    TarvikTransportButton key (7);
+    key.setBounds (0, 0, keyW, keyH);
+    key.setPlaying (true);
+    key.setActive (true);
+    const auto image = paintOver (key);
+
+    for (int y = 3; y < keyH - 3; ++y)
+        for (int x = 3; x < keyW - 3; ++x)
+            ASSERT_FALSE (isGlyph (image, x, y)) << x << "," << y;
+}
+
 TEST (KeyButtons, ArmedRecordAndActiveLoopLightTheirLeds)
 {
     TarvikTransportButton record (3), loop (4);
@@ -252,8 +265,9 @@ TEST (KeyButtons, SettersRepaintAsTheRefreshTimerNeeds)
     auto& eqRepaints = countRepaints (eq);
 
     play.setPlaying (false);
+    EXPECT_EQ (playRepaints.wholeRepaints, 1) << "transport setters never compare";
     play.setActive (false);
-    EXPECT_EQ (playRepaints.wholeRepaints, 2) << "transport setters never compare";
+    EXPECT_EQ (playRepaints.wholeRepaints, 2);
 
     tool.setAccentColour (juce::Colour (0xffe38a3e));
     EXPECT_EQ (toolRepaints.wholeRepaints, 1);

@@ -58,13 +58,14 @@ namespace
 TEST (Meter, GainsLightSegmentsFromTheBottomInBothLayouts)
 {
     struct Case { float left, right; const char* litLeft; const char* litRight; };
-    // 0.5 is -6 dB: 0.875 of the scale, below the top segment. 0.871 is the
-    // first gain of the top segment (>= 0.975).
+    // 0.5 is -6 dB: 0.875 of the scale. 0.75 (0.948) would reach the top
+    // segment by the rule of the others; only 0.871 (0.975) lights it.
     const Case cases[] = {
         { 0.0f,   1.0e-5f, "000000000000", "000000000000" },
         { 0.004f, 0.5f,    "000000000000", "111111111110" },
         { 0.871f, 1.0f,    "111111111111", "111111111111" },
         { 1.5f,   0.25f,   "111111111111", "111111111000" },
+        { 0.75f,  0.871f,  "111111111110", "111111111111" },
     };
 
     for (const auto* layout : { &tall, &shortLayout })

@@ -450,6 +450,20 @@ TEST_F (MidiWheel, ReleaseChoosesTheRowUnderItAndAlwaysClosesThePopup)
     }
 }
 
+TEST_F (MidiWheel, ReleaseChoosesTheRowShownEvenWhenTheListChangedMeanwhile)
+{
+    PopupFixture f (400, 400, { 100, 100, 60, 200 });
+    f.pressStrip();
+    f.wheel.setOptions ({ { 2, "+/-2", "+/- 2 Semitones" } }, 2);
+
+    const auto lastRow = f.fromPopup (70.0f, 22.0f + 3 * 22.0f + 10.0f);
+    f.events.dragTo (lastRow.x, lastRow.y);
+    f.events.release (lastRow.x, lastRow.y);
+
+    EXPECT_EQ (f.chosen, std::vector<int> { 24 });
+    EXPECT_FALSE (f.wheel.isSelectorPopupOpen());
+}
+
 TEST_F (MidiWheel, EmptyOptionListOpensNothing)
 {
     PopupFixture f (400, 400, { 100, 100, 60, 200 });
