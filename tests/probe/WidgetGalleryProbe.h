@@ -9,6 +9,7 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlPages.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,6 +76,8 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "knobs", makePage<KnobsPage> },
+        { "buttons", makePage<ButtonsPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
