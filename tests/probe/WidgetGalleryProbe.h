@@ -10,6 +10,9 @@
 // by 2. An unknown page lists the pages.
 
 #include "probe/ControlPages.h"
+#include "probe/ControlsKeysPage.h"
+#include "probe/LiveControlsPage.h"
+#include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,8 +79,12 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "skins", makePage<SkinsPage> },
+        { "helpers", makePage<HelpersPage> },
         { "knobs", makePage<KnobsPage> },
         { "buttons", makePage<ButtonsPage> },
+        { "controls-keys", makePage<ControlsKeysPage> },
+        { "controls-live", makePage<LiveControlsPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
