@@ -792,7 +792,8 @@ void TarvikAudioProcessorEditor::removeButtonKeyboardFocus (juce::Component& par
     {
         // Without the second call a click would still pull the focus to the
         // editor, off the lyric line. A selector is clicked on its text label,
-        // which would pass the focus up just the same.
+        // which would pass the focus up just the same; the labels it makes
+        // later take the selector's setting from the look-and-feel.
         if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
         {
             child->setWantsKeyboardFocus (false);

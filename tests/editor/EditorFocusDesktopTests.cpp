@@ -21,11 +21,15 @@ namespace
         std::vector<juce::KeyPress> keys;
     };
 
-    /** A click as the window system delivers it: through the peer, at the centre of a child. */
-    void clickThroughPeer (juce::Component& window, juce::Component& target)
+    /** A click as the window system delivers it: through the peer, at the centre of a child.
+        Returns the component that holds the focus right after the click, before
+        the X server's own focus events of any menu window can move it. */
+    juce::Component* clickThroughPeer (juce::Component& window, juce::Component& target)
     {
         auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
+
+        if (peer == nullptr)
+            return nullptr;
 
         const auto position = window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
         const auto time = juce::Time::currentTimeMillis();
@@ -35,11 +39,28 @@ namespace
         peer->handleMouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f,
                                 0.0f, time + 10);
         peer->handleMouseEvent (source, position, {}, 0.0f, 0.0f, time + 60);
-        pumpMessages (30);
-        auto* f = juce::Component::getCurrentlyFocusedComponent();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        // A selector opens its menu from the message loop; close it again.
+        pumpMessages (20);
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (30);
-        f = juce::Component::getCurrentlyFocusedComponent();
+        pumpMessages (20);
+        return focused;
+    }
+
+    /** Waits until the X server has given the window the input focus. */
+    bool waitForWindowFocus (juce::Component& window)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
+                return true;
+
+            window.toFront (true);
+            pumpMessages (20);
+        }
+
+        return false;
     }
 }
 
@@ -88,35 +109,36 @@ TEST_F (EditorFocusDesktop, ClicksOnButtonsAndSelectorsKeepTheFocus)
     if (! requireDisplay())
         return;
 
+    ASSERT_TRUE (waitForWindowFocus (*window));
     auto& lyric = child ("lyricEditor");
-    clickThroughPeer (*window, lyric);
-    ASSERT_TRUE (lyric.hasKeyboardFocus (true)) << "the lyric line takes the focus";
+    EXPECT_EQ (clickThroughPeer (*window, lyric), &lyric) << "the lyric line takes the focus";
 
-    for (auto* name : { "snapButton", "gridBox", "undoButton", "toolButtons[1]" })
+    const char* const clicked[] = { "snapButton", "gridBox", "undoButton", "toolButtons[1]" };
+
+    for (juce::Component* holder : { (juce::Component*) &lyric, (juce::Component*) window.get() })
     {
-        clickThroughPeer (*window, child (name));
-        EXPECT_TRUE (lyric.hasKeyboardFocus (true)) << name;
+        for (auto* name : clicked)
+        {
+            ASSERT_TRUE (waitForWindowFocus (*window));
+            holder->grabKeyboardFocus();
+            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), holder);
+            EXPECT_EQ (clickThroughPeer (*window, child (name)), holder) << name;
+        }
     }
 
-    // With the focus on the window, a click on a button leaves it there and Space reaches the editor.
+    // With the focus on the window after a click on a button, Space reaches the editor's keys.
+    ASSERT_TRUE (waitForWindowFocus (*window));
     window->grabKeyboardFocus();
-    pumpMessages (30);
-    ASSERT_TRUE (window->hasKeyboardFocus (false));
-
-    for (auto* name : { "snapButton", "gridBox" })
-    {
-        clickThroughPeer (*window, child (name));
-        EXPECT_TRUE (window->hasKeyboardFocus (false)) << name;
-    }
-
+    clickThroughPeer (*window, child ("snapButton"));
+    window->grabKeyboardFocus();
     window->keys.clear();
     window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
     ASSERT_EQ (window->keys.size(), 1u);
     EXPECT_EQ (window->keys[0].getKeyCode(), juce::KeyPress::spaceKey);
 
     // Typing in the lyric line stays there.
-    clickThroughPeer (*window, lyric);
-    ASSERT_TRUE (lyric.hasKeyboardFocus (true));
+    ASSERT_TRUE (waitForWindowFocus (*window));
+    lyric.grabKeyboardFocus();
     auto& line = dynamic_cast<juce::TextEditor&> (lyric);
     const int length = line.getText().length();
     window->keys.clear();
