@@ -1,0 +1,109 @@
+// Closing the editor, and the refresh of the bars selector and the track rows.
+
+#include "editor/TarvikAudioProcessorEditor.h"
+
+TarvikAudioProcessorEditor::~TarvikAudioProcessorEditor()
+{
+    stopTimer();
+
+    if (getWidth() > 1335 && baseHeight > 719)
+        processor.setEditorSize (getWidth(), baseHeight);
+
+    auto view = processor.getPianoRollViewState();
+    view.showTestKeyboard = keyboardShown;
+    processor.setPianoRollViewState (view);
+
+    if (auto* box = eqCallout.getComponent())
+    {
+        eqCallout = nullptr;
+        delete box;
+    }
+
+    for (auto& window : pinnedEqWindows)
+        window.reset();
+
+    if (auto* box = helpCallout.getComponent())
+    {
+        helpCallout = nullptr;
+        delete box;
+    }
+
+    pinnedHelpWindow.reset();
+    commitPatternRename (false);
+
+    // The piano roll that those steps' snapshots live in dies with the editor.
+    TarvikAudioProcessor::removePatternEditUndoEntries (processor.getUndoStack());
+    TarvikAudioProcessor::removePatternEditUndoEntries (processor.getRedoStack());
+
+    setLookAndFeel (nullptr);
+    clearLookAndFeel (*this);
+
+    for (auto& attachment : soundAttachments)
+        attachment.reset();
+
+    for (int t = 0; t < 3; ++t)
+    {
+        mixerAttachments.gain[t].reset();
+        mixerAttachments.pan[t].reset();
+        mixerAttachments.width[t].reset();
+        mixerAttachments.mute[t].reset();
+        mixerAttachments.solo[t].reset();
+    }
+
+    lyricEditor.removeListener (this);
+
+    // Still listening: every held on-screen key reaches the processor as a key-up.
+    keyboardState.allNotesOff (1);
+    keyboardState.removeListener (this);
+}
+
+void TarvikAudioProcessorEditor::clearLookAndFeel (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (&child->getLookAndFeel() == &lookAndFeel)
+            child->setLookAndFeel (nullptr);
+
+        clearLookAndFeel (*child);
+    }
+}
+
+//==============================================================================
+void TarvikAudioProcessorEditor::refreshBarLengthAndTrackControls()
+{
+    wavHandle.setTooltip ("Drag directly onto a DAW audio track to bounce 24-bit WAV (hold Shift + Drag for active "
+                          "track solo; Click for Save menu)");
+    midiHandle.setTooltip ("Drag directly onto a DAW MIDI track to drop swung MIDI + lyrics (hold Shift + Drag for "
+                           "active track only; Click for Save / Import menu)");
+
+    const int selected = barsBox.getSelectedId();
+    fillBarsItems();
+
+    if (selected != 0)
+        barsBox.setSelectedId (selected, juce::dontSendNotification);
+    else
+        selectInitialBars();
+
+    const int count = juce::jlimit (1, 3, processor.getEnabledTrackCount());
+
+    if (activeTrack >= count)
+        setActiveTrack (count - 1);
+
+    showTrackRows (count);
+
+    addTrackButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff184b2c));
+    addTrackButton.setTooltip ("Add Track (up to 3)");
+
+    chainButton.setAlpha (1.0f);
+    chainButton.setTooltip (juce::String (juce::CharPointer_UTF8 (
+        "Song Chain Mode — Plays all patterns with a lit circular LED sequentially (including empty silent "
+        "Intro/Break blocks!)")));
+
+    rebuildPresetsMenu();
+
+    if (isConstructed)
+    {
+        resized();
+        repaint();
+    }
+}
