@@ -36,29 +36,6 @@ namespace
         return glyphs;
     }
 
-    /** The subtitle font stretched or squeezed so its glyphs span width. */
-    juce::Font fitToWidth (juce::Font font, const juce::String& text, float width)
-    {
-        const int characters = text.length();
-        const float natural = glyphBounds (arrange (font, text)).getWidth();
-
-        // Kerning is spread over the gaps between characters: one character has none.
-        if (characters < 2 || natural <= 0.0f)
-            return font;
-
-        if (width > natural)
-            font.setExtraKerningFactor (((width - natural) / (float) (characters - 1)) / font.getHeight());
-        else
-            font.setHorizontalScale (font.getHorizontalScale() * width / natural);
-
-        const float fitted = glyphBounds (arrange (font, text)).getWidth();
-
-        if (fitted > 0.0f && std::abs (fitted - width) > 0.4f)
-            font.setHorizontalScale (font.getHorizontalScale() * width / fitted);
-
-        return font;
-    }
-
     void drawGlyphsAt (juce::Graphics& g, juce::GlyphArrangement glyphs, float x, float y, juce::Colour colour)
     {
         const auto bounds = glyphBounds (glyphs);
@@ -69,6 +46,28 @@ namespace
 }
 
 //==============================================================================
+juce::Font TarvikAudioProcessorEditor::fitFontToWidth (juce::Font font, const juce::String& text, float width)
+{
+    const int characters = text.length();
+    const float natural = glyphBounds (arrange (font, text)).getWidth();
+
+    // Kerning is spread over the gaps between characters: one character has none.
+    if (characters < 2 || natural <= 0.0f)
+        return font;
+
+    if (width > natural)
+        font.setExtraKerningFactor (((width - natural) / (float) (characters - 1)) / font.getHeight());
+    else
+        font.setHorizontalScale (font.getHorizontalScale() * width / natural);
+
+    const float fitted = glyphBounds (arrange (font, text)).getWidth();
+
+    if (fitted > 0.0f && std::abs (fitted - width) > 0.4f)
+        font.setHorizontalScale (font.getHorizontalScale() * width / fitted);
+
+    return font;
+}
+
 float TarvikAudioProcessorEditor::lcdBarHeight (float glow, int bar, float slotHeight) noexcept
 {
     const float g = glow * 0.82f + 0.18f;
@@ -122,9 +121,20 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
     const auto clip = g.getClipBounds();
     const auto active = trackColour (activeTrack);
 
-    lookAndFeel.drawModuleFrame (g, { 0.0f, 0.0f, w, (float) H }, argb (0xff434b52), argb (0xff383f45), 0.0f);
-
     const int headerHeight = juce::jmin (H, 50);
+    const int B0 = H - P - 282;
+
+    {
+        // The header band, the bottom section and the right panel's inner
+        // fill cover their parts of it, opaque.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion ({ 0, 0, W, headerHeight });
+        g.excludeClipRegion ({ 0, B0, W, P + 282 });
+
+        if (! rightPanelFrame.isEmpty())
+            g.excludeClipRegion (rightPanelFrame.reduced (8));
+        lookAndFeel.drawModuleFrame (g, { 0.0f, 0.0f, w, (float) H }, argb (0xff434b52), argb (0xff383f45), 0.0f);
+    }
 
     if (clip.intersects (juce::Rectangle<int> (0, 0, W, 52)))
     {
@@ -180,20 +190,30 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
     if (! rightPanelFrame.isEmpty() && clip.intersects (rightPanelFrame.expanded (0, 2)))
     {
         const auto f = rightPanelFrame.toFloat();
-        g.setColour (argb (0x70080b0e));
-        g.fillRoundedRectangle (f.translated (0.0f, 2.0f), 5.0f);
+        const juce::Rectangle<float> i (f.getX() + 4.0f, f.getY() + 4.0f, juce::jmax (f.getWidth() - 8.0f, 0.0f),
+                                        juce::jmax (f.getHeight() - 8.0f, 0.0f));
 
-        juce::ColourGradient metal (argb (0xffa8b0b5), 0.0f, f.getY(), argb (0xff5c646a), 0.0f, f.getBottom(), false);
-        metal.addColour (0.18, argb (0xff8a9298));
-        g.setGradientFill (metal);
-        g.fillRoundedRectangle (f, 5.0f);
+        // Each fill is covered by the next, opaque one except at its rim: only the rim is filled.
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (rightPanelFrame.reduced (5));
+            g.setColour (argb (0x70080b0e));
+            g.fillRoundedRectangle (f.translated (0.0f, 2.0f), 5.0f);
+        }
+
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.excludeClipRegion (i.toNearestIntEdges().reduced (4));
+            juce::ColourGradient metal (argb (0xffa8b0b5), 0.0f, f.getY(), argb (0xff5c646a), 0.0f, f.getBottom(), false);
+            metal.addColour (0.18, argb (0xff8a9298));
+            g.setGradientFill (metal);
+            g.fillRoundedRectangle (f, 5.0f);
+        }
 
         line (g, f.getX() + 5.0f, f.getY() + 1.0f, f.getRight() - 5.0f, f.getY() + 1.0f, 1.2f, argb (0x77ffffff));
         g.setColour (argb (0xff171c20));
         g.drawRoundedRectangle (f, 5.0f, 1.3f);
 
-        const juce::Rectangle<float> i (f.getX() + 4.0f, f.getY() + 4.0f, juce::jmax (f.getWidth() - 8.0f, 0.0f),
-                                        juce::jmax (f.getHeight() - 8.0f, 0.0f));
         g.setColour (argb (0x44ffffff));
         g.drawRoundedRectangle (i.translated (0.0f, 0.9f), 3.0f, 1.0f);
         g.setColour (argb (0xff161c22));
@@ -238,8 +258,6 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
         if (! trackRowBounds[t].isEmpty() && clip.intersects (trackRowBounds[t].expanded (1, 3)))
             paintTrackRow (g, t);
 
-    const int B0 = H - P - 282;
-
     if (clip.getBottom() > B0)
     {
         const float top = (float) B0;
@@ -270,7 +288,7 @@ void TarvikAudioProcessorEditor::paintTitleBlock (juce::Graphics& g)
     const auto titleBounds = glyphBounds (title);
     const float l = juce::jmax (titleBounds.getWidth() + 1.5f, 10.0f);
 
-    const auto subtitleFont = fitToWidth (widgetFont (9.0f, true), subtitleText, l);
+    const auto subtitleFont = fitFontToWidth (widgetFont (9.0f, true), subtitleText, l);
     const auto subtitle = arrange (subtitleFont, subtitleText);
     const float subtitleHeight = glyphBounds (subtitle).getHeight();
 

@@ -2,6 +2,21 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+namespace
+{
+    // A box launched asynchronously is owned by the modal manager, which
+    // deletes it (and its content) once its modal state ends; deleting it here
+    // would free memory it does not own. It leaves the window at once.
+    void closeCallout (juce::CallOutBox& box)
+    {
+        if (auto* parent = box.getParentComponent())
+            parent->removeChildComponent (&box);
+
+        box.setVisible (false);
+        box.exitModalState (0);
+    }
+}
+
 TarvikAudioProcessorEditor::~TarvikAudioProcessorEditor()
 {
     stopTimer();
@@ -16,7 +31,7 @@ TarvikAudioProcessorEditor::~TarvikAudioProcessorEditor()
     if (auto* box = eqCallout.getComponent())
     {
         eqCallout = nullptr;
-        delete box;
+        closeCallout (*box);
     }
 
     for (auto& window : pinnedEqWindows)
@@ -25,7 +40,7 @@ TarvikAudioProcessorEditor::~TarvikAudioProcessorEditor()
     if (auto* box = helpCallout.getComponent())
     {
         helpCallout = nullptr;
-        delete box;
+        closeCallout (*box);
     }
 
     pinnedHelpWindow.reset();

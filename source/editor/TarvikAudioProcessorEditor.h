@@ -70,6 +70,8 @@ public:
     static float lcdBarHeight (float glow, int bar, float slotHeight) noexcept;
     /** Where a fader-scale mark of that level sits beside a meter of those bounds. */
     static float faderMarkY (float decibels, juce::Rectangle<int> meter) noexcept;
+    /** The font spaced out or narrowed so the text's glyphs span width; as it was for fewer than two characters. */
+    static juce::Font fitFontToWidth (juce::Font font, const juce::String& text, float width);
 
 private:
     friend struct EditorTestAccess;
