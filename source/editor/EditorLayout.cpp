@@ -4,6 +4,9 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace
 {
     /** Cells cut off a span from the left or the right; a cell that does not fit
@@ -47,6 +50,24 @@ namespace
     }
 
     juce::Rectangle<int> whole (std::pair<int, int> cell, int y, int h) { return box (cell.first, y, cell.second, h); }
+
+    constexpr int restOfBox = -1;
+
+    struct Cell
+    {
+        int gap, width; // width restOfBox: all that is left
+        juce::Component* control;
+    };
+
+    /** Controls side by side from the span's left, each after its gap. */
+    void placeCells (Span span, int y, int h, std::initializer_list<Cell> cells)
+    {
+        for (const auto& c : cells)
+        {
+            span.skip (c.gap);
+            c.control->setBounds (whole (span.take (c.width == restOfBox ? span.remaining() : c.width), y, h));
+        }
+    }
 }
 
 //==============================================================================
@@ -63,7 +84,7 @@ void TarvikAudioProcessorEditor::resized()
         processor.setEditorSize (W, baseHeight);
     }
 
-    layoutHeader (W, H, W < 1180);
+    layoutHeader (W, W < 1180);
     layoutBottomSection (W, H, P);
 
     const int top = H - juce::jmin (H - 50, 282 + P);
@@ -82,7 +103,7 @@ void TarvikAudioProcessorEditor::layoutLabelledControl (juce::Component& control
 }
 
 //==============================================================================
-void TarvikAudioProcessorEditor::layoutHeader (int W, int H, bool compact)
+void TarvikAudioProcessorEditor::layoutHeader (int W, bool compact)
 {
     const auto pick = [compact] (int normal, int small) { return compact ? small : normal; };
     Span row { 16, W - 16 };
@@ -147,8 +168,6 @@ void TarvikAudioProcessorEditor::layoutHeader (int W, int H, bool compact)
     const int displayX = x0 + pick (93, 81);
     bpmSlider.setBounds (box (x0, 10, bpmWidth, 30));
     transportDisplay.setBounds (box (displayX, 10, juce::jmin (pick (140, 122), groupEnd - displayX), 30));
-
-    juce::ignoreUnused (H);
 }
 
 //==============================================================================
@@ -296,122 +315,65 @@ void TarvikAudioProcessorEditor::layoutRightPanel (int W, int T)
 
     // Row 1: track settings on the left, length, exports and history on the right.
     toolbarLeftBox = box (x0, 64, juce::jmin (IW, pick (516, 470)), 28);
-    {
-        Span s { x0, toolbarLeftBox.getRight() };
-        s.skip (3);
-        colourChip = whole (s.take (26), 67, 22);
-        s.skip (4);
-        languageBox.setBounds (whole (s.take (pick (116, 104)), 66, 24));
-        s.skip (4);
-        midiChannelBox.setBounds (whole (s.take (pick (104, 92)), 66, 24));
-        s.skip (4);
-        liveModeSwitch.setBounds (whole (s.take (pick (66, 60)), 66, 24));
-        toolbarLeftDividerX = s.left + 5;
-        s.skip (10);
-        pitchPill.setBounds (whole (s.take (pick (76, 70)), 66, 24));
-        s.skip (4);
-        swingPill.setBounds (whole (s.take (s.remaining()), 66, 24));
-    }
+    Span left { x0, toolbarLeftBox.getRight() };
+    left.skip (3);
+    colourChip = whole (left.take (26), 67, 22);
+    placeCells (left, 66, 24, { { 4, pick (116, 104), &languageBox }, { 4, pick (104, 92), &midiChannelBox },
+                                { 4, pick (66, 60), &liveModeSwitch }, { 10, pick (76, 70), &pitchPill },
+                                { 4, restOfBox, &swingPill } });
+    toolbarLeftDividerX = liveModeSwitch.getRight() + 5;
 
     const int rightBoxWidth = juce::jmin (IW - toolbarLeftBox.getWidth(), pick (359, 341));
     toolbarRightBox = box (right - juce::jmax (0, rightBoxWidth), 64, rightBoxWidth, 28);
-    {
-        Span s { toolbarRightBox.getX(), toolbarRightBox.getRight() };
-        s.skip (3);
-        barsBox.setBounds (whole (s.take (pick (74, 68)), 66, 24));
-        s.skip (4);
-        wavHandle.setBounds (whole (s.take (pick (62, 56)), 66, 24));
-        s.skip (3);
-        midiHandle.setBounds (whole (s.take (pick (62, 56)), 66, 24));
-        toolbarRightDividerX = s.left + 5;
-        s.skip (10);
-        undoButton.setBounds (whole (s.take (44), 66, 24));
-        s.skip (3);
-        redoButton.setBounds (whole (s.take (44), 66, 24));
-        s.skip (3);
-        clearButton.setBounds (whole (s.take (s.remaining()), 66, 24));
-    }
+    placeCells ({ toolbarRightBox.getX(), toolbarRightBox.getRight() }, 66, 24,
+                { { 3, pick (74, 68), &barsBox }, { 4, pick (62, 56), &wavHandle }, { 3, pick (62, 56), &midiHandle },
+                  { 10, 44, &undoButton }, { 3, 44, &redoButton }, { 3, restOfBox, &clearButton } });
+    toolbarRightDividerX = midiHandle.getRight() + 5;
 
     // Row 2: the lyric line, its buttons ending 2 px inside the right edge.
-    {
-        Span s { x0, right };
-        lyricLabel.setBounds (whole (s.take (90), 96, 26));
-        lyricEditor.setBounds (whole (s.take (IW - 190), 96, 26));
-        s.skip (3);
-        historyButton.setBounds (whole (s.take (22), 97, 24));
-        s.skip (5);
-        fillButton.setBounds (whole (s.take (38), 97, 24));
-        s.skip (6);
-        helpButton.setBounds (whole (s.take (24), 97, 24));
-    }
+    placeCells ({ x0, right }, 96, 26, { { 0, 90, &lyricLabel }, { 0, IW - 190, &lyricEditor } });
+    placeCells ({ lyricEditor.getRight(), right }, 97, 24,
+                { { 3, 22, &historyButton }, { 5, 38, &fillButton }, { 6, 24, &helpButton } });
 
     rollInfoLabel.setBounds (box (x0, 125, IW, 20));
 
-    // Row 4: tools, snap, scale and edit boxes.
+    // Row 4: tools, snap, scale and edit boxes side by side.
+    Span row { x0, right };
+    const auto nextBox = [&row] (int gap, int width)
     {
-        Span row { x0, right };
-        const auto nextBox = [&row] (int width)
+        row.skip (gap);
+        const auto cell = row.take (juce::jmin (row.remaining(), width));
+        return box (cell.first, 149, cell.second, 26);
+    };
+
+    toolBox = nextBox (0, 258);
+    {
+        Span s { toolBox.getX(), toolBox.getRight() };
+        s.skip (4);
+
+        for (auto& tool : toolButtons)
         {
-            const auto cell = row.take (width);
-            return box (cell.first, 149, cell.second, 26);
-        };
-
-        toolBox = nextBox (juce::jmin (IW, 258));
-        {
-            Span s { toolBox.getX(), toolBox.getRight() };
-            s.skip (4);
-
-            for (auto& tool : toolButtons)
-            {
-                const auto cell = s.take (24);
-                tool.setBounds (box (cell.first, 151, juce::jmin (22, cell.second), 22));
-            }
-
-            // The last tool cell has no trailing 2-px gap of its own.
-            s.left = juce::jmin (s.right, toolButtons[6].getRight());
-            toolDividerX = s.left + 4;
-            s.skip (8);
-            selectAllButton.setBounds (whole (s.take (32), 151, 22));
-            s.skip (2);
-            deleteButton.setBounds (whole (s.take (s.remaining()), 151, 22));
+            const auto cell = s.take (24);
+            tool.setBounds (box (cell.first, 151, juce::jmin (22, cell.second), 22));
         }
 
-        row.skip (6);
-        snapBox = nextBox (juce::jmin (row.remaining(), 130));
-        {
-            Span s { snapBox.getX(), snapBox.getRight() };
-            s.skip (4);
-            snapButton.setBounds (whole (s.take (44), 151, 22));
-            s.skip (3);
-            gridBox.setBounds (whole (s.take (76), 151, 22));
-        }
-
-        row.skip (6);
-        scaleBox = nextBox (juce::jmin (row.remaining(), 176));
-        {
-            Span s { scaleBox.getX(), scaleBox.getRight() };
-            s.skip (4);
-            scaleButton.setBounds (whole (s.take (84), 151, 22));
-            s.skip (2);
-            foldButton.setBounds (whole (s.take (36), 151, 22));
-            s.skip (2);
-            followButton.setBounds (whole (s.take (s.remaining()), 151, 22));
-        }
-
-        row.skip (6);
-        editBox = nextBox (juce::jmin (row.remaining(), 148));
-        {
-            Span s { editBox.getX(), editBox.getRight() };
-            s.skip (4);
-            quantizeButton.setBounds (whole (s.take (26), 151, 22));
-            s.skip (2);
-            legatoButton.setBounds (whole (s.take (32), 151, 22));
-            s.skip (2);
-            bindButton.setBounds (whole (s.take (36), 151, 22));
-            s.skip (2);
-            harmonyButton.setBounds (whole (s.take (s.remaining()), 151, 22));
-        }
+        // The last tool cell has no trailing 2-px gap of its own.
+        s.left = juce::jmin (s.right, toolButtons[6].getRight());
+        toolDividerX = s.left + 4;
+        placeCells (s, 151, 22, { { 8, 32, &selectAllButton }, { 2, restOfBox, &deleteButton } });
     }
+
+    snapBox = nextBox (6, 130);
+    placeCells ({ snapBox.getX(), snapBox.getRight() }, 151, 22, { { 4, 44, &snapButton }, { 3, 76, &gridBox } });
+
+    scaleBox = nextBox (6, 176);
+    placeCells ({ scaleBox.getX(), scaleBox.getRight() }, 151, 22,
+                { { 4, 84, &scaleButton }, { 2, 36, &foldButton }, { 2, restOfBox, &followButton } });
+
+    editBox = nextBox (6, 148);
+    placeCells ({ editBox.getX(), editBox.getRight() }, 151, 22,
+                { { 4, 26, &quantizeButton }, { 2, 32, &legatoButton }, { 2, 36, &bindButton },
+                  { 2, restOfBox, &harmonyButton } });
 
     // The pattern row is the lowest 38 px ending 4 px above the frame's
     // bottom; the roll fills the space above it.

@@ -36,6 +36,25 @@ namespace
         return glyphs;
     }
 
+    struct Recess
+    {
+        juce::Colour rim;
+        float rimDrop, rimThickness;
+        juce::Colour fill, edge;
+        float edgeThickness;
+    };
+
+    /** A box sunk into the panel: a light rim showing below it, the fill, a dark edge. */
+    void drawRecessed (juce::Graphics& g, juce::Rectangle<float> r, float corner, const Recess& look)
+    {
+        g.setColour (look.rim);
+        g.drawRoundedRectangle (r.translated (0.0f, look.rimDrop), corner, look.rimThickness);
+        g.setColour (look.fill);
+        g.fillRoundedRectangle (r, corner);
+        g.setColour (look.edge);
+        g.drawRoundedRectangle (r, corner, look.edgeThickness);
+    }
+
     void drawGlyphsAt (juce::Graphics& g, juce::GlyphArrangement glyphs, float x, float y, juce::Colour colour)
     {
         const auto bounds = glyphBounds (glyphs);
@@ -170,13 +189,8 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
 
         if (! masterFrame.isEmpty())
         {
-            const auto r = masterFrame.toFloat().reduced (0.5f);
-            g.setColour (argb (0x22ffffff));
-            g.drawRoundedRectangle (r.translated (0.0f, 0.7f), 3.0f, 0.9f);
-            g.setColour (argb (0xff333a40));
-            g.fillRoundedRectangle (r, 3.0f);
-            g.setColour (argb (0xff20252a));
-            g.drawRoundedRectangle (r, 3.0f, 1.0f);
+            drawRecessed (g, masterFrame.toFloat().reduced (0.5f), 3.0f,
+                          { argb (0x22ffffff), 0.7f, 0.9f, argb (0xff333a40), argb (0xff20252a), 1.0f });
 
             if (! outLabelBounds.isEmpty())
             {
@@ -214,12 +228,7 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (argb (0xff171c20));
         g.drawRoundedRectangle (f, 5.0f, 1.3f);
 
-        g.setColour (argb (0x44ffffff));
-        g.drawRoundedRectangle (i.translated (0.0f, 0.9f), 3.0f, 1.0f);
-        g.setColour (argb (0xff161c22));
-        g.fillRoundedRectangle (i, 3.0f);
-        g.setColour (argb (0xff0a0d11));
-        g.drawRoundedRectangle (i, 3.0f, 1.3f);
+        drawRecessed (g, i, 3.0f, { argb (0x44ffffff), 0.9f, 1.0f, argb (0xff161c22), argb (0xff0a0d11), 1.3f });
 
         drawGroupBox (g, toolbarLeftBox, active.withAlpha (0.34f), toolbarLeftDividerX);
 

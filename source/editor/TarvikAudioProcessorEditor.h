@@ -102,7 +102,7 @@ private:
     void showTrackRows (int count);
 
     // Layout and paint
-    void layoutHeader (int width, int height, bool compact);
+    void layoutHeader (int width, bool compact);
     void layoutBottomSection (int width, int height, int panel);
     void layoutTrackStrips (int width, int top);
     void layoutRightPanel (int width, int top);

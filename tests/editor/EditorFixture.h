@@ -85,7 +85,6 @@ struct EditorTestAccess
     bool renameOpen() const { return editor.renameEditor != nullptr; }
     juce::MidiKeyboardState& keyboardState() const { return editor.keyboardState; }
     void refreshTrackControls() const { editor.refreshBarLengthAndTrackControls(); }
-    void setActiveTrackMember (int track) const { editor.activeTrack = track; }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
