@@ -26,6 +26,16 @@ namespace
         box.setColour (juce::ComboBox::outlineColourId, argb (0xff27303e));
     }
 
+    void setSoundKnobColours (juce::Slider& slider)
+    {
+        slider.setColour (juce::Slider::rotarySliderFillColourId, argb (0xffe88234));
+        slider.setColour (juce::Slider::thumbColourId, argb (0xfff2efe6));
+        slider.setColour (juce::Slider::rotarySliderOutlineColourId, argb (0xff2b3137));
+        slider.setColour (juce::Slider::textBoxBackgroundColourId, argb (0xff101c20));
+        slider.setColour (juce::Slider::textBoxTextColourId, argb (0xff7ee8da));
+        slider.setColour (juce::Slider::textBoxOutlineColourId, argb (0xff232a2f));
+    }
+
     const char* const toolTooltips[7] = {
         "Select / Pointer Tool [1] (Click ghost note to focus track; Double-click empty cell to create or note to delete; Drag left/right edge to resize)",
         "Pencil / Draw Tool [2] (Click empty cell to add note, drag left/right edge to resize, double-click to delete)",
@@ -660,12 +670,7 @@ void TarvikAudioProcessorEditor::setupKnob (juce::Slider& slider, juce::Label& c
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 68, 20);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, argb (0xffe88234));
-    slider.setColour (juce::Slider::thumbColourId, argb (0xfff2efe6));
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, argb (0xff2b3137));
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, argb (0xff101c20));
-    slider.setColour (juce::Slider::textBoxTextColourId, argb (0xff7ee8da));
-    slider.setColour (juce::Slider::textBoxOutlineColourId, argb (0xff232a2f));
+    setSoundKnobColours (slider);
     addAndMakeVisible (slider);
 
     caption.setText (text, juce::dontSendNotification);
@@ -713,12 +718,7 @@ void TarvikAudioProcessorEditor::setUpSynthSection()
     harmonizeKnob.setLookAndFeel (&lookAndFeel);
     harmonizeKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     harmonizeKnob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 54, 16);
-    harmonizeKnob.setColour (juce::Slider::rotarySliderFillColourId, argb (0xffe88234));
-    harmonizeKnob.setColour (juce::Slider::thumbColourId, argb (0xfff2efe6));
-    harmonizeKnob.setColour (juce::Slider::rotarySliderOutlineColourId, argb (0xff2b3137));
-    harmonizeKnob.setColour (juce::Slider::textBoxBackgroundColourId, argb (0xff101c20));
-    harmonizeKnob.setColour (juce::Slider::textBoxTextColourId, argb (0xff7ee8da));
-    harmonizeKnob.setColour (juce::Slider::textBoxOutlineColourId, argb (0xff232a2f));
+    setSoundKnobColours (harmonizeKnob);
     addAndMakeVisible (harmonizeKnob);
 
     harmonizeModeButton.setTooltip ("Choose Harmonize Interval / Choir Unison Mode");
