@@ -4,6 +4,7 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorStyling.h"
 #include "pianoroll/PianoRollHelpers.h"
 
 void TarvikAudioProcessorEditor::setNumTracks (int count)
@@ -113,9 +114,7 @@ void TarvikAudioProcessorEditor::refreshBarLengthAndTrackControls()
     addTrackButton.setTooltip ("Add Track (up to 3)");
 
     chainButton.setAlpha (1.0f);
-    chainButton.setTooltip (juce::String (juce::CharPointer_UTF8 (
-        "Song Chain Mode — Plays all patterns with a lit circular LED sequentially (including empty silent "
-        "Intro/Break blocks!)")));
+    chainButton.setTooltip (editorstyle::utf8 (editorstyle::chainTooltip));
 
     rebuildPresetsMenu();
 
