@@ -499,19 +499,20 @@ void TarvikFxRack::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff6e7b82));
     g.drawRoundedRectangle ({ 0.5f, 0.5f, w - 1.0f, h - 1.0f }, 3.5f, 1.0f);
 
-    const auto tab = tabs[(size_t) module].getBounds().toFloat();
-
-    if (! tab.isEmpty())
-    {
-        g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> (tab.getX() + 2.0f, tab.getY(), tab.getWidth() - 4.0f, 2.2f));
-    }
-
     const juce::Rectangle<float> frame (3.0f, 38.0f, w - 6.0f, h - 41.0f);
 
     if (frame.getWidth() > 0.0f && frame.getHeight() > 0.0f)
     {
-        lookAndFeel.drawModuleFrame (g, frame, juce::Colour (0xff40484f), juce::Colour (0xff353c42), 2.5f);
+        {
+            // The opaque panels hide most of the frame; its gradient and grain are the costly part.
+            juce::Graphics::ScopedSaveState saved (g);
+            for (const auto& p : panelAreas)
+                if (p.getWidth() > 6 && p.getHeight() > 6)
+                    g.excludeClipRegion (p.reduced (3));
+
+            lookAndFeel.drawModuleFrame (g, frame, juce::Colour (0xff40484f), juce::Colour (0xff353c42), 2.5f);
+        }
+
         g.setColour (juce::Colour (0xff21272b));
         g.drawRoundedRectangle (frame, 2.5f, 1.0f);
     }
@@ -564,6 +565,18 @@ void TarvikFxRack::paint (juce::Graphics& g)
         paintModeNames (g, selectors[reverbMode], reverbModeNames, 5, juce::Colour (0xfff6a27e));
     else if (module == compressor)
         paintGainReduction (g);
+}
+
+void TarvikFxRack::paintOverChildren (juce::Graphics& g)
+{
+    // Over the tab itself: painted beneath, the button's own face would cover it.
+    const auto tab = tabs[(size_t) module].getBounds().toFloat();
+
+    if (! tab.isEmpty())
+    {
+        g.setColour (moduleColour (module));
+        g.fillRect (juce::Rectangle<float> (tab.getX() + 2.0f, tab.getY(), tab.getWidth() - 4.0f, 2.2f));
+    }
 }
 
 void TarvikFxRack::paintModeNames (juce::Graphics& g, const juce::Slider& selector, const char* const* names,

@@ -117,6 +117,7 @@ public:
     juce::Rectangle<int> getMeterArea() const noexcept { return meterArea; }
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
 private:

@@ -9,6 +9,7 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/FxRackProbePage.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,6 +76,7 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "fxrack", makePage<FxRackPage> },
     };
 
     inline const Page* findPage (const juce::String& name)

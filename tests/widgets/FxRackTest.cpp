@@ -113,6 +113,20 @@ TEST_F (FxRack, ModulesShowTheirOwnControlsAndClampTheirIndex)
     EXPECT_EQ (moduleColour (-1), juce::Colour (0xff3eb8bc));
     EXPECT_EQ (moduleColour (4), juce::Colour (0xffea8a6b));
 
+    // The shown tab carries a bar in its module's colour on top.
+    for (int m = 0; m < moduleCount; ++m)
+    {
+        rack->selectModule (m);
+        const auto image = imageprobe::paint (*rack);
+        for (int i = 0; i < moduleCount; ++i)
+        {
+            const auto tab = rack->getTab (i).getBounds();
+            const bool bar = imageprobe::channelDistance (image.getPixelAt (tab.getCentreX(), tab.getY() + 1),
+                                                          moduleColour (i)) <= 4;
+            EXPECT_EQ (bar, i == m) << m << " " << i;
+        }
+    }
+
     // A tab click shows its module.
     rack->getTab (3).triggerClick();
     pumpMessages();
