@@ -86,12 +86,15 @@ juce::Image SkinImages::decode (const void* data, std::size_t size)
         return {};
     }
 
-    for (int y = 0; y < image.getHeight(); ++y)
+    const int width = (int) png.width, height = (int) png.height;
+
+    for (int y = 0; y < height; ++y)
     {
         auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
 
-        for (int x = 0; x < image.getWidth(); ++x)
-            line[x].premultiply();
+        for (int x = 0; x < width; ++x)
+            if (line[x].getAlpha() != 255)
+                line[x].premultiply();
     }
 
     return image;

@@ -9,7 +9,10 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlsKeysPage.h"
 #include "probe/FxRackProbePage.h"
+#include "probe/LiveControlsPage.h"
+#include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +79,10 @@ namespace widgetGallery
     /** One row a page. */
     inline const Page pages[] = {
         { "selftest", makePage<SelftestPage> },
+        { "skins", makePage<SkinsPage> },
+        { "helpers", makePage<HelpersPage> },
+        { "controls-keys", makePage<ControlsKeysPage> },
+        { "controls-live", makePage<LiveControlsPage> },
         { "fxrack", makePage<FxRackPage> },
     };
 

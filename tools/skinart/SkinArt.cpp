@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace skinart
@@ -206,8 +207,8 @@ namespace
         {
             albedo = s.cap;
             // Turned rings and a faint grain, both fixed to the knob.
-            const float rings = valueNoise (r * 190.0f, 0.5f, s.seed) - 0.5f;
-            const float grain = valueNoise (r * std::cos (local) * 60.0f + 40.0f, r * std::sin (local) * 60.0f + 40.0f,
+            const float rings = valueNoise (r * 90.0f, 0.5f, s.seed) - 0.5f;
+            const float grain = valueNoise (r * std::cos (local) * 24.0f + 40.0f, r * std::sin (local) * 24.0f + 40.0f,
                                             s.seed + 7) - 0.5f;
 
             if (s.metal)
@@ -252,7 +253,7 @@ namespace
             n = tiltedNormal (0.45f + 0.6f * t * t, phi + 0.55f * wave);
             occlusion = 0.78f + 0.22f * (0.5f + 0.5f * edge);
             gloss = s.gloss * 0.5f;
-            albedo = albedo * (1.0f + 0.06f * (valueNoise (local * 40.0f, r * 30.0f, s.seed + 3) - 0.5f));
+            albedo = albedo * (1.0f + 0.04f * (valueNoise (local * 20.0f, r * 12.0f, s.seed + 3) - 0.5f));
         }
 
         const float lit = s.ambient + (1.0f - s.ambient) * diffuse (n);
@@ -322,11 +323,11 @@ namespace
         constexpr float pitch = 0.16f;
         const float cell = surface / pitch + 0.5f;
         const float q = cell - std::floor (cell) - 0.5f;            // -0.5..0.5, 0 at a rib
-        constexpr float ribHalf = 0.2f;
+        constexpr float ribHalf = 0.15f;
         float bend = 0.0f, occlusion = 1.0f;
 
         if (std::abs (q) < ribHalf)
-            bend = (q < 0 ? -0.8f : 0.8f) * smoothstep (0.11f, ribHalf, std::abs (q));   // rounded rib edges
+            bend = (q < 0 ? -0.8f : 0.8f) * smoothstep (0.06f, ribHalf, std::abs (q));   // rounded rib edges
         else
             occlusion = 0.58f + 0.2f * smoothstep (ribHalf, 0.5f, std::abs (q));
 
@@ -343,10 +344,15 @@ namespace
         if (mark)
             albedo = colourOf (0xffe6e0d0);
 
-        // Rubber scatters: a wrapped diffuse keeps the lower half readable.
-        const float wrapped = juce::jmax (0.0f, (dot (n, light) + 0.8f) / 1.8f);
-        const float lit = 0.25f + 0.75f * wrapped;
-        V3 c = albedo * (lit * occlusion) + V3 { 1, 1, 1 } * (0.12f * specular (n, 10.0f) * occlusion);
+        // The wheel sits in a slot under the panel's light: mostly from the
+        // front, a little from the upper left. Rubber scatters, so the
+        // diffuse wraps and the sheen is broad.
+        static const V3 wheelLight = normalised ({ -0.25f, -0.35f, 0.9f });
+        static const V3 wheelHalf = normalised (wheelLight + V3 { 0, 0, 1 });
+        const float wrapped = juce::jmax (0.0f, (dot (n, wheelLight) + 0.4f) / 1.4f);
+        const float lit = 0.2f + 0.8f * wrapped;
+        const float sheen = std::pow (juce::jmax (0.0f, dot (n, wheelHalf)), 8.0f);
+        V3 c = albedo * (lit * occlusion) + V3 { 1, 1, 1 } * (0.16f * sheen * occlusion);
         // The cylinder turns away at the top and bottom into its slot.
         c = c * (0.15f + 0.85f * std::pow (std::cos (phi), 0.8f));
         return rgb (clamp01 (c));
@@ -453,7 +459,7 @@ namespace
 
         // Two slots on the diagonals; the wall that faces the light catches it.
         const float a = (dx + dy) * 0.70710678f, b = (dx - dy) * 0.70710678f;
-        constexpr float half = 0.08f, length = 0.70f;
+        constexpr float half = 0.13f, length = 0.72f;
         const struct { float across, along; V3 acrossDir; } slots[] = {
             { b, a, { 0.70710678f, -0.70710678f, 0.0f } },
             { a, b, { 0.70710678f, 0.70710678f, 0.0f } },
@@ -464,9 +470,9 @@ namespace
             if (std::abs (slot.across) < half && std::abs (slot.along) < length)
             {
                 const float t = slot.across / half;   // -1..1 across
-                if (std::abs (t) < 0.45f)
+                if (std::abs (t) < 0.65f)
                 {
-                    albedo = colourOf (0xff262a2f);
+                    albedo = colourOf (0xff15181b);
                     n = { 0, 0, 1 };
                     occlusion = 0.8f;
                 }
@@ -475,8 +481,8 @@ namespace
                     // A wall at +1 looks back along -acrossDir, at -1 along +acrossDir.
                     const float sign = t > 0 ? -1.0f : 1.0f;
                     n = normalised ({ slot.acrossDir.x * sign, slot.acrossDir.y * sign, 0.35f });
-                    albedo = colourOf (0xffa0a7ae);
-                    occlusion = 0.9f;
+                    albedo = colourOf (0xff737a81);
+                    occlusion = 0.85f;
                 }
                 break;
             }
@@ -568,65 +574,27 @@ float knobAngle (int frame) noexcept
     return 1.2f * pi + 1.6f * pi * (float) frame / (float) (knobFrames - 1);
 }
 
+namespace
+{
+    // size, indicator, metal, body, cap, ridges, cap radius, pointer from, to and width,
+    // ambient, gloss, shininess, seed
+    const KnobStyle mainKnob { 192, juce::Colour(), false, colourOf (0xff24282d), colourOf (0xff2d3238), 44, 0.64f,
+                               0.17f, 0.60f, 0.085f, 0.42f, 0.30f, 18.0f, 0x4b4e4f42u };
+    const KnobStyle silverKnob { 144, juce::Colour (0xff15191d), true, colourOf (0xff9ea4aa), colourOf (0xffc4c9ce), 32, 0.66f,
+                                 0.14f, 0.58f, 0.10f, 0.50f, 0.40f, 22.0f, 0x534c5652u };
+    const KnobStyle fxBlackKnob { 144, juce::Colour (0xfff5f1e6), false, colourOf (0xff17191c), colourOf (0xff1d2024), 30, 0.64f,
+                                  0.16f, 0.56f, 0.10f, 0.40f, 0.38f, 24.0f, 0x46584b42u };
+}
+
 juce::Image knobMainStrip (juce::Colour indicator)
 {
-    KnobStyle s;
-    s.size = 192;
-    s.indicator = indicator;
-    s.metal = false;
-    s.body = colourOf (0xff24282d);
-    s.cap = colourOf (0xff2d3238);
-    s.ridges = 44;
-    s.capRadius = 0.64f;
-    s.pointerInner = 0.17f;
-    s.pointerOuter = 0.60f;
-    s.pointerWidth = 0.085f;
-    s.ambient = 0.42f;
-    s.gloss = 0.30f;
-    s.shininess = 18.0f;
-    s.seed = 0x4b4e4f42u;
-    return knobStrip (s);
+    auto style = mainKnob;
+    style.indicator = indicator;
+    return knobStrip (style);
 }
 
-juce::Image knobSmallSilverStrip()
-{
-    KnobStyle s;
-    s.size = 144;
-    s.indicator = juce::Colour (0xff15191d);
-    s.metal = true;
-    s.body = colourOf (0xff9ea4aa);
-    s.cap = colourOf (0xffc4c9ce);
-    s.ridges = 32;
-    s.capRadius = 0.66f;
-    s.pointerInner = 0.14f;
-    s.pointerOuter = 0.58f;
-    s.pointerWidth = 0.10f;
-    s.ambient = 0.50f;
-    s.gloss = 0.40f;
-    s.shininess = 22.0f;
-    s.seed = 0x534c5652u;
-    return knobStrip (s);
-}
-
-juce::Image knobFxBlackStrip()
-{
-    KnobStyle s;
-    s.size = 144;
-    s.indicator = juce::Colour (0xfff5f1e6);
-    s.metal = false;
-    s.body = colourOf (0xff17191c);
-    s.cap = colourOf (0xff1d2024);
-    s.ridges = 30;
-    s.capRadius = 0.64f;
-    s.pointerInner = 0.16f;
-    s.pointerOuter = 0.56f;
-    s.pointerWidth = 0.10f;
-    s.ambient = 0.40f;
-    s.gloss = 0.38f;
-    s.shininess = 24.0f;
-    s.seed = 0x46584b42u;
-    return knobStrip (s);
-}
+juce::Image knobSmallSilverStrip() { return knobStrip (silverKnob); }
+juce::Image knobFxBlackStrip()     { return knobStrip (fxBlackKnob); }
 
 juce::Image faderCap()
 {
