@@ -13,8 +13,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <memory>
+#include <vector>
 
 namespace widgetGallery
 {
@@ -66,8 +66,6 @@ namespace widgetGallery
 
             setSize (rackWidth + 2 * gap, y);
         }
-
-        ~FxRackPage() override { racks.clear(); }
 
         void paint (juce::Graphics& g) override
         {
