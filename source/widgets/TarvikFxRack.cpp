@@ -95,17 +95,11 @@ const char* fxrack::moduleTitle (int m) noexcept
 TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     : processor (p), lookAndFeel (laf)
 {
-    const auto add = [this] (juce::Component& c)
-    {
-        c.setLookAndFeel (&lookAndFeel);
-        addAndMakeVisible (c);
-    };
-
     for (int i = 0; i < moduleCount; ++i)
     {
         tabs[(size_t) i].setButtonText (modules[i].caption);
         tabs[(size_t) i].onClick = [this, i] { selectModule (i); };
-        add (tabs[(size_t) i]);
+        addChild (tabs[(size_t) i]);
     }
 
     for (int i = 0; i < moduleCount; ++i)
@@ -113,7 +107,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
         auto& s = getModuleSwitch (i);
         setUpSwitch (s, "OFF", 0xff273036, modules[i].colour, 0xffb2bec2, 0xff101418);
         s.onClick = [this] { refreshFromParameters(); repaint(); };
-        add (s);
+        addChild (s);
     }
 
     auto& bypass = switches[bypassSwitch];
@@ -121,10 +115,10 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     setUpSwitch (bypass, "BYPASS", 0xff353d44, 0xffd6453d, 0xffe4e0d4, 0xffffffff);
     bypass.setTooltip ("Bypass all track FX + Post EQ for quick dry comparison");
     bypass.onClick = [this] { refreshFromParameters(); repaint(); };
-    add (bypass);
+    addChild (bypass);
 
     setUpSelector (selectors[distortionMode], juce::Colour (0xff5ca7a4), 0.0);
-    add (selectors[distortionMode]);
+    addChild (selectors[distortionMode]);
 
     makeKnobs (drive, ceiling);
 
@@ -132,7 +126,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     setUpSwitch (limit, "LIMIT", 0xff1e242e, 0xffe0644a, 0xffaeb8c8, 0xff10141a);
     limit.setTooltip ("Brickwall Peak Limiter after Compressor (<0.25 ms attack, prevents polyphony/formant spikes)");
     limit.onClick = [this] { refreshFromParameters(); };
-    add (limit);
+    addChild (limit);
 
     const char* const typeNames[] { "CHORUS", "FLANGER", "PHASER" };
 
@@ -140,7 +134,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     {
         modulationTypes[(size_t) i].setButtonText (typeNames[i]);
         modulationTypes[(size_t) i].onClick = [this, i] { setModulationType (i); };
-        add (modulationTypes[(size_t) i]);
+        addChild (modulationTypes[(size_t) i]);
     }
 
     makeKnobs (depth, modulationAmount);
@@ -150,13 +144,13 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
         setUpSwitch (switches[(size_t) s], s == syncSwitch ? "SYNC" : "PING PONG", 0xff1e242e, 0xff88c979,
                      0xffaeb8c8, 0xff10141a);
         switches[(size_t) s].onClick = [this] { refreshFromParameters(); };
-        add (switches[(size_t) s]);
+        addChild (switches[(size_t) s]);
     }
 
     makeKnobs (delayTime, delayDuck);
 
     setUpSelector (selectors[reverbMode], juce::Colour (0xffea8a6b), 1.0);
-    add (selectors[reverbMode]);
+    addChild (selectors[reverbMode]);
 
     makeKnobs (decay, reverbDuck);
 
@@ -165,7 +159,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffc8d2da));
     resetButton.setTooltip ("Reset current FX module controls to factory defaults");
     resetButton.onClick = [this] { resetModuleToDefaults(); };
-    add (resetButton);
+    addChild (resetButton);
 
     selectModule (0);
     bindTrack (0);
@@ -179,6 +173,12 @@ TarvikFxRack::~TarvikFxRack()
         child->setLookAndFeel (nullptr);
 
     releaseAttachments();
+}
+
+void TarvikFxRack::addChild (juce::Component& child)
+{
+    child.setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (child);
 }
 
 void TarvikFxRack::setUpSwitch (juce::TextButton& button, const juce::String& text, juce::uint32 off,
@@ -232,10 +232,8 @@ void TarvikFxRack::makeKnobs (Knob first, Knob last)
         auto& caption = captions[(size_t) b.index];
         makeKnob (knob, caption, b.caption, trackParameterInfo (b.parameter).defaultValue, b.bipolar,
                   juce::Colour (b.arcColour));
-        knob.setLookAndFeel (&lookAndFeel);
-        caption.setLookAndFeel (&lookAndFeel);
-        addAndMakeVisible (knob);
-        addAndMakeVisible (caption);
+        addChild (knob);
+        addChild (caption);
     }
 }
 
