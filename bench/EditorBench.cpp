@@ -6,46 +6,41 @@
 
 #include <juce_events/juce_events.h>
 
-// Budget: 300 ms to build the whole window on a new project (its first
-// refresh included) and to take it down again.
-static void editorConstructAndDestroy (benchmark::State& state)
+#include <optional>
+
+namespace
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const juce::TemporaryFile dataFolder ("LirrabelBenchData");
-    setApplicationDataFolder (dataFolder.getFile());
-    TarvikAudioProcessor processor;
-
-    for (auto _ : state)
+    /** Builds and takes down the window on a new project, its first refresh included;
+        with warm skins another holder keeps the decoded skin images alive meanwhile. */
+    void constructAndDestroy (benchmark::State& state, bool warmSkins)
     {
-        auto editor = std::make_unique<TarvikAudioProcessorEditor> (processor);
-        benchmark::DoNotOptimize (editor.get());
-        editor.reset();
-    }
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        const juce::TemporaryFile dataFolder ("LirrabelBenchData");
+        setApplicationDataFolder (dataFolder.getFile());
+        TarvikAudioProcessor processor;
+        std::optional<juce::SharedResourcePointer<SkinImages>> skins;
 
-    setApplicationDataFolder ({});
-    dataFolder.getFile().deleteRecursively();
+        if (warmSkins)
+            skins.emplace();
+
+        for (auto _ : state)
+        {
+            auto editor = std::make_unique<TarvikAudioProcessorEditor> (processor);
+            benchmark::DoNotOptimize (editor.get());
+            editor.reset();
+        }
+
+        skins.reset();
+        setApplicationDataFolder ({});
+        dataFolder.getFile().deleteRecursively();
+    }
 }
+
+// Budget: 300 ms on one core, the skin images decoded afresh as when a host opens the window.
+static void editorConstructAndDestroy (benchmark::State& state) { constructAndDestroy (state, false); }
 BENCHMARK (editorConstructAndDestroy)->Unit (benchmark::kMillisecond);
 
-// The same while another holder keeps the decoded skin images alive.
-static void editorConstructAndDestroyWarmSkins (benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const juce::TemporaryFile dataFolder ("LirrabelBenchData");
-    setApplicationDataFolder (dataFolder.getFile());
-    TarvikAudioProcessor processor;
-    const juce::SharedResourcePointer<SkinImages> skins;
-
-    for (auto _ : state)
-    {
-        auto editor = std::make_unique<TarvikAudioProcessorEditor> (processor);
-        benchmark::DoNotOptimize (editor.get());
-        editor.reset();
-    }
-
-    setApplicationDataFolder ({});
-    dataFolder.getFile().deleteRecursively();
-}
+static void editorConstructAndDestroyWarmSkins (benchmark::State& state) { constructAndDestroy (state, true); }
 BENCHMARK (editorConstructAndDestroyWarmSkins)->Unit (benchmark::kMillisecond);
 
 namespace

@@ -4,6 +4,7 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+#include "editor/EditorStyling.h"
 #include "pianoroll/PianoRollHelpers.h"
 #include "widgets/WidgetFonts.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-    juce::Colour argb (juce::uint32 c) { return juce::Colour (c); }
+    using editorstyle::argb;
 
     constexpr float lcdBarFactors[10] = { 0.52f, 0.86f, 1.0f, 0.72f, 0.44f, 0.78f, 0.62f, 0.4f, 0.28f, 0.18f };
 

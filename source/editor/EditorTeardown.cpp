@@ -2,6 +2,8 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+#include "editor/EditorStyling.h"
+
 namespace
 {
     // A box launched asynchronously is owned by the modal manager, which
@@ -110,9 +112,7 @@ void TarvikAudioProcessorEditor::refreshBarLengthAndTrackControls()
     addTrackButton.setTooltip ("Add Track (up to 3)");
 
     chainButton.setAlpha (1.0f);
-    chainButton.setTooltip (juce::String (juce::CharPointer_UTF8 (
-        "Song Chain Mode — Plays all patterns with a lit circular LED sequentially (including empty silent "
-        "Intro/Break blocks!)")));
+    chainButton.setTooltip (editorstyle::utf8 (editorstyle::chainTooltip));
 
     rebuildPresetsMenu();
 

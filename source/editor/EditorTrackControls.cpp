@@ -4,6 +4,7 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 #include "editor/EditorHelpers.h"
+#include "editor/EditorStyling.h"
 #include "pianoroll/PianoRollHelpers.h"
 
 void TarvikAudioProcessorEditor::setNumTracks (int count)
