@@ -40,6 +40,25 @@ public:
                          juce::Colour onColour, juce::Colour offColour);
     static void drawLcdScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
 
+    // Controls drawn by their component ID; other IDs get the dark defaults.
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool buttonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    /** Target, width, one column and item height only: no item is scrolled to or preselected. */
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float startAngle, float endAngle, juce::Slider&) override;
+
     /** The source rectangle of a skin image drawn into destination, through the
         shared cache of reductions when the source is over twice the
         destination's physical size (strip frames, screws, caps). */

@@ -9,6 +9,7 @@
 // below. --scale 2 writes an image of twice that size with the drawing scaled
 // by 2. An unknown page lists the pages.
 
+#include "probe/ControlPages.h"
 #include "probe/ControlsKeysPage.h"
 #include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
@@ -80,6 +81,8 @@ namespace widgetGallery
         { "selftest", makePage<SelftestPage> },
         { "skins", makePage<SkinsPage> },
         { "helpers", makePage<HelpersPage> },
+        { "knobs", makePage<KnobsPage> },
+        { "buttons", makePage<ButtonsPage> },
         { "controls-keys", makePage<ControlsKeysPage> },
         { "controls-live", makePage<LiveControlsPage> },
     };
