@@ -11,6 +11,7 @@
 
 #include "probe/ControlPages.h"
 #include "probe/ControlsKeysPage.h"
+#include "probe/EqPage.h"
 #include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
@@ -85,6 +86,7 @@ namespace widgetGallery
         { "buttons", makePage<ButtonsPage> },
         { "controls-keys", makePage<ControlsKeysPage> },
         { "controls-live", makePage<LiveControlsPage> },
+        { "eq", makePage<EqPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
