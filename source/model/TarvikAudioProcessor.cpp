@@ -1,5 +1,6 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "editor/TarvikAudioProcessorEditor.h"
 #include "engine/TarvikVoice.h"
 
 #include <cmath>
@@ -135,7 +136,7 @@ bool TarvikAudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* TarvikAudioProcessor::createEditor()
 {
     skipNextStateRestore = false;
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TarvikAudioProcessorEditor (*this);
 }
 
 bool TarvikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -273,6 +273,13 @@ void TarvikDialLookAndFeel::drawComboBox (juce::Graphics& g, int width, int heig
     g.strokePath (arrows, juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 }
 
+juce::Label* TarvikDialLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
+{
+    auto* label = juce::LookAndFeel_V4::createComboBoxTextBox (box);
+    label->setMouseClickGrabsKeyboardFocus (box.getMouseClickGrabsKeyboardFocus());
+    return label;
+}
+
 juce::PopupMenu::Options TarvikDialLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
     return juce::PopupMenu::Options()

@@ -46,6 +46,30 @@ namespace
 
     bool usable (const juce::Image& image) { return image.isValid() && image.getWidth() > 0; }
 
+    /** How a slider cap is shaded: a dropped shadow, a vertical body, a sheen line, an outline. */
+    struct CapShading
+    {
+        juce::Colour shadow;
+        float shadowDrop;
+        juce::ColourGradient body;
+        juce::Colour sheen;
+        float sheenDrop, sheenThickness;
+        juce::Colour outline;
+    };
+
+    void drawCap (juce::Graphics& g, juce::Rectangle<float> cap, const CapShading& look)
+    {
+        g.setColour (look.shadow);
+        g.fillRoundedRectangle (cap.translated (0.0f, look.shadowDrop), 2.0f);
+        g.setGradientFill (look.body);
+        g.fillRoundedRectangle (cap, 2.0f);
+        g.setColour (look.sheen);
+        g.drawLine (cap.getX() + 1.5f, cap.getY() + look.sheenDrop, cap.getRight() - 1.5f, cap.getY() + look.sheenDrop,
+                    look.sheenThickness);
+        g.setColour (look.outline);
+        g.drawRoundedRectangle (cap, 2.0f, 1.0f);
+    }
+
     //==========================================================================
     void drawMachineRing (juce::Graphics& g, float cx, float cy, float X, float p, float start, float end)
     {
@@ -318,19 +342,11 @@ void TarvikDialLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, i
 
         const float capH = juce::jlimit (12.0f, 15.0f, 0.16f * length);
         const float left = cx - capW / 2.0f, capTop = pos - capH / 2.0f;
-        const juce::Rectangle<float> cap (left, capTop, capW, capH);
-        g.setColour (argb (0x700a0c10));
-        g.fillRoundedRectangle (cap.translated (0.0f, 1.8f), 2.0f);
-
         juce::ColourGradient body (argb (0xffeae6d9), 0.0f, capTop, argb (0xffa8a395), 0.0f, capTop + capH, false);
         body.addColour (0.45, argb (0xffd5d1c3));
         body.addColour (0.55, argb (0xffc1bdb0));
-        g.setGradientFill (body);
-        g.fillRoundedRectangle (cap, 2.0f);
-        g.setColour (white (0x55));
-        g.drawLine (left + 1.5f, capTop + 1.0f, left + capW - 1.5f, capTop + 1.0f, 1.0f);
-        g.setColour (argb (0xff1f2428));
-        g.drawRoundedRectangle (cap, 2.0f, 1.0f);
+        drawCap (g, { left, capTop, capW, capH }, { argb (0x700a0c10), 1.8f, body, white (0x55), 1.0f, 1.0f,
+                                                    argb (0xff1f2428) });
         g.setColour (argb (0xff161a1e));
         g.drawLine (left + 1.2f, pos, left + capW - 1.2f, pos, 1.8f);
         return;
@@ -338,18 +354,10 @@ void TarvikDialLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, i
 
     const float capW = juce::jlimit (13.0f, 16.0f, 0.72f * (float) width);
     const float left = cx - capW / 2.0f, capTop = pos - 4.5f;
-    const juce::Rectangle<float> cap (left, capTop, capW, 9.0f);
-    g.setColour (argb (0x99040608));
-    g.fillRoundedRectangle (cap.translated (0.0f, 1.5f), 2.0f);
-
     juce::ColourGradient body (argb (0xff4e565e), 0.0f, capTop, argb (0xff181c20), 0.0f, capTop + 9.0f, false);
     body.addColour (0.45, argb (0xff2b3137));
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (cap, 2.0f);
-    g.setColour (white (0x48));
-    g.drawLine (left + 1.5f, capTop + 0.9f, left + capW - 1.5f, capTop + 0.9f, 0.9f);
-    g.setColour (argb (0xff0e1114));
-    g.drawRoundedRectangle (cap, 2.0f, 1.0f);
+    drawCap (g, { left, capTop, capW, 9.0f }, { argb (0x99040608), 1.5f, body, white (0x48), 0.9f, 0.9f,
+                                                argb (0xff0e1114) });
 
     auto indicator = slider.findColour (juce::Slider::trackColourId, false);
 

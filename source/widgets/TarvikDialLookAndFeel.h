@@ -51,6 +51,9 @@ public:
                        int buttonW, int buttonH, juce::ComboBox&) override;
     /** Target, width, one column and item height only: no item is scrolled to or preselected. */
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    /** The selector's text label; a click on it leaves the keyboard focus where it is, as the selector does.
+        Selectors make a new label whenever their colours or parents change. */
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace fxrack;
 
@@ -94,17 +95,11 @@ const char* fxrack::moduleTitle (int m) noexcept
 TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     : processor (p), lookAndFeel (laf)
 {
-    const auto add = [this] (juce::Component& c)
-    {
-        c.setLookAndFeel (&lookAndFeel);
-        addAndMakeVisible (c);
-    };
-
     for (int i = 0; i < moduleCount; ++i)
     {
         tabs[(size_t) i].setButtonText (modules[i].caption);
         tabs[(size_t) i].onClick = [this, i] { selectModule (i); };
-        add (tabs[(size_t) i]);
+        addChild (tabs[(size_t) i]);
     }
 
     for (int i = 0; i < moduleCount; ++i)
@@ -112,7 +107,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
         auto& s = getModuleSwitch (i);
         setUpSwitch (s, "OFF", 0xff273036, modules[i].colour, 0xffb2bec2, 0xff101418);
         s.onClick = [this] { refreshFromParameters(); repaint(); };
-        add (s);
+        addChild (s);
     }
 
     auto& bypass = switches[bypassSwitch];
@@ -120,10 +115,10 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     setUpSwitch (bypass, "BYPASS", 0xff353d44, 0xffd6453d, 0xffe4e0d4, 0xffffffff);
     bypass.setTooltip ("Bypass all track FX + Post EQ for quick dry comparison");
     bypass.onClick = [this] { refreshFromParameters(); repaint(); };
-    add (bypass);
+    addChild (bypass);
 
     setUpSelector (selectors[distortionMode], juce::Colour (0xff5ca7a4), 0.0);
-    add (selectors[distortionMode]);
+    addChild (selectors[distortionMode]);
 
     makeKnobs (drive, ceiling);
 
@@ -131,7 +126,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     setUpSwitch (limit, "LIMIT", 0xff1e242e, 0xffe0644a, 0xffaeb8c8, 0xff10141a);
     limit.setTooltip ("Brickwall Peak Limiter after Compressor (<0.25 ms attack, prevents polyphony/formant spikes)");
     limit.onClick = [this] { refreshFromParameters(); };
-    add (limit);
+    addChild (limit);
 
     const char* const typeNames[] { "CHORUS", "FLANGER", "PHASER" };
 
@@ -139,7 +134,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     {
         modulationTypes[(size_t) i].setButtonText (typeNames[i]);
         modulationTypes[(size_t) i].onClick = [this, i] { setModulationType (i); };
-        add (modulationTypes[(size_t) i]);
+        addChild (modulationTypes[(size_t) i]);
     }
 
     makeKnobs (depth, modulationAmount);
@@ -149,13 +144,13 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
         setUpSwitch (switches[(size_t) s], s == syncSwitch ? "SYNC" : "PING PONG", 0xff1e242e, 0xff88c979,
                      0xffaeb8c8, 0xff10141a);
         switches[(size_t) s].onClick = [this] { refreshFromParameters(); };
-        add (switches[(size_t) s]);
+        addChild (switches[(size_t) s]);
     }
 
     makeKnobs (delayTime, delayDuck);
 
     setUpSelector (selectors[reverbMode], juce::Colour (0xffea8a6b), 1.0);
-    add (selectors[reverbMode]);
+    addChild (selectors[reverbMode]);
 
     makeKnobs (decay, reverbDuck);
 
@@ -164,7 +159,7 @@ TarvikFxRack::TarvikFxRack (TarvikAudioProcessor& p, TarvikDialLookAndFeel& laf)
     resetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffc8d2da));
     resetButton.setTooltip ("Reset current FX module controls to factory defaults");
     resetButton.onClick = [this] { resetModuleToDefaults(); };
-    add (resetButton);
+    addChild (resetButton);
 
     selectModule (0);
     bindTrack (0);
@@ -178,6 +173,12 @@ TarvikFxRack::~TarvikFxRack()
         child->setLookAndFeel (nullptr);
 
     releaseAttachments();
+}
+
+void TarvikFxRack::addChild (juce::Component& child)
+{
+    child.setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (child);
 }
 
 void TarvikFxRack::setUpSwitch (juce::TextButton& button, const juce::String& text, juce::uint32 off,
@@ -231,10 +232,8 @@ void TarvikFxRack::makeKnobs (Knob first, Knob last)
         auto& caption = captions[(size_t) b.index];
         makeKnob (knob, caption, b.caption, trackParameterInfo (b.parameter).defaultValue, b.bipolar,
                   juce::Colour (b.arcColour));
-        knob.setLookAndFeel (&lookAndFeel);
-        caption.setLookAndFeel (&lookAndFeel);
-        addAndMakeVisible (knob);
-        addAndMakeVisible (caption);
+        addChild (knob);
+        addChild (caption);
     }
 }
 
@@ -499,19 +498,20 @@ void TarvikFxRack::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff6e7b82));
     g.drawRoundedRectangle ({ 0.5f, 0.5f, w - 1.0f, h - 1.0f }, 3.5f, 1.0f);
 
-    const auto tab = tabs[(size_t) module].getBounds().toFloat();
-
-    if (! tab.isEmpty())
-    {
-        g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> (tab.getX() + 2.0f, tab.getY(), tab.getWidth() - 4.0f, 2.2f));
-    }
-
     const juce::Rectangle<float> frame (3.0f, 38.0f, w - 6.0f, h - 41.0f);
 
     if (frame.getWidth() > 0.0f && frame.getHeight() > 0.0f)
     {
-        lookAndFeel.drawModuleFrame (g, frame, juce::Colour (0xff40484f), juce::Colour (0xff353c42), 2.5f);
+        {
+            // The opaque panels hide most of the frame; its gradient and grain are the costly part.
+            juce::Graphics::ScopedSaveState saved (g);
+            for (const auto& p : panelAreas)
+                if (p.getWidth() > 6 && p.getHeight() > 6)
+                    g.excludeClipRegion (p.reduced (3));
+
+            lookAndFeel.drawModuleFrame (g, frame, juce::Colour (0xff40484f), juce::Colour (0xff353c42), 2.5f);
+        }
+
         g.setColour (juce::Colour (0xff21272b));
         g.drawRoundedRectangle (frame, 2.5f, 1.0f);
     }
@@ -564,6 +564,18 @@ void TarvikFxRack::paint (juce::Graphics& g)
         paintModeNames (g, selectors[reverbMode], reverbModeNames, 5, juce::Colour (0xfff6a27e));
     else if (module == compressor)
         paintGainReduction (g);
+}
+
+void TarvikFxRack::paintOverChildren (juce::Graphics& g)
+{
+    // Over the tab itself: painted beneath, the button's own face would cover it.
+    const auto tab = tabs[(size_t) module].getBounds().toFloat();
+
+    if (! tab.isEmpty())
+    {
+        g.setColour (moduleColour (module));
+        g.fillRect (juce::Rectangle<float> (tab.getX() + 2.0f, tab.getY(), tab.getWidth() - 4.0f, 2.2f));
+    }
 }
 
 void TarvikFxRack::paintModeNames (juce::Graphics& g, const juce::Slider& selector, const char* const* names,

@@ -117,12 +117,14 @@ public:
     juce::Rectangle<int> getMeterArea() const noexcept { return meterArea; }
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
 private:
     void makeKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text, double doubleClickValue,
                    bool bipolar, juce::Colour arc);
     void makeKnobs (fxrack::Knob first, fxrack::Knob last);
+    void addChild (juce::Component& child);
     void setUpSelector (juce::Slider& selector, juce::Colour track, double doubleClickValue);
     void setUpSwitch (juce::TextButton& button, const juce::String& text, juce::uint32 off, juce::uint32 on,
                       juce::uint32 textOff, juce::uint32 textOn);

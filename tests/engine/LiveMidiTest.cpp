@@ -112,6 +112,29 @@ TEST_F (LiveMidiTest, WheelPositionsMapOntoTheirMidiRanges)
     }
 }
 
+TEST_F (LiveMidiTest, LiveKeysCarryAPlainVelocityByteAndAClampedNote)
+{
+    const struct { float velocity; int note; int expectedVelocity; int expectedNote; } cases[] {
+        { 0.5f, 60, 64, 60 }, { 0.0f, 60, 1, 60 }, { std::nanf (""), 60, 1, 60 }, { 1.0f, 60, 127, 60 },
+        { 3.0f, 200, 127, 127 }, { -1.0f, -5, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->queueLiveKey (true, c.note, c.velocity);
+
+        LiveMidiEvent event;
+        ASSERT_EQ (TarvikAudioProcessorTestAccess::drainLiveFifo (*processor, &event, 1), 1);
+        EXPECT_EQ (event.kind, LiveMidiEvent::noteOn) << c.velocity;
+        EXPECT_EQ ((int) event.velocity, c.expectedVelocity) << c.velocity;
+        EXPECT_EQ ((int) event.note, c.expectedNote) << c.note;
+        EXPECT_EQ (event.directed, 0);
+        EXPECT_EQ (event.track, -1);
+        EXPECT_EQ (event.syllable, -1);
+        EXPECT_EQ (event.overrideSyllable, -1);
+    }
+}
+
 TEST_F (LiveMidiTest, HeldRecordedNotesCloseAtTheLoopEndOrWhereRecordingStopped)
 {
     // A key goes down at the start of one block and the case's action comes at

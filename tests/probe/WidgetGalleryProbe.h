@@ -12,6 +12,7 @@
 #include "probe/ControlPages.h"
 #include "probe/ControlsKeysPage.h"
 #include "probe/EqPage.h"
+#include "probe/FxRackProbePage.h"
 #include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
@@ -86,6 +87,7 @@ namespace widgetGallery
         { "buttons", makePage<ButtonsPage> },
         { "controls-keys", makePage<ControlsKeysPage> },
         { "controls-live", makePage<LiveControlsPage> },
+        { "fxrack", makePage<FxRackPage> },
         { "eq", makePage<EqPage> },
     };
 

@@ -3,6 +3,7 @@
 // label placement and colour, flat and dark keys, and the popup options.
 
 #include "widgets/ColourMath.h"
+#include "widgets/KeycapTestSupport.h"
 #include "widgets/LookAndFeelTestAccess.h"
 
 #include "support/ImageProbe.h"
@@ -12,29 +13,13 @@
 #include <functional>
 
 using Access = TarvikDialLookAndFeelTestAccess;
+using keycaptest::creamUp;
+using keycaptest::creamDown;
+using keycaptest::greyUp;
+using keycaptest::greyDown;
 
 namespace
 {
-    const juce::Colour creamUp (0xffc82828), creamDown (0xff28c828), greyUp (0xff2828c8), greyDown (0xff787814);
-
-    juce::Image plain (juce::Colour colour)
-    {
-        juce::Image image (juce::Image::ARGB, 256, 192, false, juce::SoftwareImageType());
-        image.clear (image.getBounds(), colour);
-        return image;
-    }
-
-    /** Keycaps in four colours that tell the pictures apart. */
-    std::unique_ptr<TarvikDialLookAndFeel> colouredKeycaps()
-    {
-        SkinImageSet set;
-        set.keycapCreamUp = plain (creamUp);
-        set.keycapCreamDown = plain (creamDown);
-        set.keycapGreyUp = plain (greyUp);
-        set.keycapGreyDown = plain (greyDown);
-        return Access::make (set);
-    }
-
     struct Look
     {
         bool on = false, enabled = true;
@@ -79,15 +64,6 @@ namespace
         return -1;
     }
 
-    bool isClear (const juce::Image& image)
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-        return true;
-    }
-
     int highestAlpha (const juce::Image& image)
     {
         int best = 0;
@@ -101,7 +77,7 @@ namespace
 //==============================================================================
 TEST (ButtonDrawing, KeycapFamilyPicksPictureAndTintByState)
 {
-    auto laf = colouredKeycaps();
+    auto laf = keycaptest::makeFlatKeycaps();
     const auto white = juce::Colours::white;
     const auto down = juce::Button::buttonDown, over = juce::Button::buttonOver;
 
@@ -141,7 +117,7 @@ TEST (ButtonDrawing, KeycapFamilyPicksPictureAndTintByState)
 
 TEST (ButtonDrawing, LedShowsOnlyWhenOnAndEnabledAndSinksWhenPressed)
 {
-    auto laf = colouredKeycaps();
+    auto laf = keycaptest::makeFlatKeycaps();
     Key key (*laf, "ivoryLed", 61, 30);
     const juce::Colour lit (0xff52ea76), dark (0xff494e52);
 
@@ -159,7 +135,7 @@ TEST (ButtonDrawing, LedShowsOnlyWhenOnAndEnabledAndSinksWhenPressed)
 
 TEST (ButtonDrawing, MixerLabelSinksWhenOnOrDownAndLedLabelSitsLower)
 {
-    auto laf = colouredKeycaps();
+    auto laf = keycaptest::makeFlatKeycaps();
 
     const auto labelTop = [&] (const char* id, Look look, int h = 22)
     {
@@ -325,7 +301,7 @@ TEST (ButtonDrawing, ToggleBoxShowsTickAndVanishesWhenTooShort)
     {
         toggle.setSize (60, h);
         toggle.setToggleState (true, juce::dontSendNotification);
-        EXPECT_TRUE (isClear (imageprobe::paint (toggle))) << h;
+        EXPECT_TRUE (imageprobe::isClear (imageprobe::paint (toggle))) << h;
     }
 
     toggle.setLookAndFeel (nullptr);
@@ -377,7 +353,7 @@ TEST (ButtonDrawing, TinyControlsDrawNothingAndPaintsLeaveThemAlone)
 
                 const auto image = imageprobe::paint (button);
                 if (size.x < 3)
-                    EXPECT_TRUE (isClear (image)) << id;
+                    EXPECT_TRUE (imageprobe::isClear (image)) << id;
                 EXPECT_TRUE (button.getToggleState());
                 button.setLookAndFeel (nullptr);
             }
@@ -386,7 +362,7 @@ TEST (ButtonDrawing, TinyControlsDrawNothingAndPaintsLeaveThemAlone)
             toggle.setLookAndFeel (laf);
             toggle.setSize (size.x, size.y);
             if (size.x < 3)
-                EXPECT_TRUE (isClear (imageprobe::paint (toggle)));
+                EXPECT_TRUE (imageprobe::isClear (imageprobe::paint (toggle)));
             toggle.setLookAndFeel (nullptr);
 
             juce::ComboBox box;

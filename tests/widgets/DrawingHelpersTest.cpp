@@ -20,15 +20,6 @@ namespace
         return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     }
 
-    bool isClear (const juce::Image& image)
-    {
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return false;
-        return true;
-    }
-
     /** Vertical stripes two pixels wide, black and white. */
     juce::Image stripes (int w, int h)
     {
@@ -100,7 +91,7 @@ TEST (DrawingHelpers, EmptyAreasAndMissingImagesDrawNothing)
             auto image = canvas();
             juce::Graphics g (image);
             helper.draw (*skinned, g);
-            EXPECT_TRUE (isClear (image));
+            EXPECT_TRUE (imageprobe::isClear (image));
         }
 
     // No keycap image: not even the well; no cache entry either.
@@ -109,7 +100,7 @@ TEST (DrawingHelpers, EmptyAreasAndMissingImagesDrawNothing)
         juce::Graphics g (image);
         bare->drawKeycap (g, { 4, 4, 40, 20 }, false, juce::Colours::red, false);
     }
-    EXPECT_TRUE (isClear (image));
+    EXPECT_TRUE (imageprobe::isClear (image));
     EXPECT_EQ (Access::keycapCacheNext (*bare), 0u);
 
     // No screw image: the vector screw, head lit from the upper left.
@@ -293,7 +284,7 @@ TEST (DrawingHelpers, ResamplerAveragesCoveredAreasInPremultipliedColour)
     // Growing interpolates; a source outside the image gives a clear result; no size gives null.
     const auto grown = resampleArea (row, row.getBounds(), 6, 1);
     EXPECT_LT (grown.getPixelAt (1, 0).getRed(), grown.getPixelAt (2, 0).getRed());
-    EXPECT_TRUE (isClear (resampleArea (row, { 10, 10, 4, 4 }, 3, 3)));
+    EXPECT_TRUE (imageprobe::isClear (resampleArea (row, { 10, 10, 4, 4 }, 3, 3)));
     EXPECT_FALSE (resampleArea (row, row.getBounds(), 0, 3).isValid());
 }
 
