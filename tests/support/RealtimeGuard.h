@@ -5,7 +5,9 @@
 // While a guard is armed, every heap allocation or release (operator new and
 // delete in all forms, malloc, calloc, realloc, free, posix_memalign,
 // aligned_alloc, memalign) and every pthread_mutex_lock / trylock made on the
-// guard's own thread is counted; other threads are not watched. Use:
+// guard's own thread is counted; other threads are not watched. Under
+// AddressSanitizer or ThreadSanitizer the sanitizer's allocator hooks do the
+// counting, and a reallocation counts as an allocation plus a release. Use:
 //
 //     RealtimeGuard guard;
 //     codeUnderTest();
