@@ -14,18 +14,6 @@
 // Under AddressSanitizer or ThreadSanitizer the sanitizer's allocator must stay
 // in charge of the heap: allocations are counted through its hooks instead of
 // replacing malloc and operator new.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define REALTIME_GUARD_SANITIZER_HOOKS 1
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
-  #define REALTIME_GUARD_SANITIZER_HOOKS 1
- #endif
-#endif
-
-#ifndef REALTIME_GUARD_SANITIZER_HOOKS
- #define REALTIME_GUARD_SANITIZER_HOOKS 0
-#endif
-
 #if ! REALTIME_GUARD_SANITIZER_HOOKS
 // glibc's own allocator entry points. Forwarding to them (instead of looking
 // the next malloc up with dlsym) means the hooks never depend on a lookup that

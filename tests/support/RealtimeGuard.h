@@ -20,6 +20,18 @@
 
 #include <cstddef>
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define REALTIME_GUARD_SANITIZER_HOOKS 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+  #define REALTIME_GUARD_SANITIZER_HOOKS 1
+ #endif
+#endif
+
+#ifndef REALTIME_GUARD_SANITIZER_HOOKS
+ #define REALTIME_GUARD_SANITIZER_HOOKS 0
+#endif
+
 class RealtimeGuard
 {
 public:
@@ -43,6 +55,9 @@ public:
     const void* mutexAddress (int i) const noexcept;
 
     static constexpr int maxRecordedMutexes = 32;
+
+    /** True in sanitizer builds, where a reallocation also counts as a release. */
+    static constexpr bool countsThroughSanitizerHooks = REALTIME_GUARD_SANITIZER_HOOKS != 0;
 
     // Called by the interposed functions only.
     static void noteAllocation() noexcept;
