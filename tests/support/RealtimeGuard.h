@@ -7,7 +7,8 @@
 // aligned_alloc, memalign) and every pthread_mutex_lock / trylock made on the
 // guard's own thread is counted; other threads are not watched. Under
 // AddressSanitizer or ThreadSanitizer the sanitizer's allocator hooks do the
-// counting, and a reallocation counts as an allocation plus a release. Use:
+// counting, and a reallocation counts as an allocation plus a release (see the
+// constants below). Use:
 //
 //     RealtimeGuard guard;
 //     codeUnderTest();
@@ -58,6 +59,13 @@ public:
 
     /** True in sanitizer builds, where a reallocation also counts as a release. */
     static constexpr bool countsThroughSanitizerHooks = REALTIME_GUARD_SANITIZER_HOOKS != 0;
+
+    /** False under ThreadSanitizer, whose runtime reports no posix_memalign, aligned_alloc or memalign. */
+   #if defined (__SANITIZE_THREAD__)
+    static constexpr bool countsAlignedCAllocations = false;
+   #else
+    static constexpr bool countsAlignedCAllocations = true;
+   #endif
 
     // Called by the interposed functions only.
     static void noteAllocation() noexcept;
