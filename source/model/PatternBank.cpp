@@ -350,6 +350,20 @@ void TarvikAudioProcessor::setPatternInChain (int pattern, bool inChain)
     publishPatternSong (pattern, false);
 }
 
+int patternSlotAfterMove (int slot, int from, int to) noexcept
+{
+    if (slot == from)
+        return to;
+
+    if (from < slot && slot <= to)
+        return slot - 1;
+
+    if (to <= slot && slot < from)
+        return slot + 1;
+
+    return slot;
+}
+
 void TarvikAudioProcessor::movePattern (int from, int to)
 {
     const juce::ScopedLock lock (projectLock);
@@ -379,17 +393,12 @@ void TarvikAudioProcessor::movePattern (int from, int to)
         publishPatternSong (i, false);
     }
 
-    const auto cur = getCurrentPatternIndex();
-    auto selection = cur;
+    // The piano roll's per-pattern histories move the same way; the global
+    // steps must keep naming the pattern they were recorded for.
+    movePatternEditUndoEntries (undoStack, from, to);
+    movePatternEditUndoEntries (redoStack, from, to);
 
-    if (cur == from)
-        selection = to;
-    else if (from < cur && cur <= to)
-        selection = cur - 1;
-    else if (to <= cur && cur < from)
-        selection = cur + 1;
-
-    setCurrentPattern (selection, true);
+    setCurrentPattern (patternSlotAfterMove (getCurrentPatternIndex(), from, to), true);
 }
 
 void TarvikAudioProcessor::copyPatternToClipboard (int pattern)

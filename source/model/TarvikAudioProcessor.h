@@ -34,6 +34,10 @@ std::vector<juce::String> trackParameterIds (int track);
 /** A parameter ID without its track: "track2Machine" -> "machine", "t3PostEqMidQ" -> "postEqMidQ". */
 juce::String genericParameterKey (const juce::String& id);
 
+/** Where the pattern in a slot ends up when the pattern at `from` moves to `to`
+    and those between shift one place towards `from`. */
+int patternSlotAfterMove (int slot, int from, int to) noexcept;
+
 /** Project-state keys kept in the parameter tree's state. */
 namespace StateIds
 {
@@ -152,6 +156,7 @@ public:
     void movePattern (int from, int to);
     void copyPatternToClipboard (int pattern);
     bool pastePatternFromClipboard (int pattern);
+    bool isPatternClipboardFilled() const noexcept { return hasPatternClipboard; }
     void addLyricHistoryEntry (int track, const juce::String& text);
     void clearLyricHistory (int track);
 
@@ -196,6 +201,8 @@ public:
     bool canRedo (bool pianoRollCanRedo) const noexcept;
     void clearUndoHistory();
     static void removePatternEditUndoEntries (std::vector<UndoEntry>& stack);
+    /** Points the piano-roll steps of a stack at their patterns' new slots after a move. */
+    static void movePatternEditUndoEntries (std::vector<UndoEntry>& stack, int from, int to);
     std::vector<UndoEntry>& getUndoStack() noexcept { return undoStack; }
     std::vector<UndoEntry>& getRedoStack() noexcept { return redoStack; }
     /** The clock gestures are timed with; tests replace it. */
@@ -214,8 +221,8 @@ public:
     void queueLiveModWheel (float amount);
     void setLiveKeysAhMode (bool on);
     bool isLiveKeysAhMode() const noexcept { return synthesiser.liveAhMode.load(); }
-    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend; }
-    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay; }
+    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend.load (std::memory_order_relaxed); }
+    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay.load (std::memory_order_relaxed); }
     TarvikSynthesiser& getSynthesiser() noexcept { return synthesiser; }
 
     /** Copies a track's scope ring (before or after its effects), oldest first. */
@@ -225,6 +232,7 @@ public:
     void copyTrackSound (int track);
     bool applyTrackSoundValues (int track, const std::vector<float>& values);
     bool pasteTrackSound (int track);
+    bool hasTrackSoundClipboard() const noexcept { return ! trackSoundClipboard.empty(); }
     bool saveTrackPatch (int track, const juce::File& file);
     bool loadTrackPatch (int track, const juce::File& file);
     bool exportMidiFile (const juce::File& file, int track);

@@ -1,4 +1,5 @@
 #include "model/TarvikAudioProcessor.h"
+#include "model/ParameterWrite.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -30,11 +31,7 @@ bool TarvikAudioProcessor::renderWavFile (const juce::File& file, int track)
 
     const auto tempo = exportTempo();
 
-    if (auto* bpm = render->parameters.getParameter (globalParameterId (GlobalParam::bpm)))
-    {
-        const auto& range = bpm->getNormalisableRange();
-        bpm->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue ((float) tempo)));
-    }
+    setPlainParameterValue (render->parameters, globalParameterId (GlobalParam::bpm), (float) tempo);
 
     auto patternBeats = [] (const SequencerSong& song)
     {

@@ -106,7 +106,7 @@ TEST_F (LiveMidiTest, WheelPositionsMapOntoTheirMidiRanges)
 
         const auto& synth = processor->getSynthesiser();
         if (c.pitch)
-            EXPECT_FLOAT_EQ (synth.pitchBend, (float) (c.value - 8192) / 8192.0f) << c.input;
+            EXPECT_FLOAT_EQ (synth.pitchBend.load(), (float) (c.value - 8192) / 8192.0f) << c.input;
         else
             EXPECT_FLOAT_EQ (synth.modWheel, (float) c.value / 127.0f) << c.input;
     }

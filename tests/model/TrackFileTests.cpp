@@ -144,7 +144,9 @@ TEST_F (TrackFileTest, CopyAndPasteTrackSounds)
     set ("track1Width", 0.6f);
     set ("t1ModMode", 2.0f);
     set ("track1Mute", 1.0f);
+    EXPECT_FALSE (processor->hasTrackSoundClipboard());
     processor->copyTrackSound (0);
+    EXPECT_TRUE (processor->hasTrackSoundClipboard());
     processor->clearUndoHistory();
     ASSERT_TRUE (processor->pasteTrackSound (1));
 
