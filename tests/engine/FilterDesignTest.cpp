@@ -747,8 +747,8 @@ TEST (RealtimeGuard, CountsEveryAllocationFormAndLock)
 
     EXPECT_EQ (failed, 0);
     EXPECT_TRUE (locked);
-    EXPECT_EQ (guard.allocations(), 10);
-    EXPECT_EQ (guard.deallocations(), 9);
+    EXPECT_EQ (guard.allocations(), RealtimeGuard::countsAlignedCAllocations ? 10 : 7);
+    EXPECT_EQ (guard.deallocations(), RealtimeGuard::countsThroughSanitizerHooks ? 10 : 9); // the realloc's old block
     EXPECT_EQ (guard.mutexLocks(), 2);
     EXPECT_EQ (guard.mutexAddress (0), static_cast<const void*> (mutex.native_handle()));
     EXPECT_EQ (guard.mutexAddress (1), static_cast<const void*> (mutex.native_handle()));
