@@ -77,6 +77,8 @@ void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
 void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
 
+// Closes the rename and stores the name; the refresh and the roll's focus
+// after it come with the pad handlers.
 void TarvikAudioProcessorEditor::commitPatternRename (bool store)
 {
     if (renameEditor == nullptr || renamingPattern < 0)
@@ -92,6 +94,7 @@ void TarvikAudioProcessorEditor::commitPatternRename (bool store)
         processor.setPatternName (pattern, text == juce::String (pattern + 1) ? juce::String()
                                                                              : text.substring (0, 14).trim());
 }
+
 void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
