@@ -11,7 +11,6 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
 
 void TarvikAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
 void TarvikAudioProcessorEditor::resized() {}
-void TarvikAudioProcessorEditor::timerCallback() {}
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
 
@@ -87,3 +86,5 @@ void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
 void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+
+void TarvikAudioProcessorEditor::updateVoiceControlForMachine (int machine) { lastShownMachine = machine; }

@@ -56,6 +56,14 @@ struct EditorTestAccess
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
+    // The refresh's own state
+    void setKeyboardPanelTarget (float height) const { editor.keyboardPanelTarget = height; }
+    float lcdGlow() const { return editor.lcdGlow; }
+    TarvikPatternPad& patternPad (int i) const { return editor.patternPads[i]; }
+    TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
+    TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
+    TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
 
