@@ -1,3 +1,4 @@
+#include "BenchSongs.h"
 #include "editor/ApplicationDataFolder.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "widgets/SkinImages.h"
@@ -49,22 +50,7 @@ namespace
             processor.setLyricText (processor.getCurrentPatternIndex(), t, juce::String (words), false);
 
         auto song = processor.getCurrentPatternSong();
-
-        for (auto& track : song.tracks)
-        {
-            track.count = maxNotesPerTrack;
-
-            for (int i = 0; i < maxNotesPerTrack; ++i)
-            {
-                auto& note = track.notes[i];
-                note = Note {};
-                note.start = i * 0.0625;
-                note.len = 0.0625;
-                note.midi = (std::uint8_t) (48 + i % 24);
-                note.mut = (std::uint8_t) (i % 7 == 0 ? 1 : 0);
-            }
-        }
-
+        fillFullTracks (song, false, true);
         processor.setCurrentPatternSong (song);
     }
 }

@@ -5,12 +5,15 @@
 
 #include "editor/EditorRefresh.h"
 
+#include "editor/EditorStyling.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "engine/MachineTable.h"
 #include "pianoroll/PianoRollHelpers.h"
 #include "pianoroll/PianoRollPaintText.h"
 
 #include <cmath>
+
+using editorstyle::utf8;
 
 namespace
 {
@@ -21,11 +24,6 @@ namespace
             return lo;
 
         return (int) std::lround (juce::jlimit ((double) lo, (double) hi, value));
-    }
-
-    juce::String utf8 (const char* text)
-    {
-        return text != nullptr ? juce::String (juce::CharPointer_UTF8 (text)) : juce::String();
     }
 
     /** A held note shows the text of the last non-hold note before it. */
@@ -226,7 +224,7 @@ juce::String lcdText (int activeTrack, int machine, int voice, bool swedish, int
 
     juce::String text;
     text << "  TRACK " << (activeTrack + 1) << "  |  " << utf8 (info.displayName) << " (" << utf8 (info.eraText) << ")\n"
-         << "  Dict: " << (swedish ? "SV" : "EN") << "  |  Voice: " << utf8 (preset.name)
+         << "  Dict: " << (swedish ? "SV" : "EN") << "  |  Voice: " << utf8 (preset.name != nullptr ? preset.name : "")
          << (preset.octaveOffset < 0 ? " [-1 oct]" : "") << " (" << (v + 1) << "/" << k << ")\n"
          << "  Active: " << activeVoices << "/9  |  Syl: " << syllableReadoutText (readout);
     return text;
@@ -282,8 +280,7 @@ void TarvikAudioProcessorEditor::timerCallback()
     const auto& rowNotes = song.tracks[juce::jlimit (0, 2, activeTrack)];
     swingPill.setAccentColour (active);
     pitchPill.setAccentColour (active);
-    swingPill.setLabel (juce::String (juce::CharPointer_UTF8 (rowNotes.swingDiv == 1 ? "Swg 1/8 \xc2\xb7"
-                                                                                      : "Swg 1/16 \xc2\xb7")));
+    swingPill.setLabel (utf8 (rowNotes.swingDiv == 1 ? "Swg 1/8 \xc2\xb7" : "Swg 1/16 \xc2\xb7"));
     swingPill.setValue (rowNotes.swing, false);
     pitchPill.setValue (rowNotes.autoPitch, false);
 
@@ -446,8 +443,8 @@ SyllableReadout TarvikAudioProcessorEditor::refreshTrackRows (int count)
             activeReadout = readout;
 
         const bool soloed = value (TrackParam::solo) >= 0.5f;
-        trackCards[t].setInfo (t + 1, trackColour (t), juce::String (juce::CharPointer_UTF8 (info.shortName)),
-                               juce::String (juce::CharPointer_UTF8 (preset.name != nullptr ? preset.name : "")),
+        trackCards[t].setInfo (t + 1, trackColour (t), utf8 (info.shortName),
+                               utf8 (preset.name != nullptr ? preset.name : ""),
                                plan.language == Language::swedish ? "SV" : "EN",
                                midiChannelCardText (roundedInto (value (TrackParam::midiCh), 0, 17)),
                                syllableReadoutText (readout), t == activeTrack, value (TrackParam::mute) >= 0.5f,
