@@ -161,6 +161,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     setUp (pan, mixRamp, 0.0f);
     setUp (machineGain, mixRamp, 4.55f);
     setUp (pitchOffset, offsetRamp, 0.0f);
+    smoothersSettled = false;
 
     // Identity sections until the next application designs them.
     for (auto& section : eq)
@@ -187,6 +188,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     tail = 0.0f;
     level = 1.0f;
     frameHold = 0.0;
+    articulationSettled = false;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -246,6 +248,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaActive = codaDone = false;
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
+    articulationSettled = false;
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -313,6 +316,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     noteTime = 0.0;
     codaActive = codaDone = false;
     codaTime = 0.0;
+    articulationSettled = false;
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -434,6 +438,10 @@ void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
     machineGain.setTargetValue (row.machineGain * (machine == 3 && preset.hq != 0 ? 1.14f : 1.0f));
     pitchOffset.setTargetValue (clampTo (rec.pitchOffset, -12.0f, 12.0f));
 
+    // A target that did not move leaves its smoother at rest.
+    if (anySmootherMoving())
+        smoothersSettled = false;
+
     redesignEq (rec, rec.eqOn != 0);
 }
 
@@ -511,6 +519,17 @@ void TarvikVoice::jumpSmoothers() noexcept
     jump (pan);
     jump (machineGain);
     jump (pitchOffset);
+    smoothersSettled = false;
+}
+
+bool TarvikVoice::anySmootherMoving() const noexcept
+{
+    return formantRatio.isSmoothing() || f1Scale.isSmoothing() || f2Scale.isSmoothing() || f3Scale.isSmoothing()
+        || bandwidth.isSmoothing() || opening.isSmoothing() || closing.isSmoothing() || tilt.isSmoothing()
+        || grit.isSmoothing() || harmonize.isSmoothing() || glide.isSmoothing() || whisper.isSmoothing()
+        || vibrato.isSmoothing() || width.isSmoothing() || buzz.isSmoothing() || bandwidthScale.isSmoothing()
+        || breathiness.isSmoothing() || gain.isSmoothing() || pan.isSmoothing() || machineGain.isSmoothing()
+        || pitchOffset.isSmoothing();
 }
 
 void TarvikVoice::advanceSmoothers() noexcept
@@ -574,7 +593,13 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     // Block setup.
     const int t = clampTo (trackIndex, 0, 2);
     const auto& rec = trackSound.tracks[t];
-    blockMachine = clampTo (rec.machine, 0, numMachines - 1);
+    const int machine = clampTo (rec.machine, 0, numMachines - 1);
+
+    // Another machine smooths and rounds the articulation its own way.
+    if (machine != blockMachine)
+        articulationSettled = false;
+
+    blockMachine = machine;
     const auto& preset = voicePresetFor (blockMachine, rec.voice);
     core.beginBlock (blockMachine, rec.voice, chirp);
     blockHarmonizeMode = clampTo (rec.harmonizeMode, 0, harmonizeUnison);
@@ -599,7 +624,13 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceSmoothers();
+        if (! smoothersSettled)
+        {
+            advanceSmoothers();
+            smoothersSettled = ! anySmootherMoving();
+            machineInputStale = true;
+        }
+
         updateArticulation();
         updatePitch();
 

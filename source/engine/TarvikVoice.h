@@ -149,9 +149,11 @@ private:
     void startCoda() noexcept;
     void endCoda() noexcept;
     void nucleusTargets (ArticulationTargets& targets, bool glide) const noexcept;
+    void writeMachineFormants() noexcept;
 
     void advanceSmoothers() noexcept;
     void jumpSmoothers() noexcept;
+    bool anySmootherMoving() const noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
@@ -199,10 +201,20 @@ private:
     float level = 1.0f;
     double frameHold = 0.0;
 
+    // The held nucleus reached a fixed point: the articulation stands still
+    // until a note, coda or machine change. The machine's formant inputs are
+    // rewritten only when the articulation or a smoother moved.
+    bool articulationSettled = false;
+    bool machineInputStale = true;
+
     // Smoothers.
     RatioSmoother formantRatio, f1Scale, f2Scale, f3Scale, bandwidth;
     LinearSmoother opening, closing, tilt, grit, harmonize, glide, whisper, vibrato, width, buzz,
         bandwidthScale, breathiness, gain, pan, machineGain, pitchOffset;
+
+    // Set once every smoother has reached its target and its value has been
+    // taken: until a target moves again the values below stay as they are.
+    bool smoothersSettled = false;
 
     // This sample's smoothed values.
     struct Smoothed

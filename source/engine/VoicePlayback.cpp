@@ -4,6 +4,7 @@
 #include "engine/TarvikVoice.h"
 
 #include <cmath>
+#include <cstring>
 
 using speech::atLeast;
 using speech::clampTo;
@@ -93,6 +94,7 @@ ArticulationTargets segmentEnvelope (const PhonemeFrame& frame, double time, boo
 
 void TarvikVoice::startCoda() noexcept
 {
+    articulationSettled = false;
     codaActive = codaDone = true;
     codaTime = 0.0;
 }
@@ -146,8 +148,27 @@ void TarvikVoice::updateArticulation() noexcept
             startCoda();
     }
 
+    // A held nucleus whose values stopped moving gives the same values every
+    // sample until something new happens: only the frame clock runs on.
+    if (articulationSettled && ! codaActive)
+    {
+        if (blockMachine <= 1)
+        {
+            frameHold -= samplePeriod;
+
+            if (frameHold <= 0.0)
+                frameHold = blockMachine == 0 ? 0.025 : 0.016;
+        }
+
+        if (machineInputStale)
+            writeMachineFormants();
+
+        return;
+    }
+
     // 2. Frame targets.
     ArticulationTargets targets;
+    bool targetsHeld = false;
 
     if (codaActive)
     {
@@ -200,13 +221,20 @@ void TarvikVoice::updateArticulation() noexcept
         }
 
         if (frame >= 0)
+        {
             targets = segmentEnvelope (syl.onset[frame], onsetTime - start, false);
+        }
         else
+        {
             nucleusTargets (targets, true);
+            targetsHeld = syl.noVowel == 0 && onsetTime - onsetTotal >= diphthongSeconds;
+        }
     }
 
     // 3. Smoothing toward the targets.
     const auto& tv = targets.values;
+    const Articulation before = current;
+    const float levelBefore = level;
 
     if (blockMachine <= 1)
     {
@@ -260,7 +288,18 @@ void TarvikVoice::updateArticulation() noexcept
         follow (current.burst, tv.burst, a2_2ms);
     }
 
+    // Settled: the targets hold, the frame hold has taken them and a step moved nothing.
+    if (targetsHeld && level == levelBefore && std::memcmp (&before, &current, sizeof (Articulation)) == 0
+        && (blockMachine > 1 || std::memcmp (&latched, &tv, sizeof (Articulation)) == 0))
+        articulationSettled = true;
+
+    writeMachineFormants();
+}
+
+void TarvikVoice::writeMachineFormants() noexcept
+{
     // 4. Formants and bandwidths for the machine.
+    const auto& syl = currentSyllable;
     const auto top = static_cast<float> (0.42 * sampleRate);
     input.m1 = now.m1;
     input.m2 = now.m2;
@@ -292,6 +331,7 @@ void TarvikVoice::updateArticulation() noexcept
 
     // The waveguide closes its lips while an onset plosive's closure sounds.
     input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
+    machineInputStale = false;
 }
 
 void TarvikVoice::updatePitch() noexcept
