@@ -1,6 +1,8 @@
 #include "engine/SpeechMachine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
 {
@@ -103,15 +105,21 @@ void SpeechMachine::resetForNote() noexcept
     heldSample = 0.0f;
     controlCounter = 0;
     controlRan = false;
+    designsCurrent = false;
     lastRaw = 0.0f;
 }
 
 void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable* chirpTable) noexcept
 {
-    machineId = clampTo (machine, 0, numMachines - 1);
-    const auto& preset = voicePresetFor (machineId, voice);
-    const auto& row = machineTable[machineId];
+    const int newMachine = clampTo (machine, 0, numMachines - 1);
+    const auto& preset = voicePresetFor (newMachine, voice);
+    const auto& row = machineTable[newMachine];
 
+    // The designs depend on which machine and character run them.
+    if (newMachine != machineId || preset.characterId != characterId || (preset.hq != 0) != hq)
+        designsCurrent = false;
+
+    machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
@@ -172,8 +180,24 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
                                      characterId == VoiceCharacter::StudioVocoder);
 
     frication.plan (in.f2, in.f3, machineId == 4 ? 0.84f : 1.0f, 0.75f + 0.25f * in.m3, sr);
+}
 
-    snapStates();
+bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
+{
+    const float inputs[14] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
+                               in.bandwidthScale, in.nasalZero, in.nasalPole, in.closure ? 1.0f : 0.0f };
+    bool same = designsCurrent;
+
+    // NaN never compares equal, so it designs again as it always did.
+    for (int i = 0; i < 14; ++i)
+        same = same && inputs[i] == designedInputs[i];
+
+    if (same)
+        return false;
+
+    std::copy (std::begin (inputs), std::end (inputs), designedInputs);
+    designsCurrent = true;
+    return true;
 }
 
 void SpeechMachine::snapStates() noexcept
@@ -235,7 +259,10 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
 
     if (controlRan)
     {
-        runControlDesigns (in);
+        if (designInputsChanged (in))
+            runControlDesigns (in);
+
+        snapStates();
         controlCounter = controlInterval;
     }
     else

@@ -214,4 +214,8 @@ public:
 private:
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
+
+    // The pulse shape of the last quotients; they change only while their smoothers ramp.
+    float shapeOpenQuotient = -1.0f, shapeClosingQuotient = -1.0f;
+    double shapeOpen = 0.0, shapeClose = 0.0, shapeOpenScale = 0.0, shapeCloseScale = 0.0;
 };

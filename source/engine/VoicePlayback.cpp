@@ -394,9 +394,15 @@ void TarvikVoice::updatePitch() noexcept
     input.noise = n;
     jitter += (n - jitter) * a22;
 
+    // Without vibrato depth both terms are zero: the phase runs on, the sine is not needed.
     const float v = clampTo (now.vibrato / 10.0f, 0.0f, 1.0f);
-    const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
-    float vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+    float vib = 0.0f;
+
+    if (v > 0.0f)
+    {
+        const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
+        vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+    }
 
     input.tremolo = 1.0f;
 
