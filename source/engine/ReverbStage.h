@@ -51,6 +51,16 @@ public:
         fxSmooth (size, sizeTarget, c45);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        bool rest = fxAtRest (amount, amountTarget, c15) && fxAtRest (damping, dampingTarget, c15)
+                 && fxAtRest (early, earlyTarget, c15) && fxAtRest (size, sizeTarget, c45);
+        for (int i = 0; i < combCount && rest; ++i)
+            rest = fxAtRest (combFeedback[i], combFeedbackTarget[i], c15);
+        return rest;
+    }
+
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock& block) const noexcept
     {
