@@ -75,6 +75,12 @@ namespace speech
         return r > 1.0f ? 1.0f : (r < -1.0f ? -1.0f : r);
     }
 
+    /**
+        out[i] = tanhApprox (gain x in[i]) for n values, the same numbers as the
+        scalar calls; written as one loop the compiler turns into vector code.
+    */
+    void tanhBlock (const float* in, float* out, int n, float gain) noexcept;
+
     /** Advances a phase in [0, 1) and wraps it (increments up to one cycle take the quick path). */
     inline double advancePhase (double phase, double increment) noexcept
     {
