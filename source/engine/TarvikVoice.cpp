@@ -102,10 +102,9 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     samplePeriod = 1.0 / sampleRate;
     const double sr = sampleRate;
 
-    bandwidthFilter.prepare ({ sr, static_cast<juce::uint32> (maximumBlockSize > 1 ? maximumBlockSize : 1), 1 });
-    bandwidthFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    bandwidthFilter.setResonance (0.7071f);
-    bandwidthFilter.reset();
+    juce::ignoreUnused (maximumBlockSize);
+    bandwidthFilter.prepare (sr);
+    bandwidthFilter.set (bandwidthFilter.getCutoff(), 0.7071f);
     bandwidthCutoff = -1.0f;
 
     core.prepare (sr);
@@ -603,7 +602,9 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     const auto& preset = voicePresetFor (blockMachine, rec.voice);
     core.beginBlock (blockMachine, rec.voice, chirp);
     blockHarmonizeMode = clampTo (rec.harmonizeMode, 0, harmonizeUnison);
-    blockOctave = preset.octaveOffset;
+    blockOctaveSemitones = 12.0f * static_cast<float> (preset.octaveOffset);
+    blockBendTarget = wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f);
+    blockF0Ceiling = static_cast<float> (0.44 * sampleRate);
     blockTremor = preset.characterId == VoiceCharacter::Tremor;
     vibratoStep = (5.4 + 0.35 * voiceIndex) / sampleRate;
     input.harmonizeMode = blockHarmonizeMode;
@@ -642,13 +643,13 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
             if (cutoff != bandwidthCutoff)
             {
-                bandwidthFilter.setCutoffFrequency (cutoff);
+                bandwidthFilter.set (cutoff, 0.7071f);
                 bandwidthCutoff = cutoff;
             }
         }
 
         // Output chain.
-        float y = bandwidthFilter.processSample (0, machineSample * core.colourGain());
+        float y = bandwidthFilter.processLowPass (machineSample * core.colourGain());
 
         if (now.grit > 0.001f)
         {

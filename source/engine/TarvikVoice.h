@@ -17,6 +17,7 @@
 #include "engine/FilterDesign.h"
 #include "engine/MachineTable.h"
 #include "engine/SpeechMachine.h"
+#include "engine/TptBandPass.h"
 #include "lyrics/SyllableRecords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -235,7 +236,9 @@ private:
     // Block setup.
     int blockMachine = 3;
     int blockHarmonizeMode = 0;
-    int blockOctave = 0;
+    float blockOctaveSemitones = 0.0f;
+    float blockBendTarget = 0.0f;   // wheel x bend range: both change between blocks only
+    float blockF0Ceiling = 19404.0f;
     bool blockTremor = false;
     double vibratoStep = 0.0;
 
@@ -258,7 +261,8 @@ private:
     BiquadSection eq[eqSections];
     float eqDesigned[eqValues] = {};
 
-    juce::dsp::StateVariableTPTFilter<float> bandwidthFilter;
+    // The JUCE state-variable low-pass, sample for sample, without its channel vectors and type switch.
+    TptBandPass bandwidthFilter;
     float bandwidthCutoff = -1.0f;
     float gritDesigned = -1.0f, gritDrive = 1.0f, gritMakeup = 1.0f;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Band-pass output of a topology-preserving state-variable filter, one channel.
+// Band-pass (or low-pass) output of a topology-preserving state-variable filter, one channel.
 //
 // The arithmetic is exactly that of juce::dsp::StateVariableTPTFilter<float>,
 // sample for sample, but cutoff and resonance are set together with a single
@@ -35,6 +35,17 @@ public:
         cutoff = cutoffHz;
         resonance = newResonance;
         update();
+    }
+
+    /** The same step as process, giving the low-pass output instead. */
+    float processLowPass (float input) noexcept
+    {
+        const float yHP = h * (input - s1 * (g + R2) - s2);
+        const float yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+        const float yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+        return yLP;
     }
 
     float getCutoff() const noexcept { return cutoff; }

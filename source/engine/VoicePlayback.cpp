@@ -416,11 +416,11 @@ void TarvikVoice::updatePitch() noexcept
     vibratoSemitones = vib;
 
     // Bend.
-    bendSemitones += (wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f) - bendSemitones) * a1_8ms;
+    bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
     const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
-                            + 12.0f * static_cast<float> (blockOctave) + scoopShare * scoopSemitones * (1.0f - now.buzz);
+                            + blockOctaveSemitones + scoopShare * scoopSemitones * (1.0f - now.buzz);
 
     // A held note without vibrato repeats its offset: keep the last ratio.
     if (semitones != pitchSemitones)
@@ -430,7 +430,7 @@ void TarvikVoice::updatePitch() noexcept
     }
 
     float f0 = frequencyCurrent * pitchRatio;
-    f0 = clampTo (f0, 20.0f, static_cast<float> (0.44 * sampleRate));
+    f0 = clampTo (f0, 20.0f, blockF0Ceiling);
 
     // M1 sings whole periods of its 8 kHz clock.
     if (blockMachine == 0)
