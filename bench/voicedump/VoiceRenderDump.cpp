@@ -7,9 +7,11 @@
 //   VoiceRenderDump compare A B    per render: RMS of A and the largest
 //                                  |A - B| in dB relative to that RMS
 //
-// Two sets: "plain" is the project as it comes (demo line on track 1, the
+// Four sets: "plain" is the project as it comes (demo line on track 1, the
 // voice's own sound), "busy" adds harmony, vibrato, glide, grit, whisper,
-// width, pan and the voice EQ.
+// width, pan and the voice EQ, "fx" switches every track effect on, and
+// "fxswitch" starts with every effect on, turns them all off after 3 s and
+// the compressor alone on again after 7 s.
 
 #include "../../tests/support/ProcessorTestAccess.h"
 #include "engine/MachineTable.h"
@@ -34,8 +36,18 @@ namespace
         return std::string (set) + "_m" + std::to_string (machine + 1) + "_v" + std::to_string (voice + 1) + ".f32";
     }
 
-    std::vector<float> renderVoice (int machine, int voice, bool busy)
+    constexpr const char* sets[] = { "plain", "busy", "fx", "fxswitch" };
+
+    void setEffects (TarvikAudioProcessor& p, bool on)
     {
+        for (auto index : { TrackParam::distOn, TrackParam::compOn, TrackParam::limOn, TrackParam::modOn,
+                            TrackParam::dlyOn, TrackParam::revOn })
+            setParameterValue (p, trackParameterId (0, index), on ? 1.0f : 0.0f);
+    }
+
+    std::vector<float> renderVoice (int machine, int voice, const std::string& kind)
+    {
+        const bool busy = kind == "busy";
         auto p = std::make_unique<TarvikAudioProcessor>();
         TarvikAudioProcessorTestAccess::setOfflineRender (*p, true);
 
@@ -64,6 +76,9 @@ namespace
             set (TrackParam::eqLp, 12000.0f);
         }
 
+        if (kind == "fx" || kind == "fxswitch")
+            setEffects (*p, true);
+
         p->setRateAndBufferSizeDetails (rate, blockSize);
         p->prepareToPlay (rate, blockSize);
         p->requestTransportReset();
@@ -77,6 +92,12 @@ namespace
         for (int done = 0; done < total; done += blockSize)
         {
             const int n = std::min (blockSize, total - done);
+
+            if (kind == "fxswitch" && done == blockSize * (int) (3.0 * rate / blockSize))
+                setEffects (*p, false);
+            if (kind == "fxswitch" && done == blockSize * (int) (7.0 * rate / blockSize))
+                setParameterValue (*p, trackParameterId (0, TrackParam::compOn), 1.0f);
+
             buffer.setSize (2, n, false, false, true);
             buffer.clear();
             midi.clear();
@@ -105,11 +126,11 @@ namespace
 
     int render (const std::string& dir)
     {
-        for (const char* set : { "plain", "busy" })
+        for (const char* set : sets)
             for (int m = 0; m < numMachines; ++m)
                 for (int v = 0; v < machineTable[m].voiceCount; ++v)
                 {
-                    const auto samples = renderVoice (m, v, std::string (set) == "busy");
+                    const auto samples = renderVoice (m, v, set);
                     std::ofstream file (dir + "/" + renderName (set, m, v), std::ios::binary);
                     file.write (reinterpret_cast<const char*> (samples.data()),
                                 (std::streamsize) (samples.size() * sizeof (float)));
@@ -123,7 +144,7 @@ namespace
         double worst = -400.0;
         std::string worstName;
 
-        for (const char* set : { "plain", "busy" })
+        for (const char* set : sets)
             for (int m = 0; m < numMachines; ++m)
                 for (int v = 0; v < machineTable[m].voiceCount; ++v)
                 {
