@@ -242,6 +242,17 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         return;
     }
 
+    // Targets are set once per block: a smoother at rest now stays at rest.
+    const bool wetMoves = ! fxAtRest (wet, wetTarget, c15);
+    const bool distortionMoves = ! distortion.atRest();
+    const bool compressorMoves = ! compressor.atRest();
+    const bool deEsserMoves = ! deEsser.atRest();
+    const bool limiterMoves = ! limiter.atRest();
+    const bool modulationMoves = ! modulation.atRest();
+    const bool delayMoves = ! delay.atRest();
+    const bool reverbMoves = ! reverb.atRest();
+    const bool postEqMoves = ! postEq.atRest();
+
     FxSample sample;
     float blockReading = 0.0f;
     float finiteCheck = 0.0f;
@@ -253,15 +264,24 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         dryLeft[static_cast<std::size_t> (k)] = xl;
         dryRight[static_cast<std::size_t> (k)] = xr;
 
-        fxSmooth (wet, wetTarget, c15);
-        distortion.advance();
-        compressor.advance();
-        deEsser.advance();
-        limiter.advance();
-        modulation.advance();
-        delay.advance();
-        reverb.advance();
-        postEq.advance();
+        if (wetMoves)
+            fxSmooth (wet, wetTarget, c15);
+        if (distortionMoves)
+            distortion.advance();
+        if (compressorMoves)
+            compressor.advance();
+        if (deEsserMoves)
+            deEsser.advance();
+        if (limiterMoves)
+            limiter.advance();
+        if (modulationMoves)
+            modulation.advance();
+        if (delayMoves)
+            delay.advance();
+        if (reverbMoves)
+            reverb.advance();
+        if (postEqMoves)
+            postEq.advance();
 
         float l = xl;
         float r = xr;
