@@ -3,6 +3,7 @@
 #include "lyrics/SyllablePlanBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using speech::atLeast;
@@ -161,6 +162,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     setUp (machineGain, mixRamp, 4.55f);
     setUp (pitchOffset, offsetRamp, 0.0f);
     smoothersSettled = false;
+    soundApplied = false;
 
     // Identity sections until the next application designs them.
     for (auto& section : eq)
@@ -388,7 +390,14 @@ void TarvikVoice::setTrackIndex (int track) noexcept
 void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
 {
     if (&sound != &trackSound)
+    {
+        // The block renderer hands every voice the same sound block after
+        // block: what it derives from an unchanged one is already in place.
+        if (soundApplied && appliedTrack == trackIndex && std::memcmp (&sound, &trackSound, sizeof (TrackSound)) == 0)
+            return;
+
         trackSound = sound;
+    }
 
     const int t = clampTo (trackIndex, 0, 2);
     const auto& rec = trackSound.tracks[t];
@@ -442,6 +451,8 @@ void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
         smoothersSettled = false;
 
     redesignEq (rec, rec.eqOn != 0);
+    soundApplied = true;
+    appliedTrack = trackIndex;
 }
 
 void TarvikVoice::redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept

@@ -217,6 +217,11 @@ private:
     // taken: until a target moves again the values below stay as they are.
     bool smoothersSettled = false;
 
+    // Set once the targets and EQ designs follow trackSound for this rate,
+    // track and note; cleared by whatever else they depend on.
+    bool soundApplied = false;
+    int appliedTrack = -1;
+
     // This sample's smoothed values.
     struct Smoothed
     {
