@@ -26,6 +26,17 @@ public:
     {
         float e = envelope;
 
+        // At rest on silence it stays at rest.
+        if (e == 0.0f)
+        {
+            bool silent = true;
+            for (int k = 0; k < n && silent; ++k)
+                silent = left[k] == 0.0f && (right == nullptr || right[k] == 0.0f);
+
+            if (silent)
+                return;
+        }
+
         for (int k = 0; k < n; ++k)
         {
             const float peak = right != nullptr ? std::max (std::abs (left[k]), std::abs (right[k])) : std::abs (left[k]);

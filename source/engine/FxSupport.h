@@ -57,6 +57,9 @@ inline void fxSmooth (float& value, float target, float coefficient) noexcept
 /** A resting envelope after samples steps of its per-sample 0.995 decay, step by step as rest() takes them. */
 inline float fxRestedFor (float envelope, int samples) noexcept
 {
+    if (envelope == 0.0f)
+        return envelope;
+
     for (int i = 0; i < samples; ++i)
         envelope *= 0.995f;
     return envelope;
