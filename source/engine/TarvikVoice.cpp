@@ -190,6 +190,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     level = 1.0f;
     frameHold = 0.0;
     articulationSettled = false;
+    pitchSettled = false;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -250,6 +251,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
     articulationSettled = false;
+    pitchSettled = false;
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -318,6 +320,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     codaActive = codaDone = false;
     codaTime = 0.0;
     articulationSettled = false;
+    pitchSettled = false;
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -361,6 +364,7 @@ void TarvikVoice::stopNote (float, bool allowTailOff)
 
 void TarvikVoice::pitchWheelMoved (int newPitchWheelValue)
 {
+    pitchSettled = false;
     wheel = clampTo ((static_cast<float> (newPitchWheelValue) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
 }
 
@@ -613,10 +617,18 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     const auto& preset = voicePresetFor (blockMachine, rec.voice);
     core.beginBlock (blockMachine, rec.voice, chirp);
     blockHarmonizeMode = clampTo (rec.harmonizeMode, 0, harmonizeUnison);
-    blockOctaveSemitones = 12.0f * static_cast<float> (preset.octaveOffset);
-    blockBendTarget = wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f);
+    const float octaveSemitones = 12.0f * static_cast<float> (preset.octaveOffset);
+    const float bendTarget = wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f);
+    const bool tremor = preset.characterId == VoiceCharacter::Tremor;
+
+    if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
+        || machine != blockMachine)
+        pitchSettled = false;
+
+    blockOctaveSemitones = octaveSemitones;
+    blockBendTarget = bendTarget;
     blockF0Ceiling = static_cast<float> (0.44 * sampleRate);
-    blockTremor = preset.characterId == VoiceCharacter::Tremor;
+    blockTremor = tremor;
     vibratoStep = (5.4 + 0.35 * voiceIndex) / sampleRate;
     input.harmonizeMode = blockHarmonizeMode;
 
@@ -641,6 +653,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             advanceSmoothers();
             smoothersSettled = ! anySmootherMoving();
             machineInputStale = true;
+            pitchSettled = false;
         }
 
         updateArticulation();

@@ -245,6 +245,9 @@ private:
     float blockBendTarget = 0.0f;   // wheel x bend range: both change between blocks only
     float blockF0Ceiling = 19404.0f;
     bool blockTremor = false;
+
+    // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
+    bool pitchSettled = false;
     double vibratoStep = 0.0;
 
     // Machine.

@@ -336,7 +336,21 @@ void TarvikVoice::writeMachineFormants() noexcept
 
 void TarvikVoice::updatePitch() noexcept
 {
+    // A steady pitch without vibrato: f0 and its increment stand, while the
+    // vibrato phase, the noise and the jitter run on as they always do.
+    if (pitchSettled)
+    {
+        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+        return;
+    }
+
     const auto& expr = currentExpression;
+    const float frequencyBefore = frequencyCurrent;
+    const float bendBefore = bendSemitones;
+    const float curveBefore = curveSemitones;
 
     // 1. Glide.
     float c = a1_8ms;
@@ -438,4 +452,9 @@ void TarvikVoice::updatePitch() noexcept
 
     input.f0 = f0;
     input.increment = static_cast<double> (f0) * samplePeriod;
+
+    // Nothing that moves the pitch moved: the next sample gives this one's f0.
+    pitchSettled = smoothersSettled && ! blockTremor && ! (v > 0.0f) && scoopSemitones == 0.0f
+                && ! (std::abs (expr.slide) > 0.01f) && ! (expr.hasPitchCurve != 0 && expr.fromNote != 0)
+                && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore && curveSemitones == curveBefore;
 }
