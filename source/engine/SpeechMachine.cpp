@@ -184,18 +184,21 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
-    const float inputs[14] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
-                               in.bandwidthScale, in.nasalZero, in.nasalPole, in.closure ? 1.0f : 0.0f };
+    const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
+                                      &in.bandwidthScale, &in.nasalZero, &in.nasalPole, nullptr };
+    const float closure = in.closure ? 1.0f : 0.0f;
     bool same = designsCurrent;
 
     // NaN never compares equal, so it designs again as it always did.
-    for (int i = 0; i < 14; ++i)
-        same = same && inputs[i] == designedInputs[i];
+    for (int i = 0; i < 14 && same; ++i)
+        same = (inputs[i] != nullptr ? *inputs[i] : closure) == designedInputs[i];
 
     if (same)
         return false;
 
-    std::copy (std::begin (inputs), std::end (inputs), designedInputs);
+    for (int i = 0; i < 14; ++i)
+        designedInputs[i] = inputs[i] != nullptr ? *inputs[i] : closure;
+
     designsCurrent = true;
     return true;
 }
@@ -302,8 +305,11 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     const float G = aspirated < 1.0f ? aspirated : 1.0f;
     const float s = source * S + asp * G;
 
-    const float F = frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
-                                       0.36f * drive * (machineId == 4 ? 1.15f : 1.0f));
+    // Without frication and past its hold the bank gives silence and changes nothing.
+    const bool fricationRuns = in.frication > 0.0001f || frication.hold() > 0;
+    const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
+                                                       0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
+                                  : 0.0f;
 
     // The machine's tract.
     float v = 0.0f;
@@ -396,7 +402,9 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
         v = o * in.level + 1.15f * F;
     }
 
-    v = holdAtNativeRate (v);
+    if (ratio > 1.0)
+        v = holdAtNativeRate (v);
+
     lastRaw = v;
 
     float out = colour.process (v);
