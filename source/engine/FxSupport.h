@@ -4,8 +4,8 @@
 // one-pole smoothing, ring-buffer indices, the fractional delay read and the
 // per-block and per-sample context the chain hands its stages.
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 

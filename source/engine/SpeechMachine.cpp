@@ -1,8 +1,6 @@
 #include "engine/SpeechMachine.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
 {

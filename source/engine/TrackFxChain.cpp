@@ -131,9 +131,7 @@ bool TrackFxChain::isQuiet (const FxBlock& block) const noexcept
                           && ! reverb.isRunning (block) && ! postEq.isRunning (block);
 
     // At a wet of exactly 0 or 1 the crossfade of an untouched sample gives the sample itself.
-    return noStageRuns && (wet == 1.0f || wet == 0.0f) && fxAtRest (wet, wetTarget, c15)
-        && distortion.atRest() && compressor.atRest() && deEsser.atRest() && limiter.atRest()
-        && modulation.atRest() && delay.atRest() && reverb.atRest() && postEq.atRest();
+    return noStageRuns && (wet == 1.0f || wet == 0.0f);
 }
 
 void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, float gA, float gT) noexcept
@@ -236,12 +234,6 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     float* const outLeft = buffer.getWritePointer (0, start);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
 
-    if (isQuiet (block))
-    {
-        runQuiet (outLeft, outRight, n, active, gA, gT);
-        return;
-    }
-
     // Targets are set once per block: a smoother at rest now stays at rest.
     const bool wetMoves = ! fxAtRest (wet, wetTarget, c15);
     const bool distortionMoves = ! distortion.atRest();
@@ -252,6 +244,14 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     const bool delayMoves = ! delay.atRest();
     const bool reverbMoves = ! reverb.atRest();
     const bool postEqMoves = ! postEq.atRest();
+    const bool anyMoves = wetMoves || distortionMoves || compressorMoves || deEsserMoves || limiterMoves
+                       || modulationMoves || delayMoves || reverbMoves || postEqMoves;
+
+    if (! anyMoves && isQuiet (block))
+    {
+        runQuiet (outLeft, outRight, n, active, gA, gT);
+        return;
+    }
 
     FxSample sample;
     float blockReading = 0.0f;
