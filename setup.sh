@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config git
   juce-modules-source
-  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libxrender-dev libxcomposite-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox
+  # The tests run under Xvfb; drawn text needs a sans-serif and a monospaced face.
+  xvfb xauth fonts-dejavu-core sox
   # The Swedish pronunciation dictionary: the word list and the build-time
   # transcriber (never linked into or shipped with the instrument).
   wswedish espeak-ng

@@ -2,12 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ApplicationDataFolder.h"
+#include "support/WindowManagerAtoms.h"
+
 int main (int argc, char** argv)
 {
+    const WindowManagerAtoms atoms;
+
     // A message manager on the test thread: the parameter tree's timers and the
-    // message-thread checks need one. No display is opened.
+    // message-thread checks need one. Only the Desktop suites open windows.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
+    // Editors built by the tests read and write presets and settings here, never
+    // in the user's own application data.
+    const juce::TemporaryFile dataFolder ("LirrabelTestData");
+    setApplicationDataFolder (dataFolder.getFile());
+
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    setApplicationDataFolder ({});
+    dataFolder.getFile().deleteRecursively();
+    return result;
 }

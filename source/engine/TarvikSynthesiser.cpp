@@ -138,7 +138,7 @@ void TarvikSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float veloc
 void TarvikSynthesiser::handlePitchWheel (int midiChannel, int wheelValue)
 {
     const int value = juce::jlimit (0, 16383, wheelValue);
-    pitchBend = wheelPosition (value);
+    pitchBend.store (wheelPosition (value), std::memory_order_relaxed);
 
     const juce::ScopedLock sl (lock);
 
@@ -150,7 +150,10 @@ void TarvikSynthesiser::handlePitchWheel (int midiChannel, int wheelValue)
 void TarvikSynthesiser::handleController (int midiChannel, int controllerNumber, int controllerValue)
 {
     if (controllerNumber == 1)
-        modWheel = modWheelDisplay = juce::jlimit (0.0f, 1.0f, static_cast<float> (controllerValue) / 127.0f);
+    {
+        modWheel = juce::jlimit (0.0f, 1.0f, static_cast<float> (controllerValue) / 127.0f);
+        modWheelDisplay.store (modWheel, std::memory_order_relaxed);
+    }
 
     switch (controllerNumber)
     {
@@ -342,7 +345,8 @@ void TarvikSynthesiser::resetLiveSyllables() noexcept
 
 void TarvikSynthesiser::setModWheel (int value)
 {
-    modWheel = modWheelDisplay = static_cast<float> (juce::jlimit (0, 127, value)) / 127.0f;
+    modWheel = static_cast<float> (juce::jlimit (0, 127, value)) / 127.0f;
+    modWheelDisplay.store (modWheel, std::memory_order_relaxed);
 
     for (auto* voice : voices)
     {
@@ -358,7 +362,7 @@ void TarvikSynthesiser::setModWheel (int value)
 void TarvikSynthesiser::sendPitchWheelToAllChannels (int value)
 {
     const int v = juce::jlimit (0, 16383, value);
-    pitchBend = wheelPosition (v);
+    pitchBend.store (wheelPosition (v), std::memory_order_relaxed);
 
     for (int channel = 1; channel <= 16; ++channel)
         handleMidiEvent (juce::MidiMessage::pitchWheel (channel, v));

@@ -54,8 +54,9 @@ public:
     std::array<int, 3> trackMidiChannel {}; // 0 auto, 1..16, 17 all
 
     float modWheel = 0.0f;
-    float pitchBend = 0.0f;
-    float modWheelDisplay = 0.0f;
+    // Read by the editor's refresh on the message thread; relaxed, display only.
+    std::atomic<float> pitchBend { 0.0f };
+    std::atomic<float> modWheelDisplay { 0.0f };
     std::atomic<bool> liveAhMode { false };
 
     std::array<int, 3> currentLiveSyllable { { -1, -1, -1 } };

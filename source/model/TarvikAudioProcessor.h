@@ -34,6 +34,10 @@ std::vector<juce::String> trackParameterIds (int track);
 /** A parameter ID without its track: "track2Machine" -> "machine", "t3PostEqMidQ" -> "postEqMidQ". */
 juce::String genericParameterKey (const juce::String& id);
 
+/** Where the pattern in a slot ends up when the pattern at `from` moves to `to`
+    and those between shift one place towards `from`. */
+int patternSlotAfterMove (int slot, int from, int to) noexcept;
+
 /** Project-state keys kept in the parameter tree's state. */
 namespace StateIds
 {
@@ -152,6 +156,7 @@ public:
     void movePattern (int from, int to);
     void copyPatternToClipboard (int pattern);
     bool pastePatternFromClipboard (int pattern);
+    bool isPatternClipboardFilled() const noexcept { return hasPatternClipboard; }
     void addLyricHistoryEntry (int track, const juce::String& text);
     void clearLyricHistory (int track);
 
@@ -196,12 +201,14 @@ public:
     bool canRedo (bool pianoRollCanRedo) const noexcept;
     void clearUndoHistory();
     static void removePatternEditUndoEntries (std::vector<UndoEntry>& stack);
+    /** Points the piano-roll steps of a stack at their patterns' new slots after a move. */
+    static void movePatternEditUndoEntries (std::vector<UndoEntry>& stack, int from, int to);
     std::vector<UndoEntry>& getUndoStack() noexcept { return undoStack; }
     std::vector<UndoEntry>& getRedoStack() noexcept { return redoStack; }
     /** The clock gestures are timed with; tests replace it. */
     void setMillisecondSource (std::function<juce::uint32()> source);
 
-    // Project state (message thread, or the host's calling thread)
+    // Project state (message thread, or any other thread but the audio thread)
     void resetToNewProject();
     PianoRollViewState getPianoRollViewState() const;
     void setPianoRollViewState (const PianoRollViewState& state);
@@ -214,8 +221,8 @@ public:
     void queueLiveModWheel (float amount);
     void setLiveKeysAhMode (bool on);
     bool isLiveKeysAhMode() const noexcept { return synthesiser.liveAhMode.load(); }
-    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend; }
-    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay; }
+    float getPitchWheelPosition() const noexcept { return synthesiser.pitchBend.load (std::memory_order_relaxed); }
+    float getModWheelValue() const noexcept { return synthesiser.modWheelDisplay.load (std::memory_order_relaxed); }
     TarvikSynthesiser& getSynthesiser() noexcept { return synthesiser; }
 
     /** Copies a track's scope ring (before or after its effects), oldest first. */
@@ -225,6 +232,7 @@ public:
     void copyTrackSound (int track);
     bool applyTrackSoundValues (int track, const std::vector<float>& values);
     bool pasteTrackSound (int track);
+    bool hasTrackSoundClipboard() const noexcept { return ! trackSoundClipboard.empty(); }
     bool saveTrackPatch (int track, const juce::File& file);
     bool loadTrackPatch (int track, const juce::File& file);
     bool exportMidiFile (const juce::File& file, int track);
@@ -296,12 +304,18 @@ private:
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
+    void resetProjectKeys (bool notifyHost);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
     void rebuildTrackPlan (Pattern& slot, int track);
     void syncSwitchParameter (int globalIndex, bool on, bool notifyHost);
     Pattern& patternAt (int pattern) noexcept;
     const Pattern& patternAt (int pattern) const noexcept;
+
+    // Held by saving, restoring and every message-thread change to what is
+    // saved, so a host may save or restore from its own thread. Never taken on
+    // the audio thread, which reads only its published copies.
+    mutable juce::CriticalSection projectLock;
 
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, numGlobalParameters> globalValues {};
@@ -394,6 +408,16 @@ private:
     bool transactionSnapshotOpen = false;
     bool applyingUndo = false;
     std::function<juce::uint32()> millisecondSource { [] { return juce::Time::getMillisecondCounter(); } };
+
+    // Clears the undo history on the message thread after a restore made on another.
+    struct DeferredUndoClear : juce::AsyncUpdater
+    {
+        explicit DeferredUndoClear (TarvikAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.clearUndoHistory(); }
+        TarvikAudioProcessor& owner;
+    };
+
+    DeferredUndoClear deferredUndoClear { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikAudioProcessor)
 };

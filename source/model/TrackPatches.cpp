@@ -1,4 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
+#include "model/ParameterWrite.h"
+
+#include "model/SafeXml.h"
 
 #include <cmath>
 
@@ -29,12 +32,6 @@ namespace
 
     const juce::Identifier patchType { "LirrabelTrackPatch" };
     const juce::Identifier versionKey { "version" };
-
-    void setRealValue (juce::RangedAudioParameter& parameter, float value)
-    {
-        const auto& range = parameter.getNormalisableRange();
-        parameter.setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, value))));
-    }
 }
 
 std::vector<juce::String> trackParameterIds (int track)
@@ -83,9 +80,7 @@ bool TarvikAudioProcessor::applyTrackSoundValues (int track, const std::vector<f
     const auto ids = trackParameterIds (track);
 
     for (size_t i = 0; i < ids.size(); ++i)
-        if (auto* parameter = parameters.getParameter (ids[i]))
-            if (std::isfinite (values[i]))
-                setRealValue (*parameter, values[i]);
+        setPlainParameterValue (parameters, ids[i], values[i]);
 
     return true;
 }
@@ -110,7 +105,7 @@ bool TarvikAudioProcessor::saveTrackPatch (int track, const juce::File& file)
 
 bool TarvikAudioProcessor::loadTrackPatch (int track, const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    const auto xml = SafeXml::parseFile (file);
 
     if (xml == nullptr
         || ! (xml->getTagName().equalsIgnoreCase ("LirrabelTrackPatch") || xml->getTagName().equalsIgnoreCase ("TarvikTrackPatch")))
@@ -138,7 +133,7 @@ bool TarvikAudioProcessor::loadTrackPatch (int track, const juce::File& file)
             const auto value = (double) patch.getProperty (name);
 
             if (std::isfinite (value))
-                setRealValue (*parameter, (float) juce::jlimit (-1.0e9, 1.0e9, value));
+                setPlainParameterValue (*parameter, (float) juce::jlimit (-1.0e9, 1.0e9, value));
 
             break;
         }

@@ -173,6 +173,13 @@ void TarvikAudioProcessor::removePatternEditUndoEntries (std::vector<UndoEntry>&
                  stack.end());
 }
 
+void TarvikAudioProcessor::movePatternEditUndoEntries (std::vector<UndoEntry>& stack, int from, int to)
+{
+    for (auto& entry : stack)
+        if (entry.kind == UndoEntry::pianoRollStep)
+            entry.pattern = patternSlotAfterMove (entry.pattern, from, to);
+}
+
 void TarvikAudioProcessor::setMillisecondSource (std::function<juce::uint32()> source)
 {
     if (source)

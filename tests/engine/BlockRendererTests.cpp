@@ -21,6 +21,24 @@ TEST_F (BlockRendererTest, AStoppedTransportIsSilent)
     EXPECT_FALSE (processor->isTransportActive());
 }
 
+TEST (BlockRendererPrepare, AHostRateOfAThousandOrLessStoresTheFallbackAndTheTempoWaitsForABlock)
+{
+    TarvikAudioProcessor p;
+    EXPECT_EQ (p.getDisplayBpm(), 120.0);
+
+    const struct { double rate; double stored; } cases[] { { 500.0, 44100.0 }, { 1000.0, 44100.0 }, { 0.0, 44100.0 },
+                                                           { 96000.0, 96000.0 }, { 22050.0, 22050.0 } };
+
+    for (const auto& c : cases)
+    {
+        p.prepareToPlay (c.rate, 512);
+        EXPECT_EQ (p.displaySampleRate.load(), c.stored) << c.rate;
+    }
+
+    // Only a block publishes the tempo.
+    EXPECT_EQ (p.getDisplayBpm(), 120.0);
+}
+
 TEST_F (BlockRendererTest, TheDemoPatternSingsAtAHealthyLevel)
 {
     processor->setTransportRunning (true);

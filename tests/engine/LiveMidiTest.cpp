@@ -106,9 +106,32 @@ TEST_F (LiveMidiTest, WheelPositionsMapOntoTheirMidiRanges)
 
         const auto& synth = processor->getSynthesiser();
         if (c.pitch)
-            EXPECT_FLOAT_EQ (synth.pitchBend, (float) (c.value - 8192) / 8192.0f) << c.input;
+            EXPECT_FLOAT_EQ (synth.pitchBend.load(), (float) (c.value - 8192) / 8192.0f) << c.input;
         else
             EXPECT_FLOAT_EQ (synth.modWheel, (float) c.value / 127.0f) << c.input;
+    }
+}
+
+TEST_F (LiveMidiTest, LiveKeysCarryAPlainVelocityByteAndAClampedNote)
+{
+    const struct { float velocity; int note; int expectedVelocity; int expectedNote; } cases[] {
+        { 0.5f, 60, 64, 60 }, { 0.0f, 60, 1, 60 }, { std::nanf (""), 60, 1, 60 }, { 1.0f, 60, 127, 60 },
+        { 3.0f, 200, 127, 127 }, { -1.0f, -5, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->queueLiveKey (true, c.note, c.velocity);
+
+        LiveMidiEvent event;
+        ASSERT_EQ (TarvikAudioProcessorTestAccess::drainLiveFifo (*processor, &event, 1), 1);
+        EXPECT_EQ (event.kind, LiveMidiEvent::noteOn) << c.velocity;
+        EXPECT_EQ ((int) event.velocity, c.expectedVelocity) << c.velocity;
+        EXPECT_EQ ((int) event.note, c.expectedNote) << c.note;
+        EXPECT_EQ (event.directed, 0);
+        EXPECT_EQ (event.track, -1);
+        EXPECT_EQ (event.syllable, -1);
+        EXPECT_EQ (event.overrideSyllable, -1);
     }
 }
 

@@ -521,16 +521,16 @@ TEST (SynthControls, PitchWheelModWheelAndPedals)
     ASSERT_TRUE (one != nullptr && two != nullptr);
 
     rig.synth.handlePitchWheel (1, 16383);
-    EXPECT_FLOAT_EQ (rig.synth.pitchBend, 8191.0f / 8192.0f);
+    EXPECT_FLOAT_EQ (rig.synth.pitchBend.load(), 8191.0f / 8192.0f);
     EXPECT_FLOAT_EQ (one->getWheel(), 8191.0f / 8192.0f);
     EXPECT_FLOAT_EQ (two->getWheel(), 0.0f);
 
     rig.synth.handlePitchWheel (0, -300);
-    EXPECT_FLOAT_EQ (rig.synth.pitchBend, -1.0f);
+    EXPECT_FLOAT_EQ (rig.synth.pitchBend.load(), -1.0f);
     EXPECT_FLOAT_EQ (two->getWheel(), -1.0f);
 
     rig.synth.sendPitchWheelToAllChannels (20000);
-    EXPECT_FLOAT_EQ (rig.synth.pitchBend, 8191.0f / 8192.0f);
+    EXPECT_FLOAT_EQ (rig.synth.pitchBend.load(), 8191.0f / 8192.0f);
     EXPECT_FLOAT_EQ (one->getWheel(), 8191.0f / 8192.0f);
     EXPECT_FLOAT_EQ (two->getWheel(), 8191.0f / 8192.0f);
 
@@ -540,7 +540,7 @@ TEST (SynthControls, PitchWheelModWheelAndPedals)
 
     rig.synth.handleController (2, 1, 127);
     EXPECT_FLOAT_EQ (rig.synth.modWheel, 1.0f);
-    EXPECT_FLOAT_EQ (rig.synth.modWheelDisplay, 1.0f);
+    EXPECT_FLOAT_EQ (rig.synth.modWheelDisplay.load(), 1.0f);
     EXPECT_FLOAT_EQ (two->getTrackSound().modWheel, 1.0f);
     EXPECT_FLOAT_EQ (one->getTrackSound().modWheel, 0.0f);
 

@@ -436,6 +436,7 @@ TEST_F (TransportTest, StopMessagesStopASyncedStoppedHostsRunOnly)
         processor->processBlock (buffer, midi);
 
         EXPECT_EQ (processor->isTransportActive(), ! c.stops) << c.what;
+        EXPECT_EQ (TarvikAudioProcessorTestAccess::isTransportRunning (*processor), ! c.stops) << c.what;
         if (c.stops)
             EXPECT_DOUBLE_EQ (processor->getPlayheadBeat(), 3.0) << c.what;
         else

@@ -1,4 +1,5 @@
 #include "model/TarvikAudioProcessor.h"
+#include "pianoroll/PianoRollHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,86 @@ TEST_F (PatternBankTest, MovedSlotsArePublishedWithTheirContent)
     EXPECT_EQ (block.audioSong (0).tracks[0].count, 0);
 }
 
+TEST_F (PatternBankTest, PianoRollStepsFollowTheirPatternsThroughAMove)
+{
+    // Both stacks hold a snapshot between the markers of patterns 2 and 5.
+    const auto snapshot = processor->captureParameterValues();
+    auto fill = [&] (std::vector<UndoEntry>& stack)
+    {
+        stack.clear();
+        stack.push_back ({ UndoEntry::pianoRollStep, 2, {} });
+        stack.push_back ({ UndoEntry::parameterSnapshot, -1, snapshot });
+        stack.push_back ({ UndoEntry::pianoRollStep, 5, {} });
+    };
+
+    auto markers = [] (const std::vector<UndoEntry>& stack)
+    {
+        return std::vector<int> { stack[0].pattern, stack[2].pattern };
+    };
+
+    fill (processor->getUndoStack());
+    fill (processor->getRedoStack());
+
+    struct Case { int from, to; std::vector<int> expected; };
+    const Case cases[] = {
+        { 2, 5, { 5, 4 } },
+        { 5, 2, { 2, 5 } }, // and back
+        { 0, 11, { 1, 4 } },
+        { 11, 0, { 2, 5 } },
+        { 3, 3, { 2, 5 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to));
+        processor->movePattern (c.from, c.to);
+
+        for (auto* stack : { &processor->getUndoStack(), &processor->getRedoStack() })
+        {
+            ASSERT_EQ (stack->size(), 3u);
+            EXPECT_EQ (markers (*stack), c.expected);
+            EXPECT_EQ ((*stack)[1].kind, UndoEntry::parameterSnapshot);
+            EXPECT_EQ ((*stack)[1].pattern, -1);
+            EXPECT_EQ ((*stack)[1].values, snapshot);
+        }
+    }
+
+    // A global undo now asks the piano roll for the pattern's new slot.
+    processor->movePattern (0, 7);
+    std::vector<int> asked;
+    ASSERT_TRUE (processor->performUndo ([&] (int pattern) { asked.push_back (pattern); return pattern >= 0; }));
+    EXPECT_EQ (asked, std::vector<int> { 4 });
+    EXPECT_EQ (processor->getRedoStack().back().pattern, 4);
+}
+
+TEST_F (PatternBankTest, MarkersMoveLikeThePianoRollsHistorySlots)
+{
+    // The roll moves its per-pattern histories with moveHistorySlot; a marker
+    // for pattern s must name the slot where the history of s ends up.
+    const struct { int from, to; } moves[] = { { 2, 5 }, { 5, 2 }, { 0, 11 }, { 11, 0 }, { 6, 7 }, { 7, 6 } };
+
+    for (const auto& m : moves)
+    {
+        PianoRollHistorySlots slots;
+        for (int s = 0; s < numPatterns; ++s)
+            slots[(size_t) s].resize (1);
+        for (int s = 0; s < numPatterns; ++s)
+            slots[(size_t) s].front().song.revision = s;
+        moveHistorySlot (m.from, m.to, slots);
+
+        auto& stack = processor->getUndoStack();
+        stack.clear();
+        for (int s = 0; s < numPatterns; ++s)
+            stack.push_back ({ UndoEntry::pianoRollStep, s, {} });
+
+        processor->movePattern (m.from, m.to);
+
+        for (int s = 0; s < numPatterns; ++s)
+            EXPECT_EQ (slots[(size_t) stack[(size_t) s].pattern].front().song.revision, s)
+                << m.from << " -> " << m.to << ", pattern " << s;
+    }
+}
+
 TEST_F (PatternBankTest, BarsNamesAndChainFlags)
 {
     SequencerSong song;
@@ -222,9 +303,11 @@ TEST_F (PatternBankTest, NotesIntoAnEmptyPatternJoinTheChain)
 TEST_F (PatternBankTest, ClipboardCopiesWholePatterns)
 {
     EXPECT_FALSE (processor->pastePatternFromClipboard (3));
+    EXPECT_FALSE (processor->isPatternClipboardFilled());
 
     processor->setPatternName (0, "Verse");
     processor->copyPatternToClipboard (0);
+    EXPECT_TRUE (processor->isPatternClipboardFilled());
     ASSERT_TRUE (processor->pastePatternFromClipboard (1));
 
     select (1);

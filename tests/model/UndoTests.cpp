@@ -1,5 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "support/ProcessorTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -152,6 +154,28 @@ TEST_F (UndoTest, ATransactionDuringAGestureStillSnapshots)
     // changed something: both steps stay.
     param ("bpm").endChangeGesture();
     EXPECT_EQ (undoSize(), 2u);
+}
+
+TEST_F (UndoTest, ClearingTheHistoryMidGestureLeavesNoDepthBehind)
+{
+    using Access = TarvikAudioProcessorTestAccess;
+    param ("bpm").beginChangeGesture();
+    param ("track1Pan").beginChangeGesture();
+    EXPECT_EQ (Access::gestureDepth (*processor), 2);
+    param ("track1Pan").endChangeGesture();
+    EXPECT_EQ (Access::gestureDepth (*processor), 1);
+
+    // A project load while a knob is held: the late gesture end must not
+    // leave later turns joined to a gesture that no longer exists.
+    processor->clearUndoHistory();
+    EXPECT_EQ (Access::gestureDepth (*processor), 0);
+    param ("bpm").endChangeGesture();
+    EXPECT_EQ (Access::gestureDepth (*processor), 0);
+
+    clock += 1000;
+    turn ("bpm", 150.0f);
+    EXPECT_EQ (undoSize(), 1u);
+    EXPECT_EQ (Access::gestureDepth (*processor), 0);
 }
 
 TEST_F (UndoTest, UndoSkipsSnapshotsEqualToThePresent)

@@ -1,11 +1,5 @@
 #include "pianoroll/RollFixture.h"
 
-namespace juce
-{
-    // The message loop's own step; the modal dispatch loop is not compiled in.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 //==============================================================================
 PianoRollTestAccess::PianoRollTestAccess (TarvikPianoRoll& r)
     : roll (r),
@@ -117,39 +111,6 @@ LyricTabTextEditor& PianoRollTestAccess::openInlineEditor (int note)
 void PianoRollTestAccess::pushDragSnapshot() { roll.pushDragSnapshot(); }
 
 //==============================================================================
-std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu)
-{
-    std::vector<MenuEntry> entries;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        entries.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked,
-                             item.isSeparator, item.isSectionHeader });
-    }
-
-    return entries;
-}
-
-//==============================================================================
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    for (;;)
-    {
-        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            break;
-
-        juce::Thread::sleep (1);
-    }
-}
-
-//==============================================================================
 void EditorStandIn::install (TarvikPianoRoll& r, TarvikAudioProcessor& p)
 {
     roll = &r;
@@ -253,6 +214,7 @@ void RollFixture::destroyRoll()
     if (roll != nullptr)
         roll->setCachedComponentImage (nullptr);
 
+    setTarget (nullptr);
     access.reset();
     roll.reset();
     editor.roll = nullptr;
@@ -276,6 +238,7 @@ void RollFixture::rebuildRoll (int width, int height)
     };
 
     editor.install (*roll, *processor);
+    setTarget (roll.get());
     roll->setBounds (0, 0, width, height);
 }
 
@@ -293,106 +256,9 @@ void RollFixture::editCurrentSong (const std::function<void (SequencerSong&)>& c
     processor->setCurrentPatternSong (song);
 }
 
-RepaintCounter& RollFixture::countRepaints()
-{
-    auto* counter = new RepaintCounter();
-    roll->setVisible (true);
-    roll->setCachedComponentImage (counter);
-    counter->wholeRepaints = 0;   // installing it repaints once
-    counter->areaRepaints = 0;
-    return *counter;
-}
+RepaintCounter& RollFixture::countRepaints() { return ::countRepaints (*roll); }
 
 //==============================================================================
-juce::ModifierKeys RollFixture::leftButton (juce::ModifierKeys extra)
-{
-    return extra.withFlags (juce::ModifierKeys::leftButtonModifier);
-}
-
-juce::ModifierKeys RollFixture::rightButton (juce::ModifierKeys extra)
-{
-    return extra.withFlags (juce::ModifierKeys::rightButtonModifier);
-}
-
-juce::MouseEvent RollFixture::mouseEvent (juce::Point<float> position, juce::ModifierKeys mods,
-                                          int clicks, bool dragged) const
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto downPosition = pressed ? pressPosition : position;
-    const auto downTime = pressed ? pressTime : now;
-
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             roll.get(), roll.get(), now, downPosition, downTime, clicks, dragged);
-}
-
-void RollFixture::press (float x, float y, juce::ModifierKeys mods, int clicks)
-{
-    pressPosition = { x, y };
-    pressTime = juce::Time::getCurrentTime();
-    pressed = true;
-    draggedSincePress = false;
-    roll->mouseDown (mouseEvent ({ x, y }, mods, clicks, false));
-}
-
-void RollFixture::dragTo (float x, float y, juce::ModifierKeys mods)
-{
-    draggedSincePress = true;
-    roll->mouseDrag (mouseEvent ({ x, y }, mods, 1, true));
-}
-
-void RollFixture::release (float x, float y, juce::ModifierKeys mods, int clicks)
-{
-    roll->mouseUp (mouseEvent ({ x, y }, mods, clicks, draggedSincePress));
-    pressed = false;
-    draggedSincePress = false;
-}
-
-void RollFixture::click (float x, float y, juce::ModifierKeys mods)
-{
-    press (x, y, mods);
-    release (x, y, mods);
-}
-
-void RollFixture::doubleClick (float x, float y, juce::ModifierKeys mods)
-{
-    press (x, y, mods, 1);
-    release (x, y, mods, 1);
-    press (x, y, mods, 2);
-    release (x, y, mods, 2);
-    roll->mouseDoubleClick (mouseEvent ({ x, y }, mods, 2, false));
-}
-
-void RollFixture::moveTo (float x, float y, juce::ModifierKeys mods)
-{
-    roll->mouseMove (mouseEvent ({ x, y }, mods, 0, false));
-}
-
-void RollFixture::exitAt (float x, float y)
-{
-    roll->mouseExit (mouseEvent ({ x, y }, {}, 0, false));
-}
-
-void RollFixture::wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods)
-{
-    juce::MouseWheelDetails details;
-    details.deltaX = dx;
-    details.deltaY = dy;
-    details.isReversed = false;
-    details.isSmooth = false;
-    details.isInertial = false;
-    roll->mouseWheelMove (mouseEvent ({ x, y }, mods, 0, false), details);
-}
-
-bool RollFixture::key (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
-{
-    return roll->keyPressed (juce::KeyPress (keyCode, mods, character));
-}
-
 bool RollFixture::fieldKey (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
 {
     auto& field = access->inlineEditor;

@@ -6,6 +6,7 @@
 // and helpers that build JUCE events and call the roll's handlers directly.
 
 #include "pianoroll/TarvikPianoRoll.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -118,20 +119,6 @@ struct PreviewEvent
     int noteIndex;
 };
 
-/** Counts the roll's repaint requests without a display: JUCE invalidates a
-    component's cached image on every repaint of a visible component. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++wholeRepaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++areaRepaints; return true; }
-    void releaseResources() override {}
-
-    int wholeRepaints = 0;
-    int areaRepaints = 0;
-};
-
 /** A menu the roll asked to show, kept instead of shown; answer with an item id. */
 struct ShownMenu
 {
@@ -139,23 +126,6 @@ struct ShownMenu
     juce::PopupMenu::Options options;
     PianoRollMenuCallback answer;
 };
-
-/** One item of a menu as a test reads it. */
-struct MenuEntry
-{
-    int id;
-    juce::String text;
-    bool enabled;
-    bool ticked;
-    bool separator;
-    bool header;
-};
-
-/** The items of a menu's top level in order. */
-std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu);
-
-/** Runs whatever the message queue holds (posted clicks, async updates). */
-void pumpMessages (int milliseconds = 0);
 
 /** What the editor does with the roll, as far as the roll relies on it. */
 struct EditorStandIn
@@ -182,7 +152,7 @@ struct EditorStandIn
     std::function<bool (bool undo)> rollHistoryStep;
 };
 
-class RollFixture : public ::testing::Test
+class RollFixture : public ::testing::Test, protected ComponentEvents
 {
 protected:
     static constexpr int rollWidth = 648;
@@ -205,21 +175,9 @@ protected:
     /** Installs a repaint counter on the roll; the roll must be visible to count. */
     RepaintCounter& countRepaints();
 
-    // Events, in roll coordinates; the roll is event and originator component.
-    static juce::ModifierKeys leftButton (juce::ModifierKeys extra = {});
-    static juce::ModifierKeys rightButton (juce::ModifierKeys extra = {});
-    juce::MouseEvent mouseEvent (juce::Point<float> position, juce::ModifierKeys mods,
-                                 int clicks, bool dragged) const;
-    void press (float x, float y, juce::ModifierKeys mods = leftButton(), int clicks = 1);
-    void dragTo (float x, float y, juce::ModifierKeys mods = leftButton());
-    void release (float x, float y, juce::ModifierKeys mods = leftButton(), int clicks = 1);
-    void click (float x, float y, juce::ModifierKeys mods = leftButton());
-    /** JUCE's order: down, up, down, up, double-click. */
-    void doubleClick (float x, float y, juce::ModifierKeys mods = leftButton());
-    void moveTo (float x, float y, juce::ModifierKeys mods = {});
-    void exitAt (float x, float y);
-    void wheel (float x, float y, float dx, float dy, juce::ModifierKeys mods = {});
-    bool key (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
+    // Events (press, dragTo, release, click, doubleClick, moveTo, exitAt, wheel,
+    // key, mouseEvent) come from ComponentEvents, aimed at the roll.
+
     /** A key sent to the open inline lyric field; false when none is open. */
     bool fieldKey (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
 
@@ -242,10 +200,4 @@ protected:
     /** Every menu the roll presented, oldest first. */
     std::vector<ShownMenu> shownMenus;
     juce::File tempFolder;
-
-private:
-    juce::Point<float> pressPosition;
-    juce::Time pressTime;
-    bool pressed = false;
-    bool draggedSincePress = false;
 };

@@ -58,42 +58,6 @@ namespace RollEventsDetail
 
         return juce::ModifierKeys (flags);
     }
-
-    struct Pointer
-    {
-        juce::Point<float> down;
-        juce::Time downTime;
-        bool pressed = false;
-        bool dragged = false;
-
-        juce::MouseEvent event (TarvikPianoRoll& roll, juce::Point<float> p, juce::ModifierKeys mods, int clicks) const
-        {
-            const auto now = juce::Time::getCurrentTime();
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                                     juce::MouseInputSource::defaultPressure,
-                                     juce::MouseInputSource::defaultOrientation,
-                                     juce::MouseInputSource::defaultRotation,
-                                     juce::MouseInputSource::defaultTiltX,
-                                     juce::MouseInputSource::defaultTiltY,
-                                     &roll, &roll, now, pressed ? down : p, pressed ? downTime : now,
-                                     clicks, dragged);
-        }
-
-        void press (TarvikPianoRoll& roll, juce::Point<float> p, juce::ModifierKeys mods, int clicks)
-        {
-            down = p;
-            downTime = juce::Time::getCurrentTime();
-            pressed = true;
-            dragged = false;
-            roll.mouseDown (event (roll, p, mods, clicks));
-        }
-
-        void release (TarvikPianoRoll& roll, juce::Point<float> p, juce::ModifierKeys mods, int clicks)
-        {
-            roll.mouseUp (event (roll, p, mods, clicks));
-            pressed = dragged = false;
-        }
-    };
 }
 
 /** Runs the script with the tool named as --tool names it; false (with a message) on a step it cannot read. */
@@ -107,7 +71,7 @@ inline bool runRollEventsProbe (TarvikPianoRoll& roll, const RollEventsOptions& 
     if (const int tool = probeToolIndex (toolName); tool >= 0)
         roll.setTool ((TarvikPianoRoll::Tool) tool);
 
-    Pointer pointer;
+    ComponentEvents events (roll);
 
     for (const auto& step : juce::StringArray::fromTokens (o.script, ";", ""))
     {
@@ -130,38 +94,12 @@ inline bool runRollEventsProbe (TarvikPianoRoll& roll, const RollEventsOptions& 
         const bool pressedNow = kind == "down" || kind == "drag" || kind == "up" || kind == "dbl";
         const auto mods = modifiersFrom (words, 1 + numbers, pressedNow);
 
-        if (kind == "down")
-        {
-            pointer.press (roll, p, mods, 1);
-        }
-        else if (kind == "drag")
-        {
-            pointer.dragged = true;
-            roll.mouseDrag (pointer.event (roll, p, mods, 1));
-        }
-        else if (kind == "up")
-        {
-            pointer.release (roll, p, mods, 1);
-        }
-        else if (kind == "dbl")
-        {
-            pointer.press (roll, p, mods, 1);
-            pointer.release (roll, p, mods, 1);
-            pointer.press (roll, p, mods, 2);
-            pointer.release (roll, p, mods, 2);
-            roll.mouseDoubleClick (pointer.event (roll, p, mods, 2));
-        }
-        else if (kind == "move")
-        {
-            roll.mouseMove (pointer.event (roll, p, mods, 0));
-        }
-        else if (kind == "wheel")
-        {
-            juce::MouseWheelDetails wheel {};
-            wheel.deltaX = words[3].getFloatValue();
-            wheel.deltaY = words[4].getFloatValue();
-            roll.mouseWheelMove (pointer.event (roll, p, mods, 0), wheel);
-        }
+        if (kind == "down")       events.press (p.x, p.y, mods, 1);
+        else if (kind == "drag")  events.dragTo (p.x, p.y, mods);
+        else if (kind == "up")    events.release (p.x, p.y, mods, 1);
+        else if (kind == "dbl")   events.doubleClick (p.x, p.y, mods);
+        else if (kind == "move")  events.moveTo (p.x, p.y, mods);
+        else if (kind == "wheel") events.wheel (p.x, p.y, words[3].getFloatValue(), words[4].getFloatValue(), mods);
         else
         {
             std::cerr << "unknown event: " << kind << "\n";

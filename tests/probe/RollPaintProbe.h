@@ -9,6 +9,7 @@
 //   --hover x,y  --play BEATS
 
 #include "pianoroll/RollFixture.h"
+#include "support/PngWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -191,12 +192,7 @@ inline bool paintRollForProbe (TarvikAudioProcessor& processor, TarvikPianoRoll&
 
     if (options.out.isNotEmpty())
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        if (! writePngFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.out), image))
         {
             std::cerr << "cannot write " << options.out << "\n";
             return false;

@@ -18,6 +18,17 @@
 // subnormal= for the rendered samples.
 //
 // Its block mode renders a new project through processBlock (probe/BlockProbe.h).
+//
+// Its widgets mode paints one gallery page to a PNG (probe/WidgetGalleryProbe.h):
+//
+//   LirrabelRenderProbe widgets --page NAME [--scale 2] --out FILE.png
+//
+// Its editor mode paints the editor window, or under a display the stand-alone
+// window, to a PNG and lists the editor's children (probe/EditorProbe.h):
+//
+//   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//                              [--scale S] [--out FILE.png] [--print]
+//   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 
 #include "pianoroll/RollFixture.h"
 #include "probe/RollCommandsProbe.h"
@@ -25,9 +36,12 @@
 #include "probe/RollPaintProbe.h"
 #include "probe/RollEventsProbe.h"
 #include "probe/BlockProbe.h"
+#include "probe/WidgetGalleryProbe.h"
+#include "probe/EditorProbe.h"
 #include "support/SpeechMachineDriver.h"
 #include "support/SpeechSignalMeasures.h"
 #include "support/WavWriting.h"
+#include "support/WindowManagerAtoms.h"
 
 #include "model/TarvikAudioProcessor.h"
 
@@ -49,7 +63,11 @@ namespace
         std::cerr << "usage: LirrabelRenderProbe roll --width W --height H [--pattern 1..12] [--track T]"
                      " [--set name=value]... [--print]" << rollPaintUsage() << rollLyricUsage() << rollCommandsUsage() << rollEventsUsage() << "\n"
                      "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
-                     " --seconds S --rate R --out FILE [--float]\n";
+                     " --seconds S --rate R --out FILE [--float]\n"
+                     "       LirrabelRenderProbe widgets --page NAME [--scale 2] --out FILE.png\n"
+                     "       LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
+                     " [--scale S] [--out FILE.png] [--print]\n"
+                     "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n";
         return 2;
     }
 
@@ -230,6 +248,7 @@ namespace
 
 int main (int argc, char** argv)
 {
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     if (argc >= 2 && juce::String (argv[1]) == "machine")
@@ -237,6 +256,12 @@ int main (int argc, char** argv)
 
     if (argc >= 2 && juce::String (argv[1]) == "block")
         return blockProbe::run (argc, argv);
+
+    if (argc >= 2 && juce::String (argv[1]) == "widgets")
+        return widgetGallery::run (argc, argv);
+
+    if (argc >= 2 && juce::String (argv[1]) == "editor")
+        return editorProbe::run (argc, argv);
 
     if (argc < 2 || juce::String (argv[1]) != "roll")
         return usage();

@@ -48,6 +48,16 @@ namespace imageprobe
         return c.toDisplayString (true);
     }
 
+    /** Every pixel fully transparent. */
+    inline bool isClear (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+        return true;
+    }
+
     /** The pixel at (x, y) lies within tolerance of expected in every channel. */
     inline ::testing::AssertionResult pixelNear (const juce::Image& image, int x, int y, juce::Colour expected,
                                                  int tolerance = 3)

@@ -1,8 +1,8 @@
 #pragma once
 
-// Reaches the processor's offline flag, its render-event observer and its
-// output stage, which tests, benchmarks and the render probe need and the
-// product never touches from outside.
+// Reaches the processor's offline flag, its render-event observer, its
+// output stage, its gesture depth and its run switch, which tests, benchmarks
+// and the render probe need and the product never touches from outside.
 
 #include "model/TarvikAudioProcessor.h"
 
@@ -23,6 +23,8 @@ inline bool setParameterValue (TarvikAudioProcessor& p, const juce::String& id, 
 struct TarvikAudioProcessorTestAccess
 {
     static void setOfflineRender (TarvikAudioProcessor& p, bool on) noexcept { p.offlineRender = on; }
+    static int gestureDepth (const TarvikAudioProcessor& p) noexcept { return p.gestureDepth; }
+    static bool isTransportRunning (const TarvikAudioProcessor& p) noexcept { return p.transportRunning.load(); }
 
     static void setRenderEventObserver (TarvikAudioProcessor& p, TarvikAudioProcessor::RenderEventObserver observer,
                                         void* context) noexcept

@@ -1,0 +1,321 @@
+#pragma once
+
+// The one editor window of the plug-in and the stand-alone program: the header
+// row, the track strips, the lyric line and the roll's toolbar, the piano roll
+// with its pattern pads, and the synth section with wheels, knobs and the FX
+// rack. Every control reports through a callback to a handler of this class.
+// Message thread only.
+
+#include "editor/FloatingWindows.h"
+#include "model/TarvikAudioProcessor.h"
+#include "pianoroll/PianoRollMenus.h"
+#include "pianoroll/TarvikPianoRoll.h"
+#include "widgets/TarvikDialLookAndFeel.h"
+#include "widgets/TarvikDragWavHandle.h"
+#include "widgets/TarvikFxRack.h"
+#include "widgets/TarvikKeyButtons.h"
+#include "widgets/TarvikLiveModeSwitch.h"
+#include "widgets/TarvikMetronomeControl.h"
+#include "widgets/TarvikMidiWheel.h"
+#include "widgets/TarvikPatternPad.h"
+#include "widgets/TarvikTrackCard.h"
+#include "widgets/TarvikTrackMeter.h"
+#include "widgets/TarvikValuePill.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+struct EditorTestAccess;
+
+class TarvikAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::Timer,
+                                   public juce::MidiKeyboardState::Listener,
+                                   public juce::TextEditor::Listener
+{
+public:
+    explicit TarvikAudioProcessorEditor (TarvikAudioProcessor& processor);
+    ~TarvikAudioProcessorEditor() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void setScaleFactor (float newScale) override;
+
+    void timerCallback() override;
+
+    void handleNoteOn (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+
+    static constexpr int minimumWidth = 1336;
+    static constexpr int maximumWidth = 2400;
+    static constexpr int minimumHeight = 720;
+    static constexpr int maximumHeight = 1600;
+    static constexpr int keyboardPanelFullHeight = 82;
+
+    /** The bars selector's item for a loop of that many beats. */
+    static int barsItemForLoopBeats (double loopBeats) noexcept;
+
+private:
+    friend struct EditorTestAccess;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    /** Shows a file dialog and calls back when it closes; tests put in one that answers at once. */
+    using FileDialogLauncher = std::function<void (juce::FileChooser& chooser, int flags,
+                                                   std::function<void (const juce::FileChooser&)> onDone)>;
+
+    // Construction steps
+    void setUpHeaderRow();
+    void setUpTrackStrips();
+    void setUpLyricRow();
+    void setUpToolbarRow();
+    void setUpRollAndPatterns();
+    void setUpSynthSection();
+    void setUpKeyboard();
+    void applyInitialSize();
+    void removeButtonKeyboardFocus (juce::Component& parent);
+    void setupKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text);
+    void setupSmallKnob (juce::Slider& slider, juce::Label& caption, const juce::String& text);
+    void setUpPopupDisplay (juce::Slider& slider, bool onHover);
+    void fillBarsItems();
+    void selectInitialBars();
+    /** Shows the controls of the first `count` track rows, fully opaque, and hides the others. */
+    void showTrackRows (int count);
+
+    // Teardown
+    void clearLookAndFeel (juce::Component& parent);
+
+    // Menus and dialogs: every pop-up and file dialog goes through these.
+    /** Shows the menu anchored to the control; the callback runs only for a
+        chosen item while the editor still exists. */
+    void showMenu (juce::PopupMenu menu, juce::Component& anchor, std::function<void (int)> onChosen);
+    /** Owns the dialog in fileChooser until it closes. */
+    void launchFileDialog (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                           std::function<void (const juce::FileChooser&)> onDone);
+
+    // Track and sound
+    void setNumTracks (int count);
+    void setActiveTrack (int track);
+    void refreshBarLengthAndTrackControls();
+    void rebuildPresetsMenu();
+    float loadUiScale();
+
+    // Floating parts
+    void openTrackEqPopover (int track);
+    void showLyricsHelpPopover();
+
+    // Handlers of the header row
+    void transportClicked (int kind);
+    void syncClicked();
+    void metronomeClicked();
+    void countInClicked();
+    void clipClicked();
+    void showFileMenu();
+    void presetsChosen();
+    void handlePresetsMenuResult (int id);
+    void keysToggled();
+
+    // Handlers of the track strips
+    void muteClicked (int track);
+    void soloClicked (int track);
+    void trackMeterClicked (int track);
+    void showTrackContextMenu (int track);
+    void addTrack();
+    void removeTrack();
+    void machineChanged();
+    void showHarmonizeModeMenu();
+
+    // Handlers of the lyric line and the roll's toolbar
+    enum class EditCommand { selectAll, deleteNotes, fold, follow, quantize, legato, bind };
+    void showTextHistoryMenu();
+    void fillClicked();
+    void languageChosen();
+    void midiChannelChosen();
+    void barsChosen();
+    void gridChosen();
+    void snapClicked();
+    void swingChanged (float percent);
+    void showSwingMenu();
+    void toggleSwingDivision();
+    void autoPitchChanged (float percent);
+    void liveModeChanged (bool ahMode);
+    juce::File makeDragFile (int kind, bool activeTrackOnly);
+    void dragHandleClicked (int kind);
+    bool performGlobalUndo();
+    bool performGlobalRedo();
+    void clearTrackClicked();
+    void toolClicked (int tool);
+    void runEditCommand (EditCommand command);
+    void showScaleMenu();
+    void showHarmonyMenu();
+    void trackSettingsChanged();
+    void updateToolButtons (int tool);
+    void updateSnapButtonLook (bool on);
+
+    // Handlers of the pattern row, the wheels and the live controls
+    void chainClicked();
+    void padClicked (int pad);
+    void padRightClicked (int pad);
+    void padLedClicked (int pad);
+    void padDoubleClicked (int pad);
+    void padDragMoved (int pad, int parentX);
+    void padDragEnded (int pad, int parentX);
+    void pitchWheelMoved (float position);
+    void modWheelMoved (float amount);
+    void bendRangeChosen (int range);
+    void modWheelTargetChosen (int target);
+
+    //==============================================================================
+    // State
+    TarvikAudioProcessor& processor;
+    TarvikDialLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 550 };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Array<juce::File> savedSongFiles;
+    juce::Array<juce::File> userPatchFiles;
+    bool eqPostOverlay[3] { false, false, false };
+    std::unique_ptr<PinnedEqWindow> pinnedEqWindows[3];
+    juce::Component::SafePointer<juce::CallOutBox> eqCallout;
+    std::unique_ptr<PinnedHelpWindow> pinnedHelpWindow;
+    juce::Component::SafePointer<juce::CallOutBox> helpCallout;
+    float hostScale = 1.0f;
+    float userScale = 1.0f;
+    int lastShownMachine = -1;
+    int lastShownPattern = -1;
+    int activeTrack = 0;
+    int baseHeight = 860;
+    float keyboardPanelHeight = 0.0f;
+    float keyboardPanelTarget = 0.0f;
+    bool scaleChangeInProgress = false;
+    bool keyboardShown = false;
+    bool isConstructed = false;
+
+    // Where resized puts the dividers and strips that paint draws
+    int headerDividerX[3] { 0, 0, 0 };
+    int wheelsDividerX = 0;
+    int synthDividerX = 0;
+    int fxRackDividerY = 0;
+    int keyboardTitleY = 0;
+    int bottomRightEdge = 0;
+    juce::Rectangle<int> masterFrame, outLabelBounds, rightPanelFrame, statusBounds;
+    float lcdGlow = 0.0f;
+
+    PianoRollMenuPresenter menuPresenter;
+    FileDialogLauncher fileDialogLauncher;
+
+    //==============================================================================
+    // Header row
+    TarvikTransportButton transportButtons[5] { TarvikTransportButton (0), TarvikTransportButton (1),
+                                                TarvikTransportButton (2), TarvikTransportButton (3),
+                                                TarvikTransportButton (4) };
+    juce::TextButton syncButton { "SYNC" };
+    TarvikMetronomeControl metronome;
+    juce::Slider bpmSlider;
+    juce::Label transportDisplay;
+    juce::TextButton fileButton { "File" };
+    juce::Slider masterGainKnob;
+    TarvikTrackMeter masterMeter;
+    juce::TextButton limitButton { "LIM" };
+    juce::TextButton clipButton { "CLIP" };
+    juce::ComboBox presetsBox;
+    juce::ToggleButton keysToggle { "Keys" };
+
+    // Track strips
+    juce::Rectangle<int> trackRowBounds[3], widthCaptionBounds[3], panCaptionBounds[3], faderScaleBounds[3];
+    juce::TextButton muteButtons[3] { juce::TextButton ("M"), juce::TextButton ("M"), juce::TextButton ("M") };
+    juce::TextButton soloButtons[3] { juce::TextButton ("S"), juce::TextButton ("S"), juce::TextButton ("S") };
+    juce::Slider gainFaders[3];
+    juce::Slider panKnobs[3];
+    juce::Slider widthKnobs[3];
+    TarvikTrackMeter trackMeters[3];
+    TarvikEqButton eqButtons[3];
+    TarvikTrackCard trackCards[3];
+    juce::TextButton addTrackButton { "+" };
+    juce::TextButton removeTrackButton { "-" };
+
+    // Lyric line and toolbar rows
+    juce::Label lyricLabel { {}, "Track 1 Text:" };
+    juce::TextEditor lyricEditor;
+    juce::String lyricTextCache;
+    juce::TextButton historyButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe")) };
+    juce::TextButton fillButton { "Fill" };
+    juce::TextButton helpButton { "?" };
+    juce::ComboBox languageBox;
+    juce::ComboBox midiChannelBox;
+    TarvikLiveModeSwitch liveModeSwitch;
+    juce::TextButton snapButton { "SNAP" };
+    juce::ComboBox gridBox;
+    juce::ComboBox barsBox;
+    TarvikValuePill swingPill { juce::String (juce::CharPointer_UTF8 ("Swg 1/8 \xc2\xb7")), 0.0f, 75.0f, 0.0f };
+    TarvikValuePill pitchPill { "Pitch", 0.0f, 100.0f, 40.0f };
+    TarvikDragWavHandle wavHandle { 0 };
+    TarvikDragWavHandle midiHandle { 1 };
+    juce::TextButton undoButton { "Undo" };
+    juce::TextButton redoButton { "Redo" };
+    juce::TextButton clearButton { "Clear" };
+    TarvikToolButton toolButtons[7] { TarvikToolButton (0), TarvikToolButton (1), TarvikToolButton (2),
+                                      TarvikToolButton (3), TarvikToolButton (4), TarvikToolButton (5),
+                                      TarvikToolButton (6) };
+    juce::TextButton selectAllButton { "All" };
+    juce::TextButton deleteButton { "Del" };
+    juce::TextButton scaleButton { "Scale" };
+    juce::TextButton foldButton { "Fold" };
+    juce::TextButton followButton { "Follow" };
+    juce::TextButton quantizeButton { "Q" };
+    juce::TextButton legatoButton { "Leg" };
+    juce::TextButton bindButton { "Bind" };
+    juce::TextButton harmonyButton { "Harm" };
+
+    // Piano roll and pattern row
+    juce::Rectangle<int> toolbarLeftBox, toolbarRightBox, toolBox, snapBox, scaleBox, editBox, colourChip;
+    int toolbarLeftDividerX = 0, toolbarRightDividerX = 0, toolDividerX = 0;
+    juce::Label rollInfoLabel;
+    TarvikPianoRoll pianoRoll;
+    juce::Rectangle<int> patternRowBounds;
+    juce::TextButton chainButton { "CHAIN" };
+    TarvikPatternPad patternPads[12];
+    std::unique_ptr<juce::TextEditor> renameEditor;
+    int renamingPattern = -1;
+    int dragSourcePattern = -1;
+    int dropTargetPattern = -1;
+
+    // Synth section
+    TarvikMidiWheel pitchWheel { TarvikMidiWheel::pitchWheel };
+    TarvikMidiWheel modWheel { TarvikMidiWheel::modWheel };
+    juce::Label machineDisplay;
+    TarvikFxRack fxRack;
+    juce::Slider machineKnob, voiceKnob, formantKnob, gritKnob, harmonizeKnob, whisperKnob, vibratoKnob, glideKnob;
+    juce::Label machineCaption, voiceCaption, formantCaption, gritCaption;
+    juce::TextButton harmonizeModeButton { "Harm: +5th" };
+    juce::Label whisperCaption, vibratoCaption, glideCaption;
+
+    // Keyboard and attachments
+    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardComponent keyboard { keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+    std::unique_ptr<SliderAttachment> bpmAttachment, masterGainAttachment;
+    std::unique_ptr<ButtonAttachment> masterLimitAttachment, countInAttachment;
+    std::unique_ptr<SliderAttachment> metronomeVolumeAttachment;
+
+    struct MixerAttachments
+    {
+        std::unique_ptr<SliderAttachment> gain[3], pan[3], width[3];
+        std::unique_ptr<ButtonAttachment> mute[3], solo[3];
+    } mixerAttachments;
+
+    /** Machine, voice, formant, grit, harmonize, glide, vibrato, whisper of the active track. */
+    std::unique_ptr<SliderAttachment> soundAttachments[8];
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikAudioProcessorEditor)
+};

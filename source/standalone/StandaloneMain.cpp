@@ -1,0 +1,3 @@
+#include "standalone/StandaloneApp.h"
+
+START_JUCE_APPLICATION (TarvikStandaloneApp)

@@ -1,0 +1,102 @@
+#pragma once
+
+// The headless test bed of the editor window: a new-project processor, the
+// editor built on it and never put on the desktop, its members by name, and
+// stand-ins for the pop-up menus and file dialogs that keep them for the test
+// to answer.
+
+#include "editor/TarvikAudioProcessorEditor.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** One child of the editor under its member name ("transportButtons[0]"). */
+struct NamedChild
+{
+    juce::String name;
+    juce::Component* component;
+};
+
+/** The editor's private members, for tests and the probe only. */
+struct EditorTestAccess
+{
+    explicit EditorTestAccess (TarvikAudioProcessorEditor& e) : editor (e) {}
+
+    /** Every child member in declaration order. */
+    std::vector<NamedChild> children() const;
+    /** The child of that member name; null when there is none. */
+    juce::Component* child (const juce::String& name) const;
+
+    /** The class a child is, as a developer reads it ("juce::TextButton"). */
+    static juce::String className (const juce::Component& component);
+
+    juce::TooltipWindow& tooltipWindow() const { return editor.tooltipWindow; }
+    TarvikDialLookAndFeel& lookAndFeel() const { return editor.lookAndFeel; }
+    TarvikPianoRoll& pianoRoll() const { return editor.pianoRoll; }
+    TarvikMetronomeControl& metronome() const { return editor.metronome; }
+    juce::MidiKeyboardComponent& keyboard() const { return editor.keyboard; }
+    juce::Slider& bpmSlider() const { return editor.bpmSlider; }
+    juce::Slider& gainFader (int t) const { return editor.gainFaders[t]; }
+    juce::TextButton& limitButton() const { return editor.limitButton; }
+    juce::TextEditor& lyricEditor() const { return editor.lyricEditor; }
+    juce::ComboBox& barsBox() const { return editor.barsBox; }
+    juce::ComboBox& gridBox() const { return editor.gridBox; }
+    juce::TextButton& snapButton() const { return editor.snapButton; }
+    TarvikToolButton& toolButton (int tool) const { return editor.toolButtons[tool]; }
+    juce::Slider& soundKnob (int k) const;
+    int activeTrack() const { return editor.activeTrack; }
+    int baseHeight() const { return editor.baseHeight; }
+    float keyboardPanelHeight() const { return editor.keyboardPanelHeight; }
+    bool keyboardShown() const { return editor.keyboardShown; }
+    bool isConstructed() const { return editor.isConstructed; }
+    bool isTimerRunning() const { return editor.isTimerRunning(); }
+    int timerInterval() const { return editor.getTimerInterval(); }
+
+    PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
+    TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
+
+    TarvikAudioProcessorEditor& editor;
+};
+
+/** A menu the editor asked to show, kept instead of shown; answer with an item id. */
+struct RecordedMenu
+{
+    juce::PopupMenu menu;
+    juce::PopupMenu::Options options;
+    PianoRollMenuCallback answer;
+};
+
+/** A file dialog the editor asked to open, kept instead of shown. */
+struct RecordedDialog
+{
+    juce::FileChooser* chooser;
+    int flags;
+    std::function<void (const juce::FileChooser&)> answer;
+};
+
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Builds a processor of the given wrapper type, new project. */
+    void makeProcessor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Standalone);
+    /** Builds the editor on the processor and puts in the menu and dialog recorders. */
+    void openEditor();
+    void closeEditor();
+
+    /** Sets a parameter by ID in its own units, notifying as the host would. */
+    void setParameter (const juce::String& id, float plainValue);
+    float parameterValue (const juce::String& id) const;
+
+    std::unique_ptr<TarvikAudioProcessor> processor;
+    std::unique_ptr<TarvikAudioProcessorEditor> editor;
+    std::unique_ptr<EditorTestAccess> access;
+    std::vector<RecordedMenu> shownMenus;
+    std::vector<RecordedDialog> shownDialogs;
+};

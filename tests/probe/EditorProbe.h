@@ -1,0 +1,171 @@
+#pragma once
+
+// The probe's editor mode: paints a whole window to a PNG, at 1x or as a 2x
+// screen shows it, and lists the editor's children.
+//
+//   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//                              [--scale S] [--out FILE.png] [--print]
+//   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
+//
+// Without --standalone-window: a new project's editor, never put on screen, at
+// the stored size W x H (the editor clamps it), with the keyboard panel open
+// (--keyboard) and N enabled tracks; --print writes one line per child:
+// member name, class, component ID, x y w h, visible, wants-focus.
+//
+// --standalone-window: the stand-alone program's main window, title bar
+// included, with settings that live only in memory. Needs a display (run it
+// under xvfb-run).
+
+#include "editor/EditorFixture.h"
+#include "standalone/StandaloneApp.h"
+#include "support/GuiTestSupport.h"
+#include "support/PngWriting.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+
+namespace editorProbe
+{
+    inline int usage()
+    {
+        std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
+                              " [--scale S] [--out FILE.png] [--print]\n"
+                              "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
+        return 2;
+    }
+
+    inline bool writeWindow (juce::Component& window, float scale, const juce::String& out)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) window.getWidth() * scale),
+                           juce::roundToInt ((float) window.getHeight() * scale), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            window.paintEntireComponent (g, false);
+        }
+
+        return writePngFile (juce::File::getCurrentWorkingDirectory().getChildFile (out), image);
+    }
+
+    inline int runStandaloneWindow (int scale, const juce::String& out)
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            std::fprintf (stderr, "LirrabelRenderProbe: the stand-alone window needs a display\n");
+            return 1;
+        }
+
+        juce::PropertySet settings;
+        auto window = createStandaloneWindow (settings);
+        window->setVisible (true);
+        window->toFront (true);
+        pumpMessages (300);
+
+        if (! writeWindow (*window, (float) scale, out))
+        {
+            std::fprintf (stderr, "LirrabelRenderProbe: cannot write %s\n", out.toRawUTF8());
+            return 1;
+        }
+
+        std::printf ("standalone-window %dx%d title bar %d scale %d active %d\n", window->getWidth(),
+                     window->getHeight(), window->getTitleBarHeight(), scale, window->isActiveWindow() ? 1 : 0);
+        return 0;
+    }
+
+    struct EditorOptions
+    {
+        int width = 1336;
+        int height = 860;
+        bool keyboard = false;
+        int tracks = 0; // 0: as a new project has it
+        float scale = 1.0f;
+        juce::String out;
+        bool print = false;
+    };
+
+    inline int runEditor (const EditorOptions& options)
+    {
+        TarvikAudioProcessor processor;
+        auto& state = processor.getValueTreeState().state;
+        state.setProperty (StateIds::editorWidth, options.width, nullptr);
+        state.setProperty (StateIds::editorHeight, options.height, nullptr);
+
+        auto view = processor.getPianoRollViewState();
+        view.showTestKeyboard = options.keyboard;
+        processor.setPianoRollViewState (view);
+
+        if (options.tracks > 0)
+            processor.setEnabledTrackCount (options.tracks);
+
+        TarvikAudioProcessorEditor editor (processor);
+        const auto* limits = editor.getConstrainer();
+        std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
+                     limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
+                     limits->getMaximumHeight(), (double) options.scale);
+
+        if (options.print)
+        {
+            for (const auto& child : EditorTestAccess (editor).children())
+            {
+                const auto& c = *child.component;
+                const auto id = c.getComponentID();
+                std::printf ("%s %s %s %d %d %d %d visible %d focus %d\n", child.name.toRawUTF8(),
+                             EditorTestAccess::className (c).toRawUTF8(), id.isEmpty() ? "-" : id.toRawUTF8(),
+                             c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.isVisible() ? 1 : 0,
+                             c.getWantsKeyboardFocus() ? 1 : 0);
+            }
+        }
+
+        if (options.out.isNotEmpty() && ! writeWindow (editor, options.scale, options.out))
+        {
+            std::fprintf (stderr, "LirrabelRenderProbe: cannot write %s\n", options.out.toRawUTF8());
+            return 1;
+        }
+
+        return 0;
+    }
+
+    inline int run (int argc, const char* const* argv)
+    {
+        EditorOptions options;
+        bool standaloneWindow = false;
+
+        for (int i = 2; i < argc; ++i)
+        {
+            const juce::String key (argv[i]);
+
+            if (key == "--standalone-window") { standaloneWindow = true; continue; }
+            if (key == "--keyboard")          { options.keyboard = true; continue; }
+            if (key == "--print")             { options.print = true; continue; }
+
+            if (i + 1 >= argc)
+                return usage();
+
+            const juce::String value (juce::CharPointer_UTF8 (argv[++i]));
+
+            if (key == "--out")         options.out = value;
+            else if (key == "--scale")  options.scale = value.getFloatValue();
+            else if (key == "--width")  options.width = value.getIntValue();
+            else if (key == "--height") options.height = value.getIntValue();
+            else if (key == "--tracks") options.tracks = value.getIntValue();
+            else return usage();
+        }
+
+        if (! (options.scale > 0.0f && options.scale <= 4.0f))
+            return usage();
+
+        if (standaloneWindow)
+        {
+            if (options.out.isEmpty() || (options.scale != 1.0f && options.scale != 2.0f))
+                return usage();
+
+            return runStandaloneWindow ((int) options.scale, options.out);
+        }
+
+        if (options.out.isEmpty() && ! options.print)
+            return usage();
+
+        return runEditor (options);
+    }
+}
