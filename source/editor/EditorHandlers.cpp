@@ -67,8 +67,6 @@ void TarvikAudioProcessorEditor::autoPitchChanged (float) {}
 void TarvikAudioProcessorEditor::liveModeChanged (bool) {}
 juce::File TarvikAudioProcessorEditor::makeDragFile (int, bool) { return {}; }
 void TarvikAudioProcessorEditor::dragHandleClicked (int) {}
-bool TarvikAudioProcessorEditor::performGlobalUndo() { return false; }
-bool TarvikAudioProcessorEditor::performGlobalRedo() { return false; }
 void TarvikAudioProcessorEditor::clearTrackClicked() {}
 void TarvikAudioProcessorEditor::toolClicked (int) {}
 void TarvikAudioProcessorEditor::runEditCommand (EditCommand) {}

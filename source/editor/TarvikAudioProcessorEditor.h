@@ -111,6 +111,19 @@ private:
     void refreshBarLengthAndTrackControls();
     void rebuildPresetsMenu();
     float loadUiScale();
+    /** Space: false while the host's transport plays, so the key is left to the host. */
+    bool togglePlayback();
+    void installMachineAndVoiceFormatters();
+    void updateVoiceControlForMachine (int machine);
+
+    // Pattern pads and the one global history
+    void selectPattern (int pattern);
+    /** The pad whose centre is nearest to an x in editor coordinates. */
+    int patternPadAt (int x) const;
+    void beginPatternRename (int pattern);
+    void commitPatternRename (bool store);
+    void showPatternContextMenu (int pattern);
+    bool stepGlobalHistory (bool undo);
 
     // Floating parts
     void openTrackEqPopover (int track);

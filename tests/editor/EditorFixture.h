@@ -56,6 +56,26 @@ struct EditorTestAccess
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
+    // Active track, track count, pattern pads and the global history
+    void setActiveTrack (int track) const { editor.setActiveTrack (track); }
+    void setNumTracks (int count) const { editor.setNumTracks (count); }
+    bool togglePlayback() const { return editor.togglePlayback(); }
+    void updateVoiceControlForMachine (int machine) const { editor.updateVoiceControlForMachine (machine); }
+    void selectPattern (int pattern) const { editor.selectPattern (pattern); }
+    int patternPadAt (int x) const { return editor.patternPadAt (x); }
+    void beginPatternRename (int pattern) const { editor.beginPatternRename (pattern); }
+    void commitPatternRename (bool store) const { editor.commitPatternRename (store); }
+    void showPatternContextMenu (int pattern) const { editor.showPatternContextMenu (pattern); }
+    bool performGlobalUndo() const { return editor.performGlobalUndo(); }
+    bool performGlobalRedo() const { return editor.performGlobalRedo(); }
+    juce::TextEditor* renameEditor() const { return editor.renameEditor.get(); }
+    int renamingPattern() const { return editor.renamingPattern; }
+    juce::Rectangle<int>& patternRowBounds() const { return editor.patternRowBounds; }
+    TarvikPatternPad& patternPad (int pattern) const { return editor.patternPads[pattern]; }
+    juce::Label& voiceCaption() const { return editor.voiceCaption; }
+    juce::Label& machineCaption() const { return editor.machineCaption; }
+    int lastShownMachine() const { return editor.lastShownMachine; }
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
 

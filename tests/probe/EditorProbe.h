@@ -4,12 +4,15 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//                              [--track T] [--param ID=VALUE]... [--rename P]
 //                              [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
-// (--keyboard) and N enabled tracks; --print writes one line per child:
+// (--keyboard), N enabled tracks and track T (1..3) active, parameters set to
+// plain values (--param, repeatable) and the rename field open on pad P
+// (1..12, --rename); --print writes one line per child:
 // member name, class, component ID, x y w h, visible, wants-focus.
 //
 // --standalone-window: the stand-alone program's main window, title bar
@@ -17,6 +20,7 @@
 // under xvfb-run).
 
 #include "editor/EditorFixture.h"
+#include "model/ParameterWrite.h"
 #include "standalone/StandaloneApp.h"
 #include "support/GuiTestSupport.h"
 #include "support/PngWriting.h"
@@ -30,7 +34,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--track T] [--param ID=VALUE]... [--rename P] [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -79,6 +83,9 @@ namespace editorProbe
         int height = 860;
         bool keyboard = false;
         int tracks = 0; // 0: as a new project has it
+        int track = 0;  // 1..3; 0: as a new project has it
+        juce::StringPairArray parameters;
+        int rename = 0; // 1..12; 0: none
         float scale = 1.0f;
         juce::String out;
         bool print = false;
@@ -98,7 +105,23 @@ namespace editorProbe
         if (options.tracks > 0)
             processor.setEnabledTrackCount (options.tracks);
 
+        if (options.track > 0)
+            processor.setActiveTrack (options.track - 1);
+
+        for (const auto& id : options.parameters.getAllKeys())
+        {
+            if (! setPlainParameterValue (processor.getValueTreeState(), id,
+                                          options.parameters[id].getFloatValue()))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no parameter %s\n", id.toRawUTF8());
+                return 2;
+            }
+        }
+
         TarvikAudioProcessorEditor editor (processor);
+
+        if (options.rename > 0)
+            EditorTestAccess (editor).beginPatternRename (options.rename - 1);
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
@@ -149,10 +172,16 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--track")  options.track = value.getIntValue();
+            else if (key == "--rename") options.rename = value.getIntValue();
+            else if (key == "--param" && value.containsChar ('='))
+                options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                        value.fromFirstOccurrenceOf ("=", false, false));
             else return usage();
         }
 
-        if (! (options.scale > 0.0f && options.scale <= 4.0f))
+        if (! (options.scale > 0.0f && options.scale <= 4.0f) || options.track < 0 || options.track > 3
+            || options.rename < 0 || options.rename > 12)
             return usage();
 
         if (standaloneWindow)
