@@ -69,11 +69,15 @@ const SyllablePlan& TarvikAudioProcessor::getSyllablePlan (int track) const noex
 
 juce::String TarvikAudioProcessor::getLyricText (int track) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     return patternAt (getCurrentPatternIndex()).lyricTexts[clampTrack (track)];
 }
 
 LanguageMode TarvikAudioProcessor::getTrackLanguage (int track) const noexcept
 {
+    const juce::ScopedLock lock (projectLock);
+
     return patternAt (getCurrentPatternIndex()).languages[clampTrack (track)];
 }
 
@@ -89,6 +93,8 @@ int TarvikAudioProcessor::getPatternBars (int pattern) const noexcept
 
 juce::String TarvikAudioProcessor::getPatternName (int pattern) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto& name = patternAt (pattern).name;
     return name.isEmpty() ? juce::String (clampPattern (pattern) + 1) : name;
 }
@@ -112,6 +118,8 @@ bool TarvikAudioProcessor::patternHasNotes (int pattern) const noexcept
 
 juce::StringArray TarvikAudioProcessor::getLyricHistory (int track) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     juce::StringArray lines;
     lines.addLines (parameters.state.getProperty (StateIds::lyricHistory[t]).toString());
@@ -130,6 +138,8 @@ juce::StringArray TarvikAudioProcessor::getLyricHistory (int track) const
 
 std::pair<int, int> TarvikAudioProcessor::getEditorSize() const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto& state = parameters.state;
     const int width = state.hasProperty (StateIds::editorWidth) ? (int) state.getProperty (StateIds::editorWidth) : storedEditorWidth;
     const int height = state.hasProperty (StateIds::editorHeight) ? (int) state.getProperty (StateIds::editorHeight) : storedEditorHeight;
@@ -140,6 +150,8 @@ std::pair<int, int> TarvikAudioProcessor::getEditorSize() const
 
 void TarvikAudioProcessor::setCurrentPattern (int pattern, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto c = clampPattern (pattern);
     storedCurrentPattern = c;
 
@@ -171,6 +183,8 @@ void TarvikAudioProcessor::setCurrentPattern (int pattern, bool notifyHost)
 
 void TarvikAudioProcessor::setLyricText (int pattern, int track, const juce::String& text, bool publishSong)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto p = clampPattern (pattern);
     const auto t = clampTrack (track);
     auto& slot = patternAt (p);
@@ -267,6 +281,8 @@ void TarvikAudioProcessor::rebuildTrackPlan (Pattern& slot, int track)
 
 void TarvikAudioProcessor::setTrackLanguage (int track, LanguageMode mode)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     const auto c = getCurrentPatternIndex();
     auto& slot = patternAt (c);
@@ -277,6 +293,8 @@ void TarvikAudioProcessor::setTrackLanguage (int track, LanguageMode mode)
 
 void TarvikAudioProcessor::setCurrentPatternSong (const SequencerSong& song)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto c = getCurrentPatternIndex();
     auto& slot = patternAt (c);
     const auto before = totalNoteCount (slot.song);
@@ -295,6 +313,8 @@ void TarvikAudioProcessor::setCurrentPatternSong (const SequencerSong& song)
 
 void TarvikAudioProcessor::clearPatternNotes (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     auto& song = patternAt (pattern).song;
 
     for (auto& track : song.tracks)
@@ -310,11 +330,15 @@ void TarvikAudioProcessor::clearPatternNotes (int pattern)
 
 void TarvikAudioProcessor::setPatternName (int pattern, const juce::String& name)
 {
+    const juce::ScopedLock lock (projectLock);
+
     patternAt (pattern).name = name.trim().substring (0, maxPatternNameLength);
 }
 
 void TarvikAudioProcessor::setPatternInChain (int pattern, bool inChain)
 {
+    const juce::ScopedLock lock (projectLock);
+
     auto& song = patternAt (pattern).song;
     const std::uint8_t value = inChain ? 1 : 0;
 
@@ -341,6 +365,8 @@ int patternSlotAfterMove (int slot, int from, int to) noexcept
 
 void TarvikAudioProcessor::movePattern (int from, int to)
 {
+    const juce::ScopedLock lock (projectLock);
+
     from = clampPattern (from);
     to = clampPattern (to);
 
@@ -376,12 +402,16 @@ void TarvikAudioProcessor::movePattern (int from, int to)
 
 void TarvikAudioProcessor::copyPatternToClipboard (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     *patternClipboard = patternAt (pattern);
     hasPatternClipboard = true;
 }
 
 bool TarvikAudioProcessor::pastePatternFromClipboard (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (! hasPatternClipboard)
         return false;
 
@@ -402,6 +432,8 @@ bool TarvikAudioProcessor::pastePatternFromClipboard (int pattern)
 
 void TarvikAudioProcessor::addLyricHistoryEntry (int track, const juce::String& text)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     const auto line = text.replaceCharacter ('\r', ' ').replaceCharacter ('\n', ' ').trim();
 
@@ -424,6 +456,8 @@ void TarvikAudioProcessor::addLyricHistoryEntry (int track, const juce::String& 
 
 void TarvikAudioProcessor::clearLyricHistory (int track)
 {
+    const juce::ScopedLock lock (projectLock);
+
     parameters.state.setProperty (StateIds::lyricHistory[clampTrack (track)], juce::String(), nullptr);
 }
 
@@ -431,6 +465,8 @@ void TarvikAudioProcessor::clearLyricHistory (int track)
 
 void TarvikAudioProcessor::setEnabledTrackCount (int n)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto count = juce::jlimit (1, numTracks, n);
     enabledTrackCount = count;
     parameters.state.setProperty (StateIds::enabledTracks, count, nullptr);
@@ -491,12 +527,16 @@ void TarvikAudioProcessor::syncSwitchParameter (int globalIndex, bool on, bool n
 
 void TarvikAudioProcessor::setPatternChainEnabled (bool on, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     storedChainEnabled = on;
     syncSwitchParameter (GlobalParam::patternChain, on, notifyHost);
 }
 
 void TarvikAudioProcessor::setDawSyncEnabled (bool on, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     storedDawSync = on;
     parameters.state.setProperty (StateIds::dawSync, on, nullptr);
     syncSwitchParameter (GlobalParam::dawSyncParam, on, notifyHost);
@@ -504,6 +544,8 @@ void TarvikAudioProcessor::setDawSyncEnabled (bool on, bool notifyHost)
 
 void TarvikAudioProcessor::setEditorSize (int width, int height)
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (width <= 1335 || height <= 719)
         return;
 
