@@ -4,14 +4,6 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff434b52));
-}
-
-void TarvikAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
-void TarvikAudioProcessorEditor::resized() {}
-void TarvikAudioProcessorEditor::timerCallback() {}
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
 
@@ -81,6 +73,7 @@ void TarvikAudioProcessorEditor::padLedClicked (int) {}
 void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
 void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
+
 void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}

@@ -251,7 +251,12 @@ TEST_F (EditorTracks, ActiveTrackCarriesItsTextsSelectorsAndColour)
         EXPECT_NEAR (swing.getValue(), c.swing, 0.06f) << c.track;
         EXPECT_NEAR (pitch.getValue(), c.pitch, 0.06f) << c.track;
         EXPECT_EQ (access->machineCaption().getText(), "T" + n + " MACHINE");
-        EXPECT_EQ (access->lastShownMachine(), -1);
+
+        // Every track has the same machine: the voice caption is rebuilt all the same.
+        const int machine = access->lastShownMachine();
+        ASSERT_EQ (machine, 3);
+        EXPECT_EQ (access->voiceCaption().getText(),
+                   "T" + n + " VOICE (1-" + juce::String (machineTable[machine].voiceCount) + ")");
     }
 
     // Out of range: clamped to the enabled tracks, never refused.

@@ -57,7 +57,9 @@ TEST_F (EditorUndo, NoteEditOfAnotherPatternIsUndoneThere)
     EXPECT_EQ (processor->getCurrentPatternIndex(), 4);
     EXPECT_EQ (noteCount(), before + 1);
     EXPECT_EQ (access->lyricEditor().getText(), "pattern five");
-    EXPECT_EQ (access->lastShownMachine(), -1);
+    EXPECT_EQ (access->lastShownMachine(), 5);
+    const auto lcd = dynamic_cast<juce::Label&> (*access->child ("machineDisplay")).getText();
+    EXPECT_TRUE (lcd.contains ("TRACK 1") && lcd.contains ("M6: Klatt 84")) << lcd;
 
     EXPECT_TRUE (access->pianoRoll().onUndoRequest());
     EXPECT_EQ (noteCount(), before);
