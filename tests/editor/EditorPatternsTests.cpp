@@ -4,18 +4,10 @@
 #include "editor/EditorFixture.h"
 
 #include "pianoroll/PianoRollHelpers.h"
+#include "support/SongBuilding.h"
 
 namespace
 {
-    void addNote (SequencerSong& song, int track, double start, int midi)
-    {
-        auto& t = song.tracks[track];
-        t.notes[t.count] = Note {};
-        t.notes[t.count].start = start;
-        t.notes[t.count].midi = (std::uint8_t) midi;
-        ++t.count;
-    }
-
     const MenuEntry* findItem (const std::vector<MenuEntry>& entries, int id)
     {
         for (const auto& e : entries)

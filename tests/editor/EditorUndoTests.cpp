@@ -3,17 +3,15 @@
 
 #include "editor/EditorFixture.h"
 
+#include "support/SongBuilding.h"
+
 namespace
 {
     /** A note drawn in the roll's current pattern, as the pencil records it. */
     void drawNote (TarvikPianoRoll& roll, double start, int midi)
     {
         roll.pushUndoSnapshot();
-        auto& track = roll.workingSong.tracks[roll.activeTrack];
-        track.notes[track.count] = Note {};
-        track.notes[track.count].start = start;
-        track.notes[track.count].midi = (std::uint8_t) midi;
-        ++track.count;
+        addNote (roll.workingSong, roll.activeTrack, start, midi);
         roll.commitNotes();
     }
 }
