@@ -59,8 +59,6 @@ void TarvikAudioProcessorEditor::autoPitchChanged (float) {}
 void TarvikAudioProcessorEditor::liveModeChanged (bool) {}
 juce::File TarvikAudioProcessorEditor::makeDragFile (int, bool) { return {}; }
 void TarvikAudioProcessorEditor::dragHandleClicked (int) {}
-bool TarvikAudioProcessorEditor::performGlobalUndo() { return false; }
-bool TarvikAudioProcessorEditor::performGlobalRedo() { return false; }
 void TarvikAudioProcessorEditor::clearTrackClicked() {}
 void TarvikAudioProcessorEditor::toolClicked (int) {}
 void TarvikAudioProcessorEditor::runEditCommand (EditCommand) {}
@@ -76,27 +74,7 @@ void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
 void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
 
-// Closes the rename and stores the name; the refresh and the roll's focus
-// after it come with the pad handlers.
-void TarvikAudioProcessorEditor::commitPatternRename (bool store)
-{
-    if (renameEditor == nullptr || renamingPattern < 0)
-        return;
-
-    const auto text = renameEditor->getText().trim();
-    const int pattern = renamingPattern;
-    renameEditor->removeListener (this);
-    renameEditor.reset();
-    renamingPattern = -1;
-
-    if (store)
-        processor.setPatternName (pattern, text == juce::String (pattern + 1) ? juce::String()
-                                                                             : text.substring (0, 14).trim());
-}
-
 void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
 void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
-
-void TarvikAudioProcessorEditor::updateVoiceControlForMachine (int machine) { lastShownMachine = machine; }
