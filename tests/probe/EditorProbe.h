@@ -4,18 +4,21 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
-//                              [--scale S] [--out FILE.png] [--print]
+//                              [--click MEMBER]... [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
 // (--keyboard) and N enabled tracks; --print writes one line per child:
-// member name, class, component ID, x y w h, visible, wants-focus.
+// member name, class, component ID, x y w h, visible, wants-focus. Each
+// --click clicks the button of that member name ("transportButtons[3]") in
+// order, before the page is painted.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
 // under xvfb-run).
 
+#include "editor/EditorClicks.h"
 #include "editor/EditorFixture.h"
 #include "standalone/StandaloneApp.h"
 #include "support/GuiTestSupport.h"
@@ -30,7 +33,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--click MEMBER]... [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -82,6 +85,7 @@ namespace editorProbe
         float scale = 1.0f;
         juce::String out;
         bool print = false;
+        juce::StringArray clicks;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -99,6 +103,16 @@ namespace editorProbe
             processor.setEnabledTrackCount (options.tracks);
 
         TarvikAudioProcessorEditor editor (processor);
+
+        for (const auto& member : options.clicks)
+        {
+            if (! clickEditorChild (EditorTestAccess (editor), member))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no button named %s\n", member.toRawUTF8());
+                return 1;
+            }
+        }
+
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
@@ -149,6 +163,7 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--click")  options.clicks.add (value);
             else return usage();
         }
 
