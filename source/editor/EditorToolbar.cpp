@@ -177,7 +177,10 @@ void TarvikAudioProcessorEditor::runEditCommand (EditCommand command)
             pianoRoll.setTool (TarvikPianoRoll::Tool::Select);
             updateToolButtons (0);
             pianoRoll.selectAll();
-            pianoRoll.grabKeyboardFocus();
+            // Ctrl+A, Del and the arrows act on the selection next.
+            if (pianoRoll.isShowing())
+                pianoRoll.grabKeyboardFocus();
+
             updateDeleteButton();
             return;
 
