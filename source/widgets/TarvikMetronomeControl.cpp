@@ -86,9 +86,10 @@ double TarvikMetronomeControl::volumeFromText (const juce::String& text)
         }
     }
 
-    if (! anyDigit || ! std::isfinite (number))
+    if (! anyDigit)
         return 0.0;
 
+    // A run of digits too long for a double is an infinity, which the clamp takes.
     return juce::jlimit (0.0, 1.0, (negative ? -number : number) * 0.01);
 }
 

@@ -212,6 +212,10 @@ TEST_F (EditorTopBar, ClickVolumeTexts)
     for (const auto& c : readCases)
         EXPECT_NEAR (TarvikMetronomeControl::volumeFromText (c.text), c.volume, 1.0e-12) << "'" << c.text << "'";
 
+    const auto huge = juce::String::repeatedString ("9", 400);
+    EXPECT_DOUBLE_EQ (TarvikMetronomeControl::volumeFromText (huge + "%"), 1.0);
+    EXPECT_DOUBLE_EQ (TarvikMetronomeControl::volumeFromText ("-" + huge), 0.0);
+
     EXPECT_EQ (TarvikMetronomeControl::volumeText (0.125), "13%");
     EXPECT_EQ (TarvikMetronomeControl::volumeText (0.7), "70%");
     EXPECT_EQ (TarvikMetronomeControl::volumeText (0.0), "0%");
