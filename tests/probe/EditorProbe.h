@@ -3,16 +3,18 @@
 // The probe's editor mode: paints a whole window to a PNG, at 1x or as a 2x
 // screen shows it, and lists the editor's children.
 //
-//   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--click MEMBER]... [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
-// (--keyboard) and N enabled tracks; --print writes one line per child:
-// member name, class, component ID, x y w h, visible, wants-focus. Each
-// --click clicks the button of that member name ("transportButtons[3]") in
-// order, before the page is painted.
+// (--keyboard) and N enabled tracks; --force then sets W x H even past the
+// resize limits, as a host that ignores them would. Each --click clicks the
+// button of that member name ("transportButtons[3]") in order, before the page
+// is painted. --print writes one line per child: member name, class, component
+// ID, x y w h, visible, wants-focus; then one per rectangle that paint draws:
+// "painted", member name, x y w h.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -33,7 +35,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--click MEMBER]... [--scale S] [--out FILE.png] [--print]\n"
+                              " [--force] [--click MEMBER]... [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -85,6 +87,7 @@ namespace editorProbe
         float scale = 1.0f;
         juce::String out;
         bool print = false;
+        bool force = false;
         juce::StringArray clicks;
     };
 
@@ -103,6 +106,12 @@ namespace editorProbe
             processor.setEnabledTrackCount (options.tracks);
 
         TarvikAudioProcessorEditor editor (processor);
+
+        if (options.force)
+        {
+            editor.setResizeLimits (1, 1, 10000, 10000);
+            editor.setSize (options.width, options.height);
+        }
 
         for (const auto& member : options.clicks)
         {
@@ -129,6 +138,10 @@ namespace editorProbe
                              c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.isVisible() ? 1 : 0,
                              c.getWantsKeyboardFocus() ? 1 : 0);
             }
+
+            for (const auto& [name, r] : EditorTestAccess (editor).paintedRectangles())
+                std::printf ("painted %s %d %d %d %d\n", name.toRawUTF8(), r.getX(), r.getY(), r.getWidth(),
+                             r.getHeight());
         }
 
         if (options.out.isNotEmpty() && ! writeWindow (editor, options.scale, options.out))
@@ -152,6 +165,7 @@ namespace editorProbe
             if (key == "--standalone-window") { standaloneWindow = true; continue; }
             if (key == "--keyboard")          { options.keyboard = true; continue; }
             if (key == "--print")             { options.print = true; continue; }
+            if (key == "--force")             { options.force = true; continue; }
 
             if (i + 1 >= argc)
                 return usage();
