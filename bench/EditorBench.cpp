@@ -1,3 +1,4 @@
+#include "BenchSongs.h"
 #include "editor/ApplicationDataFolder.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "widgets/SkinImages.h"
@@ -7,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -34,7 +36,50 @@ namespace
         setApplicationDataFolder ({});
         dataFolder.getFile().deleteRecursively();
     }
+
+    /** Three enabled tracks of 256 notes each, every lyric line long enough for a full plan. */
+    void fillThreeFullTracks (TarvikAudioProcessor& processor)
+    {
+        processor.setEnabledTrackCount (3);
+        std::string words;
+
+        for (int i = 0; i < 140; ++i)
+            words += "la ";
+
+        for (int t = 0; t < 3; ++t)
+            processor.setLyricText (processor.getCurrentPatternIndex(), t, juce::String (words), false);
+
+        auto song = processor.getCurrentPatternSong();
+        fillFullTracks (song, false, true);
+        processor.setCurrentPatternSong (song);
+    }
 }
+
+// Budget: 1 ms per tick with nothing changed since the last one (the period is 33 ms).
+static void editorRefreshTick (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::TemporaryFile dataFolder ("LirrabelBenchData");
+    setApplicationDataFolder (dataFolder.getFile());
+
+    {
+        TarvikAudioProcessor processor;
+        fillThreeFullTracks (processor);
+        processor.lastStartedNote[1] = 200;
+        TarvikAudioProcessorEditor editor (processor);
+        editor.timerCallback();
+
+        for (auto _ : state)
+            editor.timerCallback();
+
+        state.counters["syllables"] = (double) processor.getSyllablePlan (0).lyricCount;
+        state.counters["notes"] = (double) processor.getCurrentPatternSong().tracks[2].count;
+    }
+
+    setApplicationDataFolder ({});
+    dataFolder.getFile().deleteRecursively();
+}
+BENCHMARK (editorRefreshTick)->Unit (benchmark::kMicrosecond);
 
 // Budget: 300 ms on one core, the skin images decoded afresh as when a host opens the window.
 static void editorConstructAndDestroy (benchmark::State& state) { constructAndDestroy (state, false); }

@@ -4,7 +4,6 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::timerCallback() {}
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
 
@@ -73,3 +72,5 @@ void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
 void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+
+void TarvikAudioProcessorEditor::updateVoiceControlForMachine (int machine) { lastShownMachine = machine; }

@@ -6,6 +6,7 @@
 // rack. Every control reports through a callback to a handler of this class.
 // Message thread only.
 
+#include "editor/EditorRefresh.h"
 #include "editor/FloatingWindows.h"
 #include "model/TarvikAudioProcessor.h"
 #include "pianoroll/PianoRollMenus.h"
@@ -201,6 +202,15 @@ private:
     void modWheelMoved (float amount);
     void bendRangeChosen (int range);
     void modWheelTargetChosen (int target);
+
+    // Refresh: the steps of timerCallback
+    void slideKeyboardPanel();
+    /** Cards, meters and EQ keys of the enabled rows; returns the active track's readout. */
+    SyllableReadout refreshTrackRows (int count);
+    void refreshToolbarLooks (juce::Colour active);
+    void refreshPatternPads (int current, juce::Colour active);
+    void refreshSynthSection (int row, const SyllableReadout& activeReadout);
+    void updateVoiceControlForMachine (int machine);
 
     //==============================================================================
     // State

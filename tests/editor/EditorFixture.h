@@ -85,6 +85,13 @@ struct EditorTestAccess
     bool renameOpen() const { return editor.renameEditor != nullptr; }
     juce::MidiKeyboardState& keyboardState() const { return editor.keyboardState; }
     void refreshTrackControls() const { editor.refreshBarLengthAndTrackControls(); }
+    // The refresh's own state
+    void setKeyboardPanelTarget (float height) const { editor.keyboardPanelTarget = height; }
+    float lcdGlow() const { return editor.lcdGlow; }
+    TarvikPatternPad& patternPad (int i) const { return editor.patternPads[i]; }
+    TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
+    TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
+    TarvikMidiWheel& modWheel() const { return editor.modWheel; }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }

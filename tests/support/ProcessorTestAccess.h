@@ -27,6 +27,7 @@ struct TarvikAudioProcessorTestAccess
     static bool isTransportRunning (const TarvikAudioProcessor& p) noexcept { return p.transportRunning.load(); }
     static int transportResetRequests (const TarvikAudioProcessor& p) noexcept { return p.transportResetRequests.load(); }
     static int liveCursorResetRequests (const TarvikAudioProcessor& p) noexcept { return p.liveCursorResetRequests.load(); }
+    static void setPlayheadBeat (TarvikAudioProcessor& p, double beat) noexcept { p.playheadDisplayBeat = beat; }
 
     static void setRenderEventObserver (TarvikAudioProcessor& p, TarvikAudioProcessor::RenderEventObserver observer,
                                         void* context) noexcept
