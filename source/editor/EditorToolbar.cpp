@@ -5,9 +5,12 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorSongRules.h"
+#include "editor/EditorStyling.h"
 
 #include <cmath>
 #include <memory>
+
+using editorstyle::swingPillLabel;
 
 void setLoopLengthKeepingRegion (SequencerSong& song, double newLengthBeats) noexcept
 {
@@ -37,14 +40,6 @@ void setLoopLengthKeepingRegion (SequencerSong& song, double newLengthBeats) noe
 FillRequest fillRequestFor (juce::ModifierKeys modifiers) noexcept
 {
     return { modifiers.isShiftDown() || modifiers.isAltDown(), modifiers.isAltDown() };
-}
-
-namespace
-{
-    juce::String swingLabel (int division)
-    {
-        return juce::String (juce::CharPointer_UTF8 (division == 1 ? "Swg 1/8 \xc2\xb7" : "Swg 1/16 \xc2\xb7"));
-    }
 }
 
 //==============================================================================
@@ -118,7 +113,7 @@ void TarvikAudioProcessorEditor::showSwingMenu()
         {
             const int division = result == 1 ? 1 : 0;
             pianoRoll.setSwingDivision (division);
-            swingPill.setLabel (swingLabel (division));
+            swingPill.setLabel (swingPillLabel (division));
         }
         else if (result >= 10 && result <= 13)
         {
@@ -132,21 +127,13 @@ void TarvikAudioProcessorEditor::toggleSwingDivision()
     const auto& track = pianoRoll.workingSong.tracks[juce::jlimit (0, 2, pianoRoll.activeTrack)];
     const int division = track.swingDiv == 1 ? 0 : 1;
     pianoRoll.setSwingDivision (division);
-    swingPill.setLabel (swingLabel (division));
+    swingPill.setLabel (swingPillLabel (division));
 }
 
 void TarvikAudioProcessorEditor::trackSettingsChanged()
 {
-    const int t = juce::jlimit (0, 2, activeTrack);
-    const auto& song = processor.getCurrentPatternSong();
-    const auto& track = song.tracks[t];
-
-    barsBox.setSelectedId (barsItemForLoopBeats (song.loopLengthBeats), juce::dontSendNotification);
-    swingPill.setLabel (swingLabel (track.swingDiv));
-    swingPill.setValue (track.swing, false);
-    pitchPill.setValue (track.autoPitch, false);
-
-    lyricTextCache = processor.getLyricText (t);
+    // The refresh brings the bars, the pills and their labels in line with the song.
+    lyricTextCache = processor.getLyricText (juce::jlimit (0, 2, activeTrack));
     lyricEditor.setText (lyricTextCache, false);
     timerCallback();
 }
