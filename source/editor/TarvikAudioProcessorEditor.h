@@ -199,6 +199,8 @@ private:
     void trackSettingsChanged();
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
+    void updateDeleteButton();
+    void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
     void chainClicked();

@@ -4,7 +4,7 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
-//                              [--track T] [--param ID=VALUE]... [--rename P]
+//                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
 //                              [--published NAME=VALUE ...] [--ticks N]
 //                              [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
@@ -13,18 +13,20 @@
 // the stored size W x H (the editor clamps it), with the keyboard panel open
 // (--keyboard), N enabled tracks and track T (1..3) active, parameters set to
 // plain values (--param, repeatable); --force then sets W x H even past the
-// resize limits, as a host that ignores them would. --print writes one line
-// per child: member name, class, component ID, x y w h, visible, wants-focus;
-// then one per rectangle that paint draws: "painted", member name, x y w h.
-// --published sets a value the audio thread publishes, by its member name
-// (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat too), before
-// N refresh ticks (default 1) run; then the rename field opens on pad P
-// (1..12, --rename) and the snapshot is taken.
+// resize limits, as a host that ignores them would. Each --click clicks the
+// button of that member name ("transportButtons[3]") in order. --print writes
+// one line per child: member name, class, component ID, x y w h, visible,
+// wants-focus; then one per rectangle that paint draws: "painted", member
+// name, x y w h. --published sets a value the audio thread publishes, by its
+// member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
+// too), before N refresh ticks (default 1) run; then the rename field opens on
+// pad P (1..12, --rename) and the snapshot is taken.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
 // under xvfb-run).
 
+#include "editor/EditorClicks.h"
 #include "editor/EditorFixture.h"
 #include "model/ParameterWrite.h"
 #include "standalone/StandaloneApp.h"
@@ -42,8 +44,8 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--published NAME=VALUE ...]"
-                              " [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
+                              " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
+                              " [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -157,6 +159,7 @@ namespace editorProbe
         juce::String out;
         bool print = false;
         bool force = false;
+        juce::StringArray clicks;
         juce::StringArray published;
         int ticks = 1;
     };
@@ -195,6 +198,16 @@ namespace editorProbe
             editor.setResizeLimits (1, 1, 10000, 10000);
             editor.setSize (options.width, options.height);
         }
+
+        for (const auto& member : options.clicks)
+        {
+            if (! clickEditorChild (EditorTestAccess (editor), member))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no button named %s\n", member.toRawUTF8());
+                return 1;
+            }
+        }
+
         for (const auto& assignment : options.published)
             if (! setPublished (processor, assignment))
             {
@@ -268,6 +281,7 @@ namespace editorProbe
             else if (key == "--param" && value.containsChar ('='))
                 options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
                                         value.fromFirstOccurrenceOf ("=", false, false));
+            else if (key == "--click")  options.clicks.add (value);
             else if (key == "--published") options.published.add (value);
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
             else return usage();
