@@ -3,6 +3,8 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+#include <cstdlib>
+
 //==============================================================================
 void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -42,12 +44,10 @@ void TarvikAudioProcessorEditor::clipClicked() {}
 void TarvikAudioProcessorEditor::showFileMenu() {}
 void TarvikAudioProcessorEditor::presetsChosen() {}
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
-void TarvikAudioProcessorEditor::keysToggled() {}
 
 void TarvikAudioProcessorEditor::muteClicked (int) {}
 void TarvikAudioProcessorEditor::soloClicked (int) {}
 void TarvikAudioProcessorEditor::trackMeterClicked (int) {}
-void TarvikAudioProcessorEditor::showTrackContextMenu (int) {}
 void TarvikAudioProcessorEditor::addTrack() {}
 void TarvikAudioProcessorEditor::removeTrack() {}
 void TarvikAudioProcessorEditor::machineChanged() {}
@@ -64,9 +64,6 @@ void TarvikAudioProcessorEditor::swingChanged (float) {}
 void TarvikAudioProcessorEditor::showSwingMenu() {}
 void TarvikAudioProcessorEditor::toggleSwingDivision() {}
 void TarvikAudioProcessorEditor::autoPitchChanged (float) {}
-void TarvikAudioProcessorEditor::liveModeChanged (bool) {}
-juce::File TarvikAudioProcessorEditor::makeDragFile (int, bool) { return {}; }
-void TarvikAudioProcessorEditor::dragHandleClicked (int) {}
 bool TarvikAudioProcessorEditor::performGlobalUndo() { return false; }
 bool TarvikAudioProcessorEditor::performGlobalRedo() { return false; }
 void TarvikAudioProcessorEditor::clearTrackClicked() {}
@@ -76,14 +73,42 @@ void TarvikAudioProcessorEditor::showScaleMenu() {}
 void TarvikAudioProcessorEditor::showHarmonyMenu() {}
 void TarvikAudioProcessorEditor::trackSettingsChanged() {}
 
-void TarvikAudioProcessorEditor::chainClicked() {}
 void TarvikAudioProcessorEditor::padClicked (int) {}
 void TarvikAudioProcessorEditor::padRightClicked (int) {}
-void TarvikAudioProcessorEditor::padLedClicked (int) {}
 void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
-void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
-void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
-void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
-void TarvikAudioProcessorEditor::modWheelMoved (float) {}
-void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
-void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+
+// What the pad drag and the track menu call: the nearest pad and a plain
+// close of the rename for now; the rest do nothing yet.
+int TarvikAudioProcessorEditor::patternPadAt (int x) const
+{
+    int nearest = 0;
+
+    for (int j = 1; j < 12; ++j)
+        if (std::abs (patternPads[j].getBounds().getCentreX() - x) < std::abs (patternPads[nearest].getBounds().getCentreX() - x))
+            nearest = j;
+
+    return nearest;
+}
+
+void TarvikAudioProcessorEditor::commitPatternRename (bool store)
+{
+    if (renameEditor == nullptr || renamingPattern < 0)
+        return;
+
+    const auto text = renameEditor->getText().trim();
+    const int pattern = renamingPattern;
+    renameEditor->removeListener (this);
+    renameEditor.reset();
+    renamingPattern = -1;
+
+    if (store)
+        processor.setPatternName (pattern, text);
+}
+
+void TarvikAudioProcessorEditor::saveTrackPatchAsync (int) {}
+void TarvikAudioProcessorEditor::loadTrackPatchAsync (int) {}
+void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
+juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
+juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
+void TarvikAudioProcessorEditor::showWavHandleMenu() {}
+void TarvikAudioProcessorEditor::showMidiHandleMenu() {}

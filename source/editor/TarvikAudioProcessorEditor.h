@@ -177,6 +177,19 @@ private:
     void bendRangeChosen (int range);
     void modWheelTargetChosen (int target);
 
+    // Called by the pad drag and the track menu; filled with the pads' own
+    // handlers, the song files, the sound presets and the drag-out bounces
+    /** The pad whose centre is nearest to an x in editor coordinates. */
+    int patternPadAt (int x) const;
+    void commitPatternRename (bool store);
+    void saveTrackPatchAsync (int track);
+    void loadTrackPatchAsync (int track);
+    void applySoundPreset (int track, int preset);
+    juce::File bounceWavForDrag (bool activeTrackOnly);
+    juce::File bounceMidiForDrag (bool activeTrackOnly);
+    void showWavHandleMenu();
+    void showMidiHandleMenu();
+
     //==============================================================================
     // State
     TarvikAudioProcessor& processor;

@@ -121,6 +121,13 @@ juce::Slider& EditorTestAccess::soundKnob (int k) const
     return *knobs[juce::jlimit (0, 7, k)];
 }
 
+void EditorTestAccess::typeRename (int pattern, const juce::String& text) const
+{
+    editor.renameEditor = std::make_unique<juce::TextEditor>();
+    editor.renamingPattern = juce::jlimit (0, 11, pattern);
+    editor.renameEditor->setText (text, false);
+}
+
 //==============================================================================
 void EditorFixture::SetUp()
 {

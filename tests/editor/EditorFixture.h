@@ -56,6 +56,22 @@ struct EditorTestAccess
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
+    // Pattern row, live controls and track menu
+    TarvikPatternPad& patternPad (int j) const { return editor.patternPads[juce::jlimit (0, 11, j)]; }
+    TarvikTrackCard& trackCard (int t) const { return editor.trackCards[juce::jlimit (0, 2, t)]; }
+    TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
+    TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+    TarvikLiveModeSwitch& liveModeSwitch() const { return editor.liveModeSwitch; }
+    juce::ToggleButton& keysToggle() const { return editor.keysToggle; }
+    juce::TextButton& chainButton() const { return editor.chainButton; }
+    juce::ComboBox& languageBox() const { return editor.languageBox; }
+    int dragSourcePattern() const { return editor.dragSourcePattern; }
+    int dropTargetPattern() const { return editor.dropTargetPattern; }
+    float keyboardPanelTarget() const { return editor.keyboardPanelTarget; }
+    bool isRenaming() const { return editor.renameEditor != nullptr; }
+    /** Leaves the pad's rename open with that text typed, as a double-click and typing would. */
+    void typeRename (int pattern, const juce::String& text) const;
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
 

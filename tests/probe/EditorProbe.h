@@ -4,13 +4,14 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
-//                              [--scale S] [--out FILE.png] [--print]
+//                              [--scale S] [--drag-pad FROM:TO] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
 // (--keyboard) and N enabled tracks; --print writes one line per child:
 // member name, class, component ID, x y w h, visible, wants-focus.
+// --drag-pad FROM:TO holds pad FROM (1..12) dragged over pad TO's centre.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -30,7 +31,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--scale S] [--drag-pad FROM:TO] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -82,6 +83,7 @@ namespace editorProbe
         float scale = 1.0f;
         juce::String out;
         bool print = false;
+        int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -103,6 +105,15 @@ namespace editorProbe
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
                      limits->getMaximumHeight(), (double) options.scale);
+
+        if (options.dragFrom > 0)
+        {
+            EditorTestAccess access (editor);
+            const int x = access.patternPad (options.dragTo - 1).getBounds().getCentreX();
+            access.patternPad (options.dragFrom - 1).onDragMove (x);
+            std::printf ("drag pad %d over x %d: source %d target %d\n", options.dragFrom, x,
+                         access.dragSourcePattern() + 1, access.dropTargetPattern() + 1);
+        }
 
         if (options.print)
         {
@@ -149,6 +160,14 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--drag-pad" && value.containsChar (':'))
+            {
+                options.dragFrom = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.dragTo = value.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (options.dragFrom < 1 || options.dragFrom > 12 || options.dragTo < 1 || options.dragTo > 12)
+                    return usage();
+            }
             else return usage();
         }
 
