@@ -6,14 +6,6 @@
 #include <cstdlib>
 
 //==============================================================================
-void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff434b52));
-}
-
-void TarvikAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
-void TarvikAudioProcessorEditor::resized() {}
-void TarvikAudioProcessorEditor::timerCallback() {}
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
 
@@ -77,8 +69,8 @@ void TarvikAudioProcessorEditor::padClicked (int) {}
 void TarvikAudioProcessorEditor::padRightClicked (int) {}
 void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 
-// What the pad drag and the track menu call: the nearest pad and a plain
-// close of the rename for now; the rest do nothing yet.
+// What the pad drag calls: the pad nearest to an x, until the pads' own
+// handlers land.
 int TarvikAudioProcessorEditor::patternPadAt (int x) const
 {
     int nearest = 0;
@@ -90,6 +82,8 @@ int TarvikAudioProcessorEditor::patternPadAt (int x) const
     return nearest;
 }
 
+// Closes the rename and stores the name; the refresh and the roll's focus
+// after it come with the pad handlers.
 void TarvikAudioProcessorEditor::commitPatternRename (bool store)
 {
     if (renameEditor == nullptr || renamingPattern < 0)
@@ -102,9 +96,11 @@ void TarvikAudioProcessorEditor::commitPatternRename (bool store)
     renamingPattern = -1;
 
     if (store)
-        processor.setPatternName (pattern, text);
+        processor.setPatternName (pattern, text == juce::String (pattern + 1) ? juce::String()
+                                                                             : text.substring (0, 14).trim());
 }
 
+// Filled with the song files, the sound presets and the drag-out bounces.
 void TarvikAudioProcessorEditor::saveTrackPatchAsync (int) {}
 void TarvikAudioProcessorEditor::loadTrackPatchAsync (int) {}
 void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
@@ -112,3 +108,5 @@ juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
 juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
 void TarvikAudioProcessorEditor::showWavHandleMenu() {}
 void TarvikAudioProcessorEditor::showMidiHandleMenu() {}
+
+void TarvikAudioProcessorEditor::updateVoiceControlForMachine (int machine) { lastShownMachine = machine; }

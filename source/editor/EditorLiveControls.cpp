@@ -6,6 +6,8 @@
 
 #include "model/ParameterWrite.h"
 
+#include <cmath>
+
 void TarvikAudioProcessorEditor::pitchWheelMoved (float position)
 {
     processor.queueLivePitchWheel (position);
@@ -57,6 +59,14 @@ void TarvikAudioProcessorEditor::keysToggled()
     // Hiding waits for the slide to end; showing cannot.
     if (keyboardShown)
         keyboard.setVisible (true);
+
+    // Shut again before the first slide step: there is nothing to slide, so the
+    // slide would never arrive to hide the keys and slow the timer down.
+    if (std::abs (keyboardPanelTarget - keyboardPanelHeight) < 0.05f)
+    {
+        finishKeyboardSlide();
+        return;
+    }
 
     // Both panel states must fit while the panel slides.
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight + keyboardPanelFullHeight);

@@ -127,12 +127,32 @@ TEST_F (EditorLiveControls, KeysOpensThePanelAtOnceAndStoresTheChoiceWithTheProj
     EXPECT_EQ (limits->getMinimumHeight(), 720);
     EXPECT_EQ (limits->getMaximumHeight(), 1682);
 
-    // Shut again before the slide got anywhere.
-    clickKeys();
-    EXPECT_FALSE (access->keyboardShown());
-    EXPECT_FALSE (processor->getPianoRollViewState().showTestKeyboard);
-    EXPECT_EQ (access->keyboardPanelTarget(), 0.0f);
-    EXPECT_EQ (access->timerInterval(), 16);
+}
+
+TEST_F (EditorLiveControls, KeysOnAndOffQuicklyEndsWithThePanelHidden)
+{
+    // Shut before the first slide step, and after a few steps of opening.
+    for (const int ticksOpen : { 0, 2 })
+    {
+        clickKeys();
+
+        for (int i = 0; i < ticksOpen; ++i)
+            editor->timerCallback();
+
+        clickKeys();
+        EXPECT_FALSE (access->keyboardShown()) << ticksOpen;
+        EXPECT_FALSE (processor->getPianoRollViewState().showTestKeyboard) << ticksOpen;
+        EXPECT_EQ (access->keyboardPanelTarget(), 0.0f) << ticksOpen;
+
+        for (int i = 0; i < 40 && access->timerInterval() != 33; ++i)
+            editor->timerCallback();
+
+        EXPECT_EQ (access->timerInterval(), 33) << ticksOpen;
+        EXPECT_FALSE (access->keyboard().isVisible()) << ticksOpen;
+        EXPECT_EQ (access->keyboardPanelHeight(), 0.0f) << ticksOpen;
+        EXPECT_EQ (editor->getHeight(), access->baseHeight()) << ticksOpen;
+        EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 1600) << ticksOpen;
+    }
 }
 
 TEST_F (EditorLiveControls, AReopenedEditorShowsTheOpenedPanelWithoutSliding)

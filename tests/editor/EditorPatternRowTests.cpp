@@ -37,13 +37,10 @@ protected:
         EditorFixture::TearDown();
     }
 
-    /** A pad's centre in editor coordinates; a headless editor without a layout gets the pads in one row. */
+    /** A pad's centre in editor coordinates, where the pads report their drags. */
     int padCentre (int j)
     {
-        if (access->patternPad (11).getWidth() == 0)
-            for (int k = 0; k < 12; ++k)
-                access->patternPad (k).setBounds (120 + 70 * k, 700, 64, 44);
-
+        EXPECT_GT (access->patternPad (j).getWidth(), 0);
         return access->patternPad (j).getBounds().getCentreX();
     }
 
@@ -171,10 +168,10 @@ TEST_F (EditorPatternRow, ADropOnTheDraggedPadsOwnSlotMovesNothingButStillRepain
 
 TEST_F (EditorPatternRow, StartingADragWhileRenamingStoresTheTypedNameFirst)
 {
-    access->typeRename (5, "Bridge");
+    access->openRename (5, "Bridge");
 
     access->patternPad (5).onDragMove (padCentre (9));
-    EXPECT_FALSE (access->isRenaming());
+    EXPECT_FALSE (access->renameOpen());
     EXPECT_EQ (processor->getPatternName (5), "Bridge");
 
     access->patternPad (5).onDragEnd (padCentre (9));
