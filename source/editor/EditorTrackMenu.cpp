@@ -5,6 +5,8 @@
 
 #include "editor/EditorHelpers.h"
 
+#include <iterator>
+
 namespace
 {
     enum TrackMenuItem
