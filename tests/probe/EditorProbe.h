@@ -6,6 +6,7 @@
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
 //                              [--published NAME=VALUE ...] [--ticks N]
+//                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
@@ -21,6 +22,7 @@
 // member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
 // too), before N refresh ticks (default 1) run; then the rename field opens on
 // pad P (1..12, --rename) and the snapshot is taken.
+// --drag-pad FROM:TO then holds pad FROM (1..12) dragged over pad TO's centre.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -45,7 +47,7 @@ namespace editorProbe
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
                               " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
-                              " [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
+                              " [--published NAME=VALUE ...] [--ticks N] [--drag-pad FROM:TO] [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -162,6 +164,7 @@ namespace editorProbe
         juce::StringArray clicks;
         juce::StringArray published;
         int ticks = 1;
+        int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -226,6 +229,15 @@ namespace editorProbe
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
                      limits->getMaximumHeight(), (double) options.scale);
 
+        if (options.dragFrom > 0)
+        {
+            EditorTestAccess access (editor);
+            const int x = access.patternPad (options.dragTo - 1).getBounds().getCentreX();
+            access.patternPad (options.dragFrom - 1).onDragMove (x);
+            std::printf ("drag pad %d over x %d: source %d target %d\n", options.dragFrom, x,
+                         access.dragSourcePattern() + 1, access.dropTargetPattern() + 1);
+        }
+
         if (options.print)
         {
             for (const auto& child : EditorTestAccess (editor).children())
@@ -284,6 +296,14 @@ namespace editorProbe
             else if (key == "--click")  options.clicks.add (value);
             else if (key == "--published") options.published.add (value);
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
+            else if (key == "--drag-pad" && value.containsChar (':'))
+            {
+                options.dragFrom = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.dragTo = value.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (options.dragFrom < 1 || options.dragFrom > 12 || options.dragTo < 1 || options.dragTo > 12)
+                    return usage();
+            }
             else return usage();
         }
 
