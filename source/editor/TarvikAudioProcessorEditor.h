@@ -225,10 +225,8 @@ private:
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
 
-    // Called by the pad drag and the track menu; filled with the pads' own
-    // handlers, the song files, the sound presets and the drag-out bounces
-    /** The pad whose centre is nearest to an x in editor coordinates. */
-    int patternPadAt (int x) const;
+    // Called by the track menu and the drag handles; filled with the song
+    // files, the sound presets and the drag-out bounces
     void saveTrackPatchAsync (int track);
     void loadTrackPatchAsync (int track);
     void applySoundPreset (int track, int preset);
