@@ -12,23 +12,6 @@ void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
 void TarvikAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
 void TarvikAudioProcessorEditor::resized() {}
 void TarvikAudioProcessorEditor::timerCallback() {}
-void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
-
-void TarvikAudioProcessorEditor::handleNoteOn (juce::MidiKeyboardState*, int, int midiNoteNumber, float velocity)
-{
-    processor.queueLiveKey (true, midiNoteNumber, velocity);
-}
-
-void TarvikAudioProcessorEditor::handleNoteOff (juce::MidiKeyboardState*, int, int midiNoteNumber, float)
-{
-    processor.queueLiveKey (false, midiNoteNumber, 0.0f);
-}
-
-void TarvikAudioProcessorEditor::textEditorTextChanged (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorReturnKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorEscapeKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor&) {}
 
 //==============================================================================
 void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
@@ -53,7 +36,6 @@ void TarvikAudioProcessorEditor::removeTrack() {}
 void TarvikAudioProcessorEditor::machineChanged() {}
 void TarvikAudioProcessorEditor::showHarmonizeModeMenu() {}
 
-void TarvikAudioProcessorEditor::showTextHistoryMenu() {}
 void TarvikAudioProcessorEditor::fillClicked() {}
 void TarvikAudioProcessorEditor::languageChosen() {}
 void TarvikAudioProcessorEditor::midiChannelChosen() {}
@@ -72,8 +54,6 @@ bool TarvikAudioProcessorEditor::performGlobalRedo() { return false; }
 void TarvikAudioProcessorEditor::clearTrackClicked() {}
 void TarvikAudioProcessorEditor::toolClicked (int) {}
 void TarvikAudioProcessorEditor::runEditCommand (EditCommand) {}
-void TarvikAudioProcessorEditor::showScaleMenu() {}
-void TarvikAudioProcessorEditor::showHarmonyMenu() {}
 void TarvikAudioProcessorEditor::trackSettingsChanged() {}
 
 void TarvikAudioProcessorEditor::chainClicked() {}
@@ -87,3 +67,5 @@ void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
 void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+bool TarvikAudioProcessorEditor::togglePlayback() { return false; }
+void TarvikAudioProcessorEditor::commitPatternRename (bool) {}

@@ -177,6 +177,14 @@ private:
     void bendRangeChosen (int range);
     void modWheelTargetChosen (int target);
 
+    // Lyric line, shortcuts and the lyric menus
+    /** Puts the lyric line into the track's history and onto the roll's notes. */
+    void rebuildNotesFromText (bool force, bool flatRoot);
+    /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
+    void postRenameAction (juce::TextEditor& raisedBy, bool commit);
+    bool togglePlayback();
+    void commitPatternRename (bool store);
+
     //==============================================================================
     // State
     TarvikAudioProcessor& processor;

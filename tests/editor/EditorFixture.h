@@ -56,6 +56,19 @@ struct EditorTestAccess
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
+    // Keys, row clicks, the lyric line and its menus
+    juce::Rectangle<int>& trackRowBounds (int t) const { return editor.trackRowBounds[juce::jlimit (0, 2, t)]; }
+    juce::MidiKeyboardState& keyboardState() const { return editor.keyboardState; }
+    std::unique_ptr<juce::TextEditor>& renameEditor() const { return editor.renameEditor; }
+    juce::String lyricTextCache() const { return editor.lyricTextCache; }
+    void showScaleMenu() const { editor.showScaleMenu(); }
+    void showHarmonyMenu() const { editor.showHarmonyMenu(); }
+    void showTextHistoryMenu() const { editor.showTextHistoryMenu(); }
+    void showTrackContextMenu (int t) const { editor.showTrackContextMenu (t); }
+    bool performGlobalUndo() const { return editor.performGlobalUndo(); }
+    bool performGlobalRedo() const { return editor.performGlobalRedo(); }
+    bool togglePlayback() const { return editor.togglePlayback(); }
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
 
