@@ -4,6 +4,7 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//                              [--pattern P] [--lyric TEXT]
 //                              [--scale S] [--out FILE.png] [--print]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
@@ -11,6 +12,8 @@
 // the stored size W x H (the editor clamps it), with the keyboard panel open
 // (--keyboard) and N enabled tracks; --print writes one line per child:
 // member name, class, component ID, x y w h, visible, wants-focus.
+// --pattern P opens on pattern P (1..12; a new project's 2..12 are empty);
+// --lyric TEXT types TEXT into the active track's lyric line and presses Return.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -30,7 +33,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--pattern P] [--lyric TEXT] [--scale S] [--out FILE.png] [--print]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -79,6 +82,8 @@ namespace editorProbe
         int height = 860;
         bool keyboard = false;
         int tracks = 0; // 0: as a new project has it
+        int pattern = 0; // 0: as a new project has it
+        juce::String lyric;
         float scale = 1.0f;
         juce::String out;
         bool print = false;
@@ -98,7 +103,27 @@ namespace editorProbe
         if (options.tracks > 0)
             processor.setEnabledTrackCount (options.tracks);
 
+        if (options.pattern > 0)
+            processor.setCurrentPattern (options.pattern - 1, false);
+
         TarvikAudioProcessorEditor editor (processor);
+
+        if (options.lyric.isNotEmpty())
+        {
+            auto& line = EditorTestAccess (editor).lyricEditor();
+            line.setText ({}, false);
+            ComponentEvents keys (line);
+
+            for (auto c : options.lyric)
+                keys.key ((int) c, {}, c);
+
+            pumpMessages();
+            keys.key (juce::KeyPress::returnKey, {}, '\r');
+            pumpMessages();
+            std::printf ("lyric \"%s\" history \"%s\" notes %d\n", processor.getLyricText (processor.getActiveTrack()).toRawUTF8(),
+                         processor.getLyricHistory (processor.getActiveTrack())[0].toRawUTF8(),
+                         processor.getCurrentPatternSong().tracks[processor.getActiveTrack()].count);
+        }
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
@@ -149,6 +174,8 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--pattern") options.pattern = juce::jlimit (1, 12, value.getIntValue());
+            else if (key == "--lyric")  options.lyric = value;
             else return usage();
         }
 
