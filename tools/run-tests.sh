@@ -4,6 +4,9 @@
 # The tests run under a private Xvfb whenever xvfb-run exists, even on a
 # desktop: a window manager would move and focus the test windows. In CI
 # (CI=true) the window tests must run: without a display they fail, not skip.
+#
+#   tools/run-tests.sh                                 Release build in build/
+#   tools/run-tests.sh --sanitize address,undefined    sanitizer build in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +33,11 @@ build_and_test() {
   run_ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
 }
 
-build_and_test "${LIRRABEL_BUILD_DIR:-build}"
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitizers=${2:?"--sanitize needs a list, e.g. address,undefined"}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+  build_and_test "${LIRRABEL_BUILD_DIR:-build-sanitize}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DLIRRABEL_SANITIZE=$sanitizers" -DLIRRABEL_BUILD_BENCH=OFF
+else
+  build_and_test "${LIRRABEL_BUILD_DIR:-build}"
+fi

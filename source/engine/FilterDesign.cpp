@@ -266,3 +266,14 @@ void designEqualiser (EqualiserCoefficients& out, const EqualiserSettings& s, do
     designEqualiserHighShelf (out.highShelf, s.highShelfHz, s.highShelfDb, sampleRate);
     designEqualiserLowPass (out.lowPass, s.lowPassHz, sampleRate);
 }
+
+EqualiserSections equaliserSectionsInUse (const EqualiserSettings& s) noexcept
+{
+    EqualiserSections used;
+    used.highPass = s.highPassHz > 22.0f;
+    used.lowShelf = std::abs (s.lowShelfDb) > 0.05f;
+    used.peak = std::abs (s.peakDb) > 0.05f;
+    used.highShelf = std::abs (s.highShelfDb) > 0.05f;
+    used.lowPass = s.lowPassHz < 19500.0f;
+    return used;
+}

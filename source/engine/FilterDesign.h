@@ -99,6 +99,21 @@ struct EqualiserCoefficients
     BiquadCoefficients lowPass;
 };
 
+/** Which sections change the sound; the others are skipped, as at their neutral settings they pass it unchanged. */
+struct EqualiserSections
+{
+    bool highPass = false;
+    bool lowShelf = false;
+    bool peak = false;
+    bool highShelf = false;
+    bool lowPass = false;
+
+    bool any() const noexcept { return highPass || lowShelf || peak || highShelf || lowPass; }
+};
+
+/** High-pass above 22 Hz, a shelf or peak gain beyond 0.05 dB, low-pass below 19.5 kHz. */
+EqualiserSections equaliserSectionsInUse (const EqualiserSettings& settings) noexcept;
+
 void designEqualiserHighPass (BiquadCoefficients& out, float frequency, double sampleRate) noexcept;
 void designEqualiserLowShelf (BiquadCoefficients& out, float frequency, float gainDb, double sampleRate) noexcept;
 void designEqualiserHighShelf (BiquadCoefficients& out, float frequency, float gainDb, double sampleRate) noexcept;

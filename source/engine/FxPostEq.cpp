@@ -33,8 +33,7 @@ EqualiserSettings FxPostEq::inputsFor (const TrackFxParams& p) noexcept
 
 bool FxPostEq::isNeeded (const EqualiserSettings& s) noexcept
 {
-    return s.highPassHz > 22.0f || s.lowPassHz < 19500.0f
-        || std::abs (s.lowShelfDb) > 0.05f || std::abs (s.peakDb) > 0.05f || std::abs (s.highShelfDb) > 0.05f;
+    return equaliserSectionsInUse (s).any();
 }
 
 void FxPostEq::prepare (double rate) noexcept
@@ -113,11 +112,7 @@ void FxPostEq::beginBlock (const TrackFxParams& p, const FxBlock&) noexcept
             ch.lowPass[0].coefficients = ch.lowPass[1].coefficients = c;
     }
 
-    useHighPass = last.highPassHz > 22.0f;
-    useLowShelf = std::abs (last.lowShelfDb) > 0.05f;
-    usePeak = std::abs (last.peakDb) > 0.05f;
-    useHighShelf = std::abs (last.highShelfDb) > 0.05f;
-    useLowPass = last.lowPassHz < 19500.0f;
+    used = equaliserSectionsInUse (last);
 }
 
 bool FxPostEq::stateIsFinite() const noexcept

@@ -53,21 +53,21 @@ private:
     float mix = 0.0f, mixTarget = 0.0f;
 
     EqualiserSettings last;
-    bool useHighPass = false, useLowShelf = false, usePeak = false, useHighShelf = false, useLowPass = false;
+    EqualiserSections used;
     Channel channels[2];
 };
 
 inline float FxPostEq::runChannel (Channel& c, float x) const noexcept
 {
-    if (useHighPass)
+    if (used.highPass)
         x = c.highPass[1].process (c.highPass[0].process (x));
-    if (useLowShelf)
+    if (used.lowShelf)
         x = c.lowShelf.process (x);
-    if (usePeak)
+    if (used.peak)
         x = c.peak.process (x);
-    if (useHighShelf)
+    if (used.highShelf)
         x = c.highShelf.process (x);
-    if (useLowPass)
+    if (used.lowPass)
         x = c.lowPass[1].process (c.lowPass[0].process (x));
     return x;
 }

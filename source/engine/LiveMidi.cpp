@@ -75,6 +75,8 @@ void TarvikAudioProcessor::queueLiveModWheel (float amount)
 
 void TarvikAudioProcessor::setLiveKeysAhMode (bool on)
 {
+    const juce::ScopedLock lock (projectLock);
+
     synthesiser.liveAhMode = on;
     parameters.state.setProperty (StateIds::liveKeysAhMode, on, nullptr);
 }

@@ -589,11 +589,13 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     const float bandwidthTop = static_cast<float> (0.42 * sampleRate);
     const float dt = static_cast<float> (samplePeriod);
 
-    const bool highPassOn = eqDesigned[eqvHighPassHz] > 22.0f;
-    const bool lowShelfOn = std::abs (eqDesigned[eqvLowShelfDb]) > 0.05f;
-    const bool peakOn = std::abs (eqDesigned[eqvPeakDb]) > 0.05f;
-    const bool highShelfOn = std::abs (eqDesigned[eqvHighShelfDb]) > 0.05f;
-    const bool lowPassOn = eqDesigned[eqvLowPassHz] < 19500.0f;
+    EqualiserSettings designed;
+    designed.highPassHz = eqDesigned[eqvHighPassHz];
+    designed.lowShelfDb = eqDesigned[eqvLowShelfDb];
+    designed.peakDb = eqDesigned[eqvPeakDb];
+    designed.highShelfDb = eqDesigned[eqvHighShelfDb];
+    designed.lowPassHz = eqDesigned[eqvLowPassHz];
+    const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
 
     float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
 
@@ -631,15 +633,15 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             y = speech::tanhApprox (gritDrive * y) * gritMakeup;
         }
 
-        if (highPassOn)
+        if (eqUsed.highPass)
             y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
-        if (lowShelfOn)
+        if (eqUsed.lowShelf)
             y = eq[eqLowShelf].process (y);
-        if (peakOn)
+        if (eqUsed.peak)
             y = eq[eqPeak].process (y);
-        if (highShelfOn)
+        if (eqUsed.highShelf)
             y = eq[eqHighShelf].process (y);
-        if (lowPassOn)
+        if (eqUsed.lowPass)
             y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
 
         const float z = y - dcIn + dcPole * dcOut;

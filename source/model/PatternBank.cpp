@@ -70,11 +70,15 @@ const SyllablePlan& TarvikAudioProcessor::getSyllablePlan (int track) const noex
 
 juce::String TarvikAudioProcessor::getLyricText (int track) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     return patternAt (getCurrentPatternIndex()).lyricTexts[clampTrack (track)];
 }
 
 LanguageMode TarvikAudioProcessor::getTrackLanguage (int track) const noexcept
 {
+    const juce::ScopedLock lock (projectLock);
+
     return patternAt (getCurrentPatternIndex()).languages[clampTrack (track)];
 }
 
@@ -90,6 +94,8 @@ int TarvikAudioProcessor::getPatternBars (int pattern) const noexcept
 
 juce::String TarvikAudioProcessor::getPatternName (int pattern) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto& name = patternAt (pattern).name;
     return name.isEmpty() ? juce::String (clampPattern (pattern) + 1) : name;
 }
@@ -113,6 +119,8 @@ bool TarvikAudioProcessor::patternHasNotes (int pattern) const noexcept
 
 juce::StringArray TarvikAudioProcessor::getLyricHistory (int track) const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     juce::StringArray lines;
     lines.addLines (parameters.state.getProperty (StateIds::lyricHistory[t]).toString());
@@ -131,6 +139,8 @@ juce::StringArray TarvikAudioProcessor::getLyricHistory (int track) const
 
 std::pair<int, int> TarvikAudioProcessor::getEditorSize() const
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto& state = parameters.state;
     const int width = state.hasProperty (StateIds::editorWidth) ? (int) state.getProperty (StateIds::editorWidth) : storedEditorWidth;
     const int height = state.hasProperty (StateIds::editorHeight) ? (int) state.getProperty (StateIds::editorHeight) : storedEditorHeight;
@@ -141,6 +151,8 @@ std::pair<int, int> TarvikAudioProcessor::getEditorSize() const
 
 void TarvikAudioProcessor::setCurrentPattern (int pattern, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto c = clampPattern (pattern);
     storedCurrentPattern = c;
 
@@ -172,6 +184,8 @@ void TarvikAudioProcessor::setCurrentPattern (int pattern, bool notifyHost)
 
 void TarvikAudioProcessor::setLyricText (int pattern, int track, const juce::String& text, bool publishSong)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto p = clampPattern (pattern);
     const auto t = clampTrack (track);
     auto& slot = patternAt (p);
@@ -268,6 +282,8 @@ void TarvikAudioProcessor::rebuildTrackPlan (Pattern& slot, int track)
 
 void TarvikAudioProcessor::setTrackLanguage (int track, LanguageMode mode)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     const auto c = getCurrentPatternIndex();
     auto& slot = patternAt (c);
@@ -278,6 +294,8 @@ void TarvikAudioProcessor::setTrackLanguage (int track, LanguageMode mode)
 
 void TarvikAudioProcessor::setCurrentPatternSong (const SequencerSong& song)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto c = getCurrentPatternIndex();
     auto& slot = patternAt (c);
     const auto before = totalNoteCount (slot.song);
@@ -296,6 +314,8 @@ void TarvikAudioProcessor::setCurrentPatternSong (const SequencerSong& song)
 
 void TarvikAudioProcessor::clearPatternNotes (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     auto& song = patternAt (pattern).song;
 
     for (auto& track : song.tracks)
@@ -311,11 +331,15 @@ void TarvikAudioProcessor::clearPatternNotes (int pattern)
 
 void TarvikAudioProcessor::setPatternName (int pattern, const juce::String& name)
 {
+    const juce::ScopedLock lock (projectLock);
+
     patternAt (pattern).name = name.trim().substring (0, maxPatternNameLength);
 }
 
 void TarvikAudioProcessor::setPatternInChain (int pattern, bool inChain)
 {
+    const juce::ScopedLock lock (projectLock);
+
     auto& song = patternAt (pattern).song;
     const std::uint8_t value = inChain ? 1 : 0;
 
@@ -342,6 +366,8 @@ int patternSlotAfterMove (int slot, int from, int to) noexcept
 
 void TarvikAudioProcessor::movePattern (int from, int to)
 {
+    const juce::ScopedLock lock (projectLock);
+
     from = clampPattern (from);
     to = clampPattern (to);
 
@@ -377,12 +403,16 @@ void TarvikAudioProcessor::movePattern (int from, int to)
 
 void TarvikAudioProcessor::copyPatternToClipboard (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     *patternClipboard = patternAt (pattern);
     hasPatternClipboard = true;
 }
 
 bool TarvikAudioProcessor::pastePatternFromClipboard (int pattern)
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (! hasPatternClipboard)
         return false;
 
@@ -403,6 +433,8 @@ bool TarvikAudioProcessor::pastePatternFromClipboard (int pattern)
 
 void TarvikAudioProcessor::addLyricHistoryEntry (int track, const juce::String& text)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto t = clampTrack (track);
     const auto line = text.replaceCharacter ('\r', ' ').replaceCharacter ('\n', ' ').trim();
 
@@ -425,6 +457,8 @@ void TarvikAudioProcessor::addLyricHistoryEntry (int track, const juce::String& 
 
 void TarvikAudioProcessor::clearLyricHistory (int track)
 {
+    const juce::ScopedLock lock (projectLock);
+
     parameters.state.setProperty (StateIds::lyricHistory[clampTrack (track)], juce::String(), nullptr);
 }
 
@@ -432,6 +466,8 @@ void TarvikAudioProcessor::clearLyricHistory (int track)
 
 void TarvikAudioProcessor::setEnabledTrackCount (int n)
 {
+    const juce::ScopedLock lock (projectLock);
+
     const auto count = juce::jlimit (1, numTracks, n);
     enabledTrackCount = count;
     parameters.state.setProperty (StateIds::enabledTracks, count, nullptr);
@@ -492,12 +528,16 @@ void TarvikAudioProcessor::syncSwitchParameter (int globalIndex, bool on, bool n
 
 void TarvikAudioProcessor::setPatternChainEnabled (bool on, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     storedChainEnabled = on;
     syncSwitchParameter (GlobalParam::patternChain, on, notifyHost);
 }
 
 void TarvikAudioProcessor::setDawSyncEnabled (bool on, bool notifyHost)
 {
+    const juce::ScopedLock lock (projectLock);
+
     storedDawSync = on;
     parameters.state.setProperty (StateIds::dawSync, on, nullptr);
     syncSwitchParameter (GlobalParam::dawSyncParam, on, notifyHost);
@@ -505,6 +545,8 @@ void TarvikAudioProcessor::setDawSyncEnabled (bool on, bool notifyHost)
 
 void TarvikAudioProcessor::setEditorSize (int width, int height)
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (width <= 1335 || height <= 719)
         return;
 

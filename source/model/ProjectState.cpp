@@ -1,6 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
 
 #include "engine/DefaultLyricText.h"
+#include "model/SafeXml.h"
 #include "model/SequencerSongTree.h"
 
 #include <cmath>
@@ -43,17 +44,29 @@ namespace
         return (LanguageMode) readClampedInt (value, 0, 0, 2);
     }
 
-    // Unbalanced ends never drive the depth below 0.
+    // Unbalanced ends never drive the depth below 0. An inactive one leaves it alone.
     struct SuppressUndo
     {
-        explicit SuppressUndo (int& d) : depth (d) { ++depth; }
-        ~SuppressUndo() { depth = depth > 0 ? depth - 1 : 0; }
-        int& depth;
+        explicit SuppressUndo (int& d, bool active = true) : depth (active ? &d : nullptr)
+        {
+            if (depth != nullptr)
+                ++*depth;
+        }
+
+        ~SuppressUndo()
+        {
+            if (depth != nullptr)
+                *depth = *depth > 0 ? *depth - 1 : 0;
+        }
+
+        int* depth;
     };
 }
 
 void TarvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (projectLock);
+
     auto copy = parameters.copyState();
 
     copy.setProperty (StateIds::activeTrack, getActiveTrack(), nullptr);
@@ -105,19 +118,26 @@ void TarvikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (skipNextStateRestore)
     {
         skipNextStateRestore = false;
         return;
     }
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = SafeXml::parseStateBlob (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
+    // The undo history belongs to the message thread. A restore on another
+    // thread makes no undo steps (it sets values, never gestures) and leaves
+    // the clearing to the message thread.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
     {
-        SuppressUndo suppress (undoSuppressDepth);
+        SuppressUndo suppress (undoSuppressDepth, onMessageThread);
 
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
         auto tree = parameters.state;
@@ -227,7 +247,10 @@ void TarvikAudioProcessor::setStateInformation (const void* data, int sizeInByte
         }
     }
 
-    clearUndoHistory();
+    if (onMessageThread)
+        clearUndoHistory();
+    else
+        deferredUndoClear.triggerAsyncUpdate();
 }
 
 void TarvikAudioProcessor::resetBankToEmptyPatterns (bool demoInFirst, bool sanitise)
@@ -254,6 +277,8 @@ void TarvikAudioProcessor::resetBankToEmptyPatterns (bool demoInFirst, bool sani
 
 void TarvikAudioProcessor::resetToNewProject()
 {
+    const juce::ScopedLock lock (projectLock);
+
     {
         SuppressUndo suppress (undoSuppressDepth);
 
@@ -266,21 +291,10 @@ void TarvikAudioProcessor::resetToNewProject()
 
         setEnabledTrackCount (1);
         setActiveTrack (0);
-
-        for (int t = 0; t < numTracks; ++t)
-            clearLyricHistory (t);
-
-        setLiveKeysAhMode (false);
-        setDawSyncEnabled (true, true);
-        setPatternChainEnabled (false, true);
+        resetProjectKeys (true);
 
         queueLivePitchWheel (0.0f);
         queueLiveModWheel (0.0f);
-
-        storedEditorWidth = 1336;
-        storedEditorHeight = 860;
-        parameters.state.setProperty (StateIds::editorWidth, 1336, nullptr);
-        parameters.state.setProperty (StateIds::editorHeight, 860, nullptr);
 
         pianoRollView = {};
         auto viewChild = parameters.state.getChildWithName (StateIds::pianoRollView);
@@ -295,8 +309,27 @@ void TarvikAudioProcessor::resetToNewProject()
     clearUndoHistory();
 }
 
+void TarvikAudioProcessor::resetProjectKeys (bool notifyHost)
+{
+    const juce::ScopedLock lock (projectLock);
+
+    for (int t = 0; t < numTracks; ++t)
+        clearLyricHistory (t);
+
+    setLiveKeysAhMode (false);
+    setDawSyncEnabled (true, notifyHost);
+    setPatternChainEnabled (false, notifyHost);
+
+    storedEditorWidth = 1336;
+    storedEditorHeight = 860;
+    parameters.state.setProperty (StateIds::editorWidth, 1336, nullptr);
+    parameters.state.setProperty (StateIds::editorHeight, 860, nullptr);
+}
+
 PianoRollViewState TarvikAudioProcessor::getPianoRollViewState() const
 {
+    const juce::ScopedLock lock (projectLock);
+
     if (pianoRollView.initialized)
         return pianoRollView;
 
@@ -306,6 +339,8 @@ PianoRollViewState TarvikAudioProcessor::getPianoRollViewState() const
 
 void TarvikAudioProcessor::setPianoRollViewState (const PianoRollViewState& state)
 {
+    const juce::ScopedLock lock (projectLock);
+
     pianoRollView = clampStoredPianoRollView (state);
 
     auto old = parameters.state.getChildWithName (StateIds::pianoRollView);

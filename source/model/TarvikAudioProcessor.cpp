@@ -51,6 +51,10 @@ TarvikAudioProcessor::TarvikAudioProcessor()
 
     parameters.state.setProperty (StateIds::enabledTracks, 1, nullptr);
 
+    // A block before prepareToPlay must not allocate either.
+    mergedMidi.ensureSize (4096);
+    segmentMidi.ensureSize (2048);
+
     // The publish block, the bank and the clipboard are large: they live on the heap.
     publishBlock = std::make_unique<PatternPublishBlock>();
     bank = std::make_unique<Pattern[]> ((size_t) numPatterns);
@@ -72,6 +76,11 @@ TarvikAudioProcessor::TarvikAudioProcessor()
     }
 
     resetBankToEmptyPatterns (true, true);
+
+    // The first save carries every key a later one does, in the same order, so
+    // an untouched project saves the same bytes before and after a reload.
+    setCurrentPattern (0, false);
+    resetProjectKeys (false);
 
     // No audio thread exists yet, so the reader side is taken here at once.
     auto& block = *publishBlock;
@@ -128,13 +137,15 @@ bool TarvikAudioProcessor::isMidiEffect() const { return false; }
 int TarvikAudioProcessor::getNumPrograms() { return 1; }
 int TarvikAudioProcessor::getCurrentProgram() { return 0; }
 void TarvikAudioProcessor::setCurrentProgram (int) {}
-const juce::String TarvikAudioProcessor::getProgramName (int) { return {}; }
+const juce::String TarvikAudioProcessor::getProgramName (int) { return "Default"; }
 void TarvikAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TarvikAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TarvikAudioProcessor::createEditor()
 {
+    const juce::ScopedLock lock (projectLock);
+
     skipNextStateRestore = false;
     return new TarvikAudioProcessorEditor (*this);
 }

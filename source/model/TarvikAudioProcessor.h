@@ -208,7 +208,7 @@ public:
     /** The clock gestures are timed with; tests replace it. */
     void setMillisecondSource (std::function<juce::uint32()> source);
 
-    // Project state (message thread, or the host's calling thread)
+    // Project state (message thread, or any other thread but the audio thread)
     void resetToNewProject();
     PianoRollViewState getPianoRollViewState() const;
     void setPianoRollViewState (const PianoRollViewState& state);
@@ -304,12 +304,18 @@ private:
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
+    void resetProjectKeys (bool notifyHost);
     void publishPatternSong (int pattern, bool sanitise);
     void publishSyllablePlan (int pattern, int track);
     void rebuildTrackPlan (Pattern& slot, int track);
     void syncSwitchParameter (int globalIndex, bool on, bool notifyHost);
     Pattern& patternAt (int pattern) noexcept;
     const Pattern& patternAt (int pattern) const noexcept;
+
+    // Held by saving, restoring and every message-thread change to what is
+    // saved, so a host may save or restore from its own thread. Never taken on
+    // the audio thread, which reads only its published copies.
+    mutable juce::CriticalSection projectLock;
 
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, numGlobalParameters> globalValues {};
@@ -402,6 +408,16 @@ private:
     bool transactionSnapshotOpen = false;
     bool applyingUndo = false;
     std::function<juce::uint32()> millisecondSource { [] { return juce::Time::getMillisecondCounter(); } };
+
+    // Clears the undo history on the message thread after a restore made on another.
+    struct DeferredUndoClear : juce::AsyncUpdater
+    {
+        explicit DeferredUndoClear (TarvikAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.clearUndoHistory(); }
+        TarvikAudioProcessor& owner;
+    };
+
+    DeferredUndoClear deferredUndoClear { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikAudioProcessor)
 };

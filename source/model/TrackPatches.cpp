@@ -1,6 +1,8 @@
 #include "model/TarvikAudioProcessor.h"
 #include "model/ParameterWrite.h"
 
+#include "model/SafeXml.h"
+
 #include <cmath>
 
 namespace
@@ -103,7 +105,7 @@ bool TarvikAudioProcessor::saveTrackPatch (int track, const juce::File& file)
 
 bool TarvikAudioProcessor::loadTrackPatch (int track, const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    const auto xml = SafeXml::parseFile (file);
 
     if (xml == nullptr
         || ! (xml->getTagName().equalsIgnoreCase ("LirrabelTrackPatch") || xml->getTagName().equalsIgnoreCase ("TarvikTrackPatch")))

@@ -112,15 +112,47 @@ bool TarvikAudioProcessor::renderWavFile (const juce::File& file, int track)
     juce::int64 written = 0;
     bool ok = true;
 
-    while (written < total && ok)
+    auto renderBlock = [&] (int n)
     {
-        const auto n = (int) juce::jmin ((juce::int64) blockSize, total - written);
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
         midi.clear();
         render->processBlock (buffer, midi);
+    };
+
+    while (written < total && ok)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) blockSize, total - written);
+        renderBlock (n);
         ok = writer->writeFromAudioSampleBuffer (buffer, 0, n);
         written += n;
+    }
+
+    // A note still sounding at the end is released rather than cut off, which
+    // would click; the file grows by at most the tail hosts are told about.
+    const auto releaseLimit = (juce::int64) std::ceil (getTailLengthSeconds() * sampleRate);
+    juce::int64 released = 0;
+    render->transportRunning = false;
+
+    while (ok && render->activeVoiceCount.load() > 0 && released < releaseLimit)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) blockSize, releaseLimit - released);
+        renderBlock (n);
+        released += n;
+
+        const bool lastBlock = released >= releaseLimit || render->activeVoiceCount.load() == 0;
+
+        // The file ends on a zero sample, however the release stood.
+        if (lastBlock)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                buffer.applyGainRamp (ch, 0, n - 1, 1.0f, 0.0f);
+                buffer.setSample (ch, n - 1, 0.0f);
+            }
+        }
+
+        ok = writer->writeFromAudioSampleBuffer (buffer, 0, n);
     }
 
     writer.reset();

@@ -3,6 +3,7 @@
 #include "standalone/DefaultOutputDeviceType.h"
 #include "standalone/DefaultOutputFollower.h"
 #include "standalone/OrderlyQuit.h"
+#include "standalone/SettingsFileGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -85,6 +86,8 @@ TarvikStandaloneApp::TarvikStandaloneApp()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     appProperties.setStorageParameters (options);
+
+    setAsideUnsafeSettingsFile (options.getDefaultFile());
 }
 
 TarvikStandaloneApp::~TarvikStandaloneApp()

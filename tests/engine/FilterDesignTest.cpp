@@ -599,6 +599,43 @@ TEST (FilterHelpers, EqualiserShapeUsesTheFixedSections)
     expectSameCoefficients (eq.lowPass, expected, "low-pass");
 }
 
+TEST (FilterHelpers, EqualiserSectionsInUseAtTheirThresholds)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (EqualiserSettings&);
+        EqualiserSections expected;
+    };
+
+    const Case cases[] {
+        { "defaults", [] (EqualiserSettings&) {}, {} },
+        { "high-pass at 22 Hz", [] (EqualiserSettings& s) { s.highPassHz = 22.0f; }, {} },
+        { "high-pass at 22.01 Hz", [] (EqualiserSettings& s) { s.highPassHz = 22.01f; }, { true, false, false, false, false } },
+        { "low shelf at 0.05 dB", [] (EqualiserSettings& s) { s.lowShelfDb = -0.05f; }, {} },
+        { "low shelf at -0.06 dB", [] (EqualiserSettings& s) { s.lowShelfDb = -0.06f; }, { false, true, false, false, false } },
+        { "peak at 0.06 dB", [] (EqualiserSettings& s) { s.peakDb = 0.06f; }, { false, false, true, false, false } },
+        { "high shelf at -6 dB", [] (EqualiserSettings& s) { s.highShelfDb = -6.0f; }, { false, false, false, true, false } },
+        { "low-pass at 19500 Hz", [] (EqualiserSettings& s) { s.lowPassHz = 19500.0f; }, {} },
+        { "low-pass at 19499 Hz", [] (EqualiserSettings& s) { s.lowPassHz = 19499.0f; }, { false, false, false, false, true } },
+        // Frequencies and q alone never switch a gain section in.
+        { "shelf and peak frequencies moved", [] (EqualiserSettings& s) { s.lowShelfHz = 400.0f; s.peakHz = 300.0f; s.peakQ = 5.0f; s.highShelfHz = 9000.0f; }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        EqualiserSettings s;
+        c.change (s);
+        const auto used = equaliserSectionsInUse (s);
+        EXPECT_EQ (used.highPass, c.expected.highPass) << c.name;
+        EXPECT_EQ (used.lowShelf, c.expected.lowShelf) << c.name;
+        EXPECT_EQ (used.peak, c.expected.peak) << c.name;
+        EXPECT_EQ (used.highShelf, c.expected.highShelf) << c.name;
+        EXPECT_EQ (used.lowPass, c.expected.lowPass) << c.name;
+        EXPECT_EQ (used.any(), c.expected.any()) << c.name;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -710,8 +747,8 @@ TEST (RealtimeGuard, CountsEveryAllocationFormAndLock)
 
     EXPECT_EQ (failed, 0);
     EXPECT_TRUE (locked);
-    EXPECT_EQ (guard.allocations(), 10);
-    EXPECT_EQ (guard.deallocations(), 9);
+    EXPECT_EQ (guard.allocations(), RealtimeGuard::countsAlignedCAllocations ? 10 : 7);
+    EXPECT_EQ (guard.deallocations(), RealtimeGuard::countsThroughSanitizerHooks ? 10 : 9); // the realloc's old block
     EXPECT_EQ (guard.mutexLocks(), 2);
     EXPECT_EQ (guard.mutexAddress (0), static_cast<const void*> (mutex.native_handle()));
     EXPECT_EQ (guard.mutexAddress (1), static_cast<const void*> (mutex.native_handle()));

@@ -221,3 +221,19 @@ TEST_F (RealtimeSafetyTest, SysExInTheBlocksMidiAllocatesNothing)
         }
     }
 }
+
+TEST (RealtimeSafetyBeforePrepare, TheFirstBlockOfAnUnpreparedProcessorAllocatesNothing)
+{
+    TarvikAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 64), 200);
+
+    RealtimeGuard guard;
+    processor.processBlock (buffer, midi);
+    guard.disarm();
+
+    EXPECT_EQ (guard.allocations(), 0);
+}

@@ -71,21 +71,6 @@ namespace
         run (chain, s, p, bpm);
     }
 
-    /**
-        Gain in dB of a sine through a freshly reset chain, measured on whole
-        periods between fromSeconds and toSeconds.
-    */
-    double sineGainDb (TrackFxChain& chain, const TrackFxParams& p, double hz, double inDb = -20.0,
-                       double fromSeconds = 0.5, double toSeconds = 1.5)
-    {
-        chain.reset();
-        const Stereo out = processed (chain, sine (hz, inDb, toSeconds), p);
-        const std::size_t from = static_cast<std::size_t> (samplesFor (fromSeconds));
-        const auto periods = std::floor ((toSeconds - fromSeconds) * hz);
-        const std::size_t to = from + static_cast<std::size_t> (std::lround (periods * rate / hz));
-        return gainToDb (amplitudeAt (out.left, hz, from, to) / std::pow (10.0, inDb / 20.0));
-    }
-
     /** Sum and centre of a response within +-radius samples around a position. */
     struct Lump
     {

@@ -153,6 +153,21 @@ namespace fxtest
         return 2.0 * std::sqrt (re * re + im * im) / n;
     }
 
+    /**
+        Gain in dB of a sine through a freshly reset chain, measured on whole
+        periods between fromSeconds and toSeconds.
+    */
+    inline double sineGainDb (TrackFxChain& chain, const TrackFxParams& p, double hz, double inDb = -20.0,
+                              double fromSeconds = 0.5, double toSeconds = 1.5)
+    {
+        chain.reset();
+        const Stereo out = processed (chain, sine (hz, inDb, toSeconds), p);
+        const std::size_t from = static_cast<std::size_t> (samplesFor (fromSeconds));
+        const auto periods = std::floor ((toSeconds - fromSeconds) * hz);
+        const std::size_t to = from + static_cast<std::size_t> (std::lround (periods * rate / hz));
+        return gainToDb (amplitudeAt (out.left, hz, from, to) / std::pow (10.0, inDb / 20.0));
+    }
+
     inline bool bitIdentical (const Stereo& a, const Stereo& b)
     {
         if (a.size() != b.size())

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -418,4 +420,85 @@ TEST_F (ProjectStateTest, RecordedNotesComeBackInOrderAndClamped)
     EXPECT_GE (n, 127);
     EXPECT_DOUBLE_EQ (many[0].startBeat, 0.0);
     EXPECT_DOUBLE_EQ (many[n - 1].startBeat, (double) (n - 1));
+}
+
+TEST_F (ProjectStateTest, AnUntouchedProjectSavesTheSameBytesAfterAReload)
+{
+    const auto first = save (*processor);
+
+    TarvikAudioProcessor reloaded;
+    restore (reloaded, first);
+    EXPECT_EQ (save (reloaded), first);
+
+    restore (*processor, first);
+    EXPECT_EQ (save (*processor), first);
+
+    // Starting a new project gives the same project a fresh processor has.
+    TarvikAudioProcessor reset;
+    reset.setLyricText (0, 0, "words", false);
+    reset.resetToNewProject();
+    EXPECT_EQ (save (reset), first);
+}
+
+TEST_F (ProjectStateTest, AHostThreadSavesAndRestoresWhileTheUserEdits)
+{
+    auto& p = *processor;
+    const auto startingPoint = save (p);
+    std::atomic<bool> editing { true };
+    std::atomic<int> unreadable { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+
+            // Each blob is a whole project: it loads back and saves the same bytes.
+            TarvikAudioProcessor check;
+            check.setStateInformation (block.getData(), (int) block.getSize());
+            juce::MemoryBlock again;
+            check.getStateInformation (again);
+
+            if (again != block)
+                ++unreadable;
+
+            p.setStateInformation ((i % 3 == 0 ? startingPoint : block).getData(),
+                                   (int) (i % 3 == 0 ? startingPoint : block).getSize());
+        }
+
+        editing = false;
+    });
+
+    auto song = std::make_unique<SequencerSong>();
+    initEmptyPatternSong (*song);
+    auto* gain = p.getValueTreeState().getParameter ("track1GainDb");
+
+    for (int i = 0; editing.load(); ++i)
+    {
+        p.setLyricText (i % numPatterns, i % numTracks, "edit number " + juce::String (i), i % 2 == 0);
+        p.setCurrentPattern (i % 4, i % 2 == 1);
+
+        song->tracks[0].count = 1 + i % 8;
+        song->tracks[0].notes[i % 8] = Note {};
+        song->tracks[0].notes[i % 8].start = (double) (i % 8);
+        song->tracks[0].notes[i % 8].midi = (std::uint8_t) (60 + i % 12);
+        p.setCurrentPatternSong (*song);
+        p.setPatternName (i % numPatterns, "p" + juce::String (i));
+        p.setLiveKeysAhMode (i % 2 == 0);
+        p.addLyricHistoryEntry (0, "line " + juce::String (i % 30));
+
+        gain->beginChangeGesture();
+        gain->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+        gain->endChangeGesture();
+    }
+
+    host.join();
+    EXPECT_EQ (unreadable.load(), 0);
+
+    // The last restore left a project that itself saves and reloads unchanged.
+    const auto last = save (p);
+    TarvikAudioProcessor reloaded;
+    restore (reloaded, last);
+    EXPECT_EQ (save (reloaded), last);
 }

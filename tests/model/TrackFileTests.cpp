@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -301,4 +303,50 @@ TEST_F (TrackFileTest, WavRenderLengthFollowsTempoPatternAndTails)
 
     // The live project's solo and mute stay as they were.
     EXPECT_EQ (plain ("track2Solo"), 0.0f);
+}
+
+TEST_F (TrackFileTest, AWavRenderLetsTheLastNoteReleaseInsteadOfCuttingIt)
+{
+    processor->prepareToPlay (48000.0, 512);
+    processor->displayBpm = 120.0;
+    setSong (1, [] (SequencerSong& s)
+    {
+        s.loopLengthBeats = 4.0;
+        putNote (s, 0, 0, 2.0, 2.0, 60, "la"); // sounds up to the pattern end
+    });
+    set ("t1DlyOn", 0.0f);
+    set ("t1RevOn", 0.0f);
+
+    const auto file = folder.getChildFile ("release.wav");
+    ASSERT_TRUE (processor->renderWavFile (file, -1));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+
+    const auto length = (int) reader->lengthInSamples;
+    EXPECT_GT (length, 96000);
+    EXPECT_LE (length, 96000 + 12000); // at most the reported tail
+    juce::AudioBuffer<float> audio (2, length);
+    ASSERT_TRUE (reader->read (&audio, 0, length, 0, true, true));
+
+    const int window = 480; // 10 ms
+    ASSERT_GT (audio.getMagnitude (0, 96000 - 4 * window, 2 * window), 0.01f) << "the note sounds before the end";
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* x = audio.getReadPointer (ch);
+        EXPECT_EQ (x[length - 1], 0.0f);
+
+        // The end is no jump: the last 10 ms move no faster than the 10 ms before them.
+        auto largestStep = [x] (int from, int to)
+        {
+            float step = 0.0f;
+            for (int i = from + 1; i < to; ++i)
+                step = std::max (step, std::abs (x[i] - x[i - 1]));
+            return step;
+        };
+
+        EXPECT_LE (largestStep (length - window, length), largestStep (length - 2 * window, length - window) + 1.0e-6f);
+    }
 }

@@ -1,5 +1,6 @@
 #include "pianoroll/RollFixture.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -20,6 +21,13 @@ namespace
     };
 
     using TickTrack = std::vector<TickNote>;
+
+    /** The SMPTE time-format word of a file header: minus the frame rate in the high byte, ticks per frame in the low one. */
+    short smpteTimeFormat (int framesPerSecond, int ticksPerFrame)
+    {
+        const auto highByte = (std::uint16_t) (256 - framesPerSecond);
+        return (short) (std::uint16_t) ((highByte << 8) | (std::uint16_t) ticksPerFrame);
+    }
 }
 
 class MidiImport : public RollFixture
@@ -62,19 +70,17 @@ protected:
             midi.addTrack (sequence);
         }
 
-        if (timeFormat > 0)
-            midi.setTicksPerQuarterNote (timeFormat);
-        else if (timeFormat == 0)
-            midi.setTicksPerQuarterNote (0);
-        else
-            midi.setSmpteTimeFormat (-(timeFormat >> 8), timeFormat & 0xff);
-
-        // A FileOutputStream appends to an existing file.
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
+        // The header's time-format word goes in as bytes: JUCE's SMPTE setter
+        // shifts a negative value.
+        midi.setTicksPerQuarterNote (timeFormat >= 0 ? timeFormat : 480);
+        juce::MemoryOutputStream out;
         midi.writeTo (out, 1);
+        auto bytes = out.getMemoryBlock();
+        bytes[12] = (char) (((std::uint16_t) timeFormat) >> 8);
+        bytes[13] = (char) (((std::uint16_t) timeFormat) & 0xff);
+
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
 
@@ -200,7 +206,7 @@ TEST_F (MidiImport, NotesTakeTheirTimesPitchesAndVelocitiesWithDefaultsForTheRes
 TEST_F (MidiImport, SmpteTimesBecomeBeatsAtTheProjectTempo)
 {
     // 25 fps x 40 ticks: 1000 ticks a second, two beats at 120 BPM.
-    const short smpte = (short) (((-25) << 8) | 40);
+    const short smpte = smpteTimeFormat (25, 40);
     const TickTrack track { { 1000.0, 1500.0, 60 }, { 3000.0, 5000.0, 62 } };
 
     ASSERT_TRUE (roll->importMidiFile (write ("smpte.mid", { track }, smpte)));
@@ -238,7 +244,7 @@ TEST_F (MidiImport, UnreadableFilesChangeNothing)
         { "only zero-velocity note-ons", write ("zero.mid", { TickTrack { { 0.0, 100.0, 60, 1, 0 } } }, 480) },
         { "time format 0", write ("ppq0.mid", { TickTrack { { 0.0, 100.0, 60 } } }, 0) },
         { "SMPTE with 0 ticks per frame", write ("tpf0.mid", { TickTrack { { 0.0, 100.0, 60 } } },
-                                                (short) (((-25) << 8) | 0)) },
+                                                smpteTimeFormat (25, 0)) },
     };
 
     const int refreshes = editor.trackSettingsRefreshes;

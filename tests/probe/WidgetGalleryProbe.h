@@ -11,6 +11,7 @@
 
 #include "probe/ControlPages.h"
 #include "probe/ControlsKeysPage.h"
+#include "probe/EqPage.h"
 #include "probe/FxRackProbePage.h"
 #include "probe/LiveControlsPage.h"
 #include "probe/SkinPages.h"
@@ -87,6 +88,7 @@ namespace widgetGallery
         { "controls-keys", makePage<ControlsKeysPage> },
         { "controls-live", makePage<LiveControlsPage> },
         { "fxrack", makePage<FxRackPage> },
+        { "eq", makePage<EqPage> },
     };
 
     inline const Page* findPage (const juce::String& name)

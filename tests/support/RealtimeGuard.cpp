@@ -11,6 +11,10 @@
 #include <malloc.h>
 #include <pthread.h>
 
+// Under AddressSanitizer or ThreadSanitizer the sanitizer's allocator must stay
+// in charge of the heap: allocations are counted through its hooks instead of
+// replacing malloc and operator new.
+#if ! REALTIME_GUARD_SANITIZER_HOOKS
 // glibc's own allocator entry points. Forwarding to them (instead of looking
 // the next malloc up with dlsym) means the hooks never depend on a lookup that
 // could itself allocate.
@@ -21,7 +25,11 @@ extern "C"
     void* __libc_realloc (void* pointer, std::size_t size);
     void __libc_free (void* pointer);
     void* __libc_memalign (std::size_t alignment, std::size_t size);
+}
+#endif
 
+extern "C"
+{
     // Fallbacks when a lock arrives while the lookup of the real functions is
     // still running on the same thread: glibc's internal names, bound by version.
     int realtimeGuardCompatMutexLock (pthread_mutex_t* mutex);
@@ -84,10 +92,6 @@ namespace
             resolveMutexFunctions();
     }
 
-    bool isValidAlignment (std::size_t alignment) noexcept
-    {
-        return alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment % sizeof (void*) == 0;
-    }
 }
 
 //==============================================================================
@@ -153,6 +157,34 @@ void RealtimeGuard::noteMutexLock (const void* mutex) noexcept
     }
 }
 
+#if REALTIME_GUARD_SANITIZER_HOOKS
+//==============================================================================
+// Allocation hooks of the sanitizer's allocator. It reports a reallocation as a
+// new block plus the release of the old one.
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+    void countSanitizerAllocation (const volatile void*, std::size_t) { RealtimeGuard::noteAllocation(); }
+    void countSanitizerRelease (const volatile void*) { RealtimeGuard::noteDeallocation(); }
+
+    __attribute__ ((constructor)) void installSanitizerHooks()
+    {
+        __sanitizer_install_malloc_and_free_hooks (countSanitizerAllocation, countSanitizerRelease);
+    }
+}
+
+#else
+namespace
+{
+    bool isValidAlignment (std::size_t alignment) noexcept
+    {
+        return alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment % sizeof (void*) == 0;
+    }
+}
+
 //==============================================================================
 // C allocation functions of the whole test process.
 
@@ -209,6 +241,8 @@ extern "C" void* memalign (std::size_t alignment, std::size_t size) noexcept
     return __libc_memalign (alignment, size);
 }
 
+#endif
+
 //==============================================================================
 // Mutex locks of the whole test process.
 
@@ -224,6 +258,7 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
     return mutexFunction (realMutexTrylock, realtimeGuardCompatMutexTrylock) (mutex);
 }
 
+#if ! REALTIME_GUARD_SANITIZER_HOOKS
 //==============================================================================
 // Global operator new and delete, all forms, on top of the counted C functions.
 
@@ -310,3 +345,4 @@ void operator delete (void* pointer, std::align_val_t, const std::nothrow_t&) no
 void operator delete[] (void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { std::free (pointer); }
 void operator delete (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
 void operator delete[] (void* pointer, std::size_t, std::align_val_t) noexcept { std::free (pointer); }
+#endif

@@ -5,7 +5,10 @@
 // While a guard is armed, every heap allocation or release (operator new and
 // delete in all forms, malloc, calloc, realloc, free, posix_memalign,
 // aligned_alloc, memalign) and every pthread_mutex_lock / trylock made on the
-// guard's own thread is counted; other threads are not watched. Use:
+// guard's own thread is counted; other threads are not watched. Under
+// AddressSanitizer or ThreadSanitizer the sanitizer's allocator hooks do the
+// counting, and a reallocation counts as an allocation plus a release (see the
+// constants below). Use:
 //
 //     RealtimeGuard guard;
 //     codeUnderTest();
@@ -17,6 +20,18 @@
 // failing expectation.
 
 #include <cstddef>
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define REALTIME_GUARD_SANITIZER_HOOKS 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+  #define REALTIME_GUARD_SANITIZER_HOOKS 1
+ #endif
+#endif
+
+#ifndef REALTIME_GUARD_SANITIZER_HOOKS
+ #define REALTIME_GUARD_SANITIZER_HOOKS 0
+#endif
 
 class RealtimeGuard
 {
@@ -41,6 +56,16 @@ public:
     const void* mutexAddress (int i) const noexcept;
 
     static constexpr int maxRecordedMutexes = 32;
+
+    /** True in sanitizer builds, where a reallocation also counts as a release. */
+    static constexpr bool countsThroughSanitizerHooks = REALTIME_GUARD_SANITIZER_HOOKS != 0;
+
+    /** False under ThreadSanitizer, whose runtime reports no posix_memalign, aligned_alloc or memalign. */
+   #if defined (__SANITIZE_THREAD__)
+    static constexpr bool countsAlignedCAllocations = false;
+   #else
+    static constexpr bool countsAlignedCAllocations = true;
+   #endif
 
     // Called by the interposed functions only.
     static void noteAllocation() noexcept;
