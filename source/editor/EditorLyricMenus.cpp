@@ -16,6 +16,48 @@ namespace
     {
         return line.length() > longestShownHistoryLine ? line.substring (0, historyLineCut) + "..." : line;
     }
+
+    enum class HarmonyKind { octaveStack, semitones, scaleSteps };
+
+    /** A copy of the active track into another one; tracks count from 0, the texts from 1. */
+    struct HarmonyItem
+    {
+        int id;
+        const char* text;
+        HarmonyKind kind;
+        int destination; // -1: the other two tracks
+        int amount;
+    };
+
+    const HarmonyItem stackItems[] = {
+        { 20, "Build 3-Track Octave Stack (+1 Oct & -1 Oct)", HarmonyKind::octaveStack, -1, 0 },
+        { 21, "Stack +1 Octave -> Track 2 (Copy Lyrics)", HarmonyKind::semitones, 1, 12 },
+        { 22, "Stack Unison Double -> Track 2 (Copy Lyrics)", HarmonyKind::semitones, 1, 0 },
+        { 23, "Stack -1 Octave -> Track 3 (Copy Lyrics)", HarmonyKind::semitones, 2, -12 },
+        { 24, "Stack Unison Double -> Track 3 (Copy Lyrics)", HarmonyKind::semitones, 2, 0 },
+    };
+
+    const HarmonyItem harmonyItems[] = {
+        { 1, "Copy Harmony +3rd -> Track 2", HarmonyKind::scaleSteps, 1, 2 },
+        { 2, "Copy Harmony +5th -> Track 2", HarmonyKind::scaleSteps, 1, 4 },
+        { 3, "Copy Harmony +1 Octave -> Track 2", HarmonyKind::scaleSteps, 1, 7 },
+        { 4, "Copy Harmony -3rd -> Track 2", HarmonyKind::scaleSteps, 1, -2 },
+        { 5, "Copy Harmony -1 Octave (Bass) -> Track 3", HarmonyKind::scaleSteps, 2, -7 },
+        { 6, "Copy Harmony -5th -> Track 3", HarmonyKind::scaleSteps, 2, -4 },
+    };
+
+    const HarmonyItem* findHarmonyItem (int id)
+    {
+        for (const auto& item : stackItems)
+            if (item.id == id)
+                return &item;
+
+        for (const auto& item : harmonyItems)
+            if (item.id == id)
+                return &item;
+
+        return nullptr;
+    }
 }
 
 void TarvikAudioProcessorEditor::rebuildNotesFromText (bool force, bool flatRoot)
@@ -77,68 +119,41 @@ void TarvikAudioProcessorEditor::showScaleMenu()
 
 void TarvikAudioProcessorEditor::showHarmonyMenu()
 {
-    // Tracks are counted from 0 here, from 1 in the texts.
-    const bool toSecond = activeTrack != 1;
-    const bool toThird = activeTrack != 2;
-
     juce::PopupMenu menu;
+    const auto addItems = [this, &menu] (const auto& items)
+    {
+        // No copy into the track it comes from.
+        for (const auto& item : items)
+            if (item.destination != activeTrack)
+                addMenuItem (menu, item.id, item.text, false);
+    };
+
     menu.addSectionHeader ("1-CLICK VOCAL STACK (NOTES + LYRICS)");
-    addMenuItem (menu, 20, "Build 3-Track Octave Stack (+1 Oct & -1 Oct)", false);
-
-    if (toSecond)
-    {
-        addMenuItem (menu, 21, "Stack +1 Octave -> Track 2 (Copy Lyrics)", false);
-        addMenuItem (menu, 22, "Stack Unison Double -> Track 2 (Copy Lyrics)", false);
-    }
-
-    if (toThird)
-    {
-        addMenuItem (menu, 23, "Stack -1 Octave -> Track 3 (Copy Lyrics)", false);
-        addMenuItem (menu, 24, "Stack Unison Double -> Track 3 (Copy Lyrics)", false);
-    }
-
+    addItems (stackItems);
     menu.addSeparator();
     menu.addSectionHeader ("AUTO-HARMONY (DIATONIC IN SCALE)");
-
-    if (toSecond)
-    {
-        addMenuItem (menu, 1, "Copy Harmony +3rd -> Track 2", false);
-        addMenuItem (menu, 2, "Copy Harmony +5th -> Track 2", false);
-        addMenuItem (menu, 3, "Copy Harmony +1 Octave -> Track 2", false);
-        addMenuItem (menu, 4, "Copy Harmony -3rd -> Track 2", false);
-    }
-
-    if (toThird)
-    {
-        addMenuItem (menu, 5, "Copy Harmony -1 Octave (Bass) -> Track 3", false);
-        addMenuItem (menu, 6, "Copy Harmony -5th -> Track 3", false);
-    }
-
+    addItems (harmonyItems);
     menu.addSeparator();
     addMenuItem (menu, 10, "Humanize Active Track (Timing & Velocity)", false);
 
     showMenu (std::move (menu), harmonyButton, [this] (int id)
     {
-        switch (id)
+        if (id == 10)
         {
-            case 20: pianoRoll.buildOctaveStack(); break;
-            case 21: pianoRoll.stackToTrack (1, 12); break;
-            case 22: pianoRoll.stackToTrack (1, 0); break;
-            case 23: pianoRoll.stackToTrack (2, -12); break;
-            case 24: pianoRoll.stackToTrack (2, 0); break;
-            case 1:  pianoRoll.harmonizeToTrack (1, 2); break;
-            case 2:  pianoRoll.harmonizeToTrack (1, 4); break;
-            case 3:  pianoRoll.harmonizeToTrack (1, 7); break;
-            case 4:  pianoRoll.harmonizeToTrack (1, -2); break;
-            case 5:  pianoRoll.harmonizeToTrack (2, -7); break;
-            case 6:  pianoRoll.harmonizeToTrack (2, -4); break;
-            case 10: pianoRoll.humanizeNotes(); break;
-            default: break;
+            pianoRoll.humanizeNotes();
         }
+        else if (const auto* item = findHarmonyItem (id))
+        {
+            if (item->kind == HarmonyKind::octaveStack)
+                pianoRoll.buildOctaveStack();
+            else if (item->kind == HarmonyKind::semitones)
+                pianoRoll.stackToTrack (item->destination, item->amount);
+            else
+                pianoRoll.harmonizeToTrack (item->destination, item->amount);
 
-        // A copy into another track may have enabled it.
-        if ((id >= 1 && id <= 6) || (id >= 20 && id <= 24))
+            // A copy into another track may have enabled it.
             setNumTracks (processor.getEnabledTrackCount());
+        }
 
         timerCallback();
     });

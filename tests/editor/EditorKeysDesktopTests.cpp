@@ -7,21 +7,6 @@
 namespace
 {
     const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
-
-    /** Waits until the X server has given the window the input focus. */
-    bool waitForWindowFocus (juce::Component& window)
-    {
-        for (int i = 0; i < 50; ++i)
-        {
-            if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
-                return true;
-
-            window.toFront (true);
-            pumpMessages (20);
-        }
-
-        return false;
-    }
 }
 
 class EditorKeysDesktop : public EditorFixture
@@ -54,14 +39,38 @@ protected:
         EditorFixture::TearDown();
     }
 
-    /** A key as the window system delivers it, to whatever holds the focus. */
-    void press (const juce::KeyPress& key)
+    /** A key as the window system delivers it, with the focus on the component. */
+    bool pressIn (juce::Component& component, const juce::KeyPress& key)
     {
+        if (! focusOn (component))
+            return false;
+
         editor->getPeer()->handleKeyPress (key);
         pumpMessages (20);
+        return true;
     }
 
     static juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+    /** Gives the component the focus once the window has the input focus; the
+        window system's late focus events of earlier windows may take it back once. */
+    bool focusOn (juce::Component& component)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            if (! waitForWindowFocus (*editor))
+                return false;
+
+            pumpMessages (60);
+            component.grabKeyboardFocus();
+            pumpMessages (60);
+
+            if (focused() == &component && editor->getPeer()->isFocused())
+                return true;
+        }
+
+        return false;
+    }
 };
 
 TEST_F (EditorKeysDesktop, CtrlZInATextBoxUndoesTheTextNotTheSong)
@@ -69,21 +78,18 @@ TEST_F (EditorKeysDesktop, CtrlZInATextBoxUndoesTheTextNotTheSong)
     if (! requireDisplay())
         return;
 
-    ASSERT_TRUE (waitForWindowFocus (*editor));
     auto& roll = access->pianoRoll();
     roll.setScale (3, 2);
     const auto undoSteps = processor->getUndoStack().size();
 
     auto& line = access->lyricEditor();
     line.setText ("la", false);
-    line.grabKeyboardFocus();
-    ASSERT_EQ (focused(), &line);
     line.moveCaretToEnd();
-    press (juce::KeyPress ('x', {}, 'x'));
+    ASSERT_TRUE (pressIn (line, juce::KeyPress ('x', {}, 'x')));
     ASSERT_EQ (line.getText(), "lax");
     EXPECT_EQ (processor->getLyricText (0), "lax");
 
-    press (juce::KeyPress ('z', ctrl, 0));
+    ASSERT_TRUE (pressIn (line, juce::KeyPress ('z', ctrl, 0)));
     EXPECT_EQ (line.getText(), "la") << "the line's own undo";
     EXPECT_EQ (roll.workingSong.scType, 2);
     EXPECT_EQ (processor->getUndoStack().size(), undoSteps);
@@ -95,8 +101,7 @@ TEST_F (EditorKeysDesktop, CtrlZInATextBoxUndoesTheTextNotTheSong)
 
     for (juce::Component* box : { (juce::Component*) &line, (juce::Component*) &other })
     {
-        box->grabKeyboardFocus();
-        ASSERT_EQ (focused(), box);
+        ASSERT_TRUE (focusOn (*box));
         EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', ctrl, 0)));
         EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
         EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('2', {}, '2')));
@@ -112,24 +117,42 @@ TEST_F (EditorKeysDesktop, EscapeAndABlankReturnHandTheFocusToTheRoll)
     if (! requireDisplay())
         return;
 
-    ASSERT_TRUE (waitForWindowFocus (*editor));
     auto& line = access->lyricEditor();
+    auto& roll = access->pianoRoll();
     const auto history = processor->getLyricHistory (0);
 
-    line.setText ("la la la", false);
-    line.grabKeyboardFocus();
-    press (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_EQ (focused(), &access->pianoRoll());
+    // Xvfb sometimes delivers a focus event of its own right after a grab;
+    // a hand-over that never happens fails every attempt.
+    const auto handsOver = [this] (std::function<bool()> attempt)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (attempt())
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (handsOver ([&]
+    {
+        line.setText ("la la la", false);
+        return pressIn (line, juce::KeyPress (juce::KeyPress::escapeKey)) && focused() == &roll;
+    })) << "Escape";
     EXPECT_EQ (line.getText(), "la la la") << "the text stays as typed";
 
-    line.setText ("   ", false);
-    line.grabKeyboardFocus();
-    press (juce::KeyPress (juce::KeyPress::returnKey, {}, '\r'));
-    EXPECT_EQ (focused(), &access->pianoRoll());
+    EXPECT_TRUE (handsOver ([&]
+    {
+        line.setText ("   ", false);
+        return pressIn (line, juce::KeyPress (juce::KeyPress::returnKey, {}, '\r')) && focused() == &roll;
+    })) << "Return on a blank line";
     EXPECT_EQ (processor->getLyricHistory (0), history);
 
     // A click on the window's background takes the focus, so the shortcuts work.
-    line.grabKeyboardFocus();
-    ComponentEvents (*editor).click (5.0f, 5.0f);
-    EXPECT_EQ (focused(), editor.get());
+    EXPECT_TRUE (handsOver ([&]
+    {
+        if (! focusOn (line))
+            return false;
+
+        ComponentEvents (*editor).click (5.0f, 5.0f);
+        return focused() == editor.get();
+    })) << "click on the background";
 }

@@ -38,15 +38,6 @@ namespace
 
         return ticked;
     }
-
-    const MenuEntry* entryWithId (const std::vector<MenuEntry>& entries, int id)
-    {
-        for (const auto& e : entries)
-            if (e.id == id && ! e.separator && ! e.header)
-                return &e;
-
-        return nullptr;
-    }
 }
 
 class EditorLyricMenus : public EditorFixture
@@ -198,7 +189,7 @@ TEST_F (EditorLyricMenus, HarmonyMenuLeavesOutItemsIntoTheActiveTrack)
 
     for (const auto& [id, text] : texts)
     {
-        const auto* e = entryWithId (entries, id);
+        const auto* e = findMenuEntry (entries, id);
         ASSERT_NE (e, nullptr) << id;
         EXPECT_EQ (e->text, text);
     }
@@ -210,18 +201,23 @@ TEST_F (EditorLyricMenus, HarmonyItemsCopyIntoTheirTrackAndShowItsRow)
     {
         int id;
         int destination;
-        int shift; // semitones; 99: a diatonic step, any shift but 0
+        int semitones;
+        int scaleSteps;
         int tracksAfter;
     };
 
-    // The default song: notes on track 1 only, one track enabled.
+    // The default song: notes on track 1 only, one track enabled; harmonies move in A minor.
     const Row rows[] = {
-        { 21, 1, 12, 2 },
-        { 22, 1, 0, 2 },
-        { 23, 2, -12, 3 },
-        { 24, 2, 0, 3 },
-        { 2, 1, 99, 2 },
-        { 6, 2, 99, 3 },
+        { 21, 1, 12, 0, 2 },
+        { 22, 1, 0, 0, 2 },
+        { 23, 2, -12, 0, 3 },
+        { 24, 2, 0, 0, 3 },
+        { 1, 1, 0, 2, 2 },
+        { 2, 1, 0, 4, 2 },
+        { 3, 1, 0, 7, 2 },
+        { 4, 1, 0, -2, 2 },
+        { 5, 2, 0, -7, 3 },
+        { 6, 2, 0, -4, 3 },
     };
 
     for (const auto& row : rows)
@@ -230,6 +226,7 @@ TEST_F (EditorLyricMenus, HarmonyItemsCopyIntoTheirTrackAndShowItsRow)
         makeProcessor();
         shownMenus.clear();
         openOn (1, 0);
+        access->pianoRoll().setScale (9, 2);
         const auto source = track (0);
         ASSERT_GT (source.count, 0);
 
@@ -241,10 +238,12 @@ TEST_F (EditorLyricMenus, HarmonyItemsCopyIntoTheirTrackAndShowItsRow)
         const auto& copy = track (row.destination);
         ASSERT_EQ (copy.count, source.count);
 
-        if (row.shift != 99)
-            EXPECT_EQ ((int) copy.notes[0].midi, (int) source.notes[0].midi + row.shift);
-        else
-            EXPECT_NE ((int) copy.notes[0].midi, (int) source.notes[0].midi);
+        for (int i = 0; i < source.count; ++i)
+        {
+            const int from = source.notes[i].midi;
+            const int expected = row.scaleSteps != 0 ? transposeInScale (from, row.scaleSteps, 9, 2) : from + row.semitones;
+            EXPECT_EQ ((int) copy.notes[i].midi, expected) << i;
+        }
     }
 }
 

@@ -53,6 +53,15 @@ std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu)
     return entries;
 }
 
+const MenuEntry* findMenuEntry (const std::vector<MenuEntry>& entries, int id)
+{
+    for (const auto& e : entries)
+        if (e.id == id && ! e.header && ! e.separator)
+            return &e;
+
+    return nullptr;
+}
+
 //==============================================================================
 void ComponentEvents::setTarget (juce::Component* component)
 {
@@ -166,5 +175,23 @@ bool requireDisplay()
     }
 
     [] { GTEST_SKIP() << "no X display"; }();
+    return false;
+}
+
+bool waitForWindowFocus (juce::Component& window)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
+            return true;
+
+        // Raised again only now and then: every raise brings focus events of its
+        // own, and a late one hands the focus back to the window itself.
+        if (i % 10 == 0)
+            window.toFront (true);
+
+        pumpMessages (20);
+    }
+
     return false;
 }
