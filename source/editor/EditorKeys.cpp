@@ -104,14 +104,13 @@ void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor& editor)
 
 void TarvikAudioProcessorEditor::postRenameAction (juce::TextEditor& raisedBy, bool commit)
 {
-    // Only the address is kept: the action must never touch an editor that is gone.
-    const auto* raiser = &raisedBy;
-
+    // A pointer that dies with the rename editor: a later rename editor may be
+    // given the same address, and a stale action must not end that one.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<TarvikAudioProcessorEditor> (this),
-                                      raiser, commit]
+                                      raiser = juce::Component::SafePointer<juce::TextEditor> (&raisedBy), commit]
     {
         // A Return and the focus loss it causes both arrive here; the first ends the rename.
-        if (safe == nullptr || safe->renameEditor == nullptr || safe->renameEditor.get() != raiser)
+        if (safe == nullptr || raiser == nullptr || safe->renameEditor.get() != raiser.getComponent())
             return;
 
         safe->commitPatternRename (commit);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** One child of the editor under its member name ("transportButtons[0]"). */
@@ -56,10 +57,45 @@ struct EditorTestAccess
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
-    // Keys, row clicks, the lyric line and its menus
-    juce::Rectangle<int>& trackRowBounds (int t) const { return editor.trackRowBounds[juce::jlimit (0, 2, t)]; }
+    // Layout, paint and teardown
+    /** The rectangles resized stores for paint, by member name. */
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> paintedRectangles() const;
+    juce::Rectangle<int> masterFrame() const { return editor.masterFrame; }
+    juce::Rectangle<int> rightPanelFrame() const { return editor.rightPanelFrame; }
+    juce::Rectangle<int> statusBounds() const { return editor.statusBounds; }
+    juce::Rectangle<int> patternRowBounds() const { return editor.patternRowBounds; }
+    juce::Rectangle<int> trackRowBounds (int t) const { return editor.trackRowBounds[t]; }
+    void setStatusBounds (juce::Rectangle<int> r) const { editor.statusBounds = r; }
+    void setLcdGlow (float glow) const { editor.lcdGlow = glow; }
+    void setPatternDrag (int source, int target) const
+    {
+        editor.dragSourcePattern = source;
+        editor.dropTargetPattern = target;
+    }
+    void setConstructed (bool constructed) const { editor.isConstructed = constructed; }
+    void setScaleChangeInProgress (bool inProgress) const { editor.scaleChangeInProgress = inProgress; }
+    void setKeyboardPanel (float height, bool shown) const
+    {
+        editor.keyboardPanelHeight = height;
+        editor.keyboardShown = shown;
+    }
+    juce::Component::SafePointer<juce::CallOutBox>& eqCallout() const { return editor.eqCallout; }
+    /** Opens a rename of that pattern's pad holding text, as a double-click would. */
+    void openRename (int pattern, const juce::String& text) const;
+    bool renameOpen() const { return editor.renameEditor != nullptr; }
     juce::MidiKeyboardState& keyboardState() const { return editor.keyboardState; }
-    std::unique_ptr<juce::TextEditor>& renameEditor() const { return editor.renameEditor; }
+    void refreshTrackControls() const { editor.refreshBarLengthAndTrackControls(); }
+    // The refresh's own state
+    void setKeyboardPanelTarget (float height) const { editor.keyboardPanelTarget = height; }
+    float lcdGlow() const { return editor.lcdGlow; }
+    TarvikPatternPad& patternPad (int i) const { return editor.patternPads[i]; }
+    TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
+    TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
+    TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+
+    // Keys, row clicks, the lyric line and its menus
+    void setTrackRowBounds (int t, juce::Rectangle<int> r) const { editor.trackRowBounds[t] = r; }
+    juce::TextEditor* renameEditor() const { return editor.renameEditor.get(); }
     juce::String lyricTextCache() const { return editor.lyricTextCache; }
     void showScaleMenu() const { editor.showScaleMenu(); }
     void showHarmonyMenu() const { editor.showHarmonyMenu(); }

@@ -20,6 +20,10 @@ protected:
             return;
 
         openEditor();
+
+        // Xvfb may take the window's focus away for a moment; a refresh tick
+        // then would put the stored lyric text over the line being typed.
+        editor->stopTimer();
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
@@ -82,7 +86,9 @@ TEST_F (EditorKeysDesktop, CtrlZInATextBoxUndoesTheTextNotTheSong)
     roll.setScale (3, 2);
     const auto undoSteps = processor->getUndoStack().size();
 
+    // Typed into while it holds the focus, as the refresh leaves the line alone then.
     auto& line = access->lyricEditor();
+    ASSERT_TRUE (focusOn (line));
     line.setText ("la", false);
     line.moveCaretToEnd();
     ASSERT_TRUE (pressIn (line, juce::KeyPress ('x', {}, 'x')));
@@ -112,6 +118,26 @@ TEST_F (EditorKeysDesktop, CtrlZInATextBoxUndoesTheTextNotTheSong)
     editor->removeChildComponent (&other);
 }
 
+TEST_F (EditorKeysDesktop, ReturnCommitsTheTypedLineAndItsUndoBringsBackTheOldOne)
+{
+    if (! requireDisplay())
+        return;
+
+    auto& line = access->lyricEditor();
+    const auto oldLine = processor->getLyricText (0);
+    ASSERT_TRUE (focusOn (line));
+    line.selectAll();
+    line.insertTextAtCaret ("la la");
+    pumpMessages (20);
+
+    EXPECT_EQ (processor->getLyricText (0), "la la") << "sung while typed";
+    ASSERT_TRUE (pressIn (line, juce::KeyPress (juce::KeyPress::returnKey, {}, '\r')));
+    EXPECT_EQ (processor->getLyricHistory (0)[0], "la la");
+
+    ASSERT_TRUE (access->pianoRoll().undo());
+    EXPECT_EQ (processor->getLyricText (0), oldLine);
+}
+
 TEST_F (EditorKeysDesktop, EscapeAndABlankReturnHandTheFocusToTheRoll)
 {
     if (! requireDisplay())
@@ -119,7 +145,6 @@ TEST_F (EditorKeysDesktop, EscapeAndABlankReturnHandTheFocusToTheRoll)
 
     auto& line = access->lyricEditor();
     auto& roll = access->pianoRoll();
-    const auto history = processor->getLyricHistory (0);
 
     // Xvfb sometimes delivers a focus event of its own right after a grab;
     // a hand-over that never happens fails every attempt.
@@ -134,13 +159,21 @@ TEST_F (EditorKeysDesktop, EscapeAndABlankReturnHandTheFocusToTheRoll)
 
     EXPECT_TRUE (handsOver ([&]
     {
-        line.setText ("la la la", false);
+        if (! focusOn (line))
+            return false;
+
+        line.selectAll();
+        line.insertTextAtCaret ("la la la");
         return pressIn (line, juce::KeyPress (juce::KeyPress::escapeKey)) && focused() == &roll;
     })) << "Escape";
     EXPECT_EQ (line.getText(), "la la la") << "the text stays as typed";
+    const auto history = processor->getLyricHistory (0);
 
     EXPECT_TRUE (handsOver ([&]
     {
+        if (! focusOn (line))
+            return false;
+
         line.setText ("   ", false);
         return pressIn (line, juce::KeyPress (juce::KeyPress::returnKey, {}, '\r')) && focused() == &roll;
     })) << "Return on a blank line";

@@ -49,6 +49,10 @@ protected:
         processor->setActiveTrack (active);
         processor->setCurrentPattern (pattern, false);
         openEditor();
+
+        // Without a display the lyric line never holds the focus, so the
+        // refresh ticks would put the stored text back over the test's line.
+        editor->stopTimer();
     }
 
     RecordedMenu& lastMenu()

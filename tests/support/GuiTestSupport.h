@@ -94,6 +94,6 @@ private:
     `if (! requireDisplay()) return;`. */
 bool requireDisplay();
 
-/** Waits, raising the window, until the window system has given it the input
-    focus; false after a second without it. */
+/** Brings a window on the desktop to the front until the X server has given
+    it the input focus (components of an unfocused window cannot take it). */
 bool waitForWindowFocus (juce::Component& window);
