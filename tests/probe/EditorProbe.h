@@ -184,6 +184,9 @@ namespace editorProbe
         }
         if (options.lyric.isNotEmpty())
         {
+            // Never on screen, the line has no focus: a tick between the keys
+            // would put the stored text back.
+            editor.stopTimer();
             auto& line = EditorTestAccess (editor).lyricEditor();
             line.setText ({}, false);
             ComponentEvents keys (line);
