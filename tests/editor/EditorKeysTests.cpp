@@ -74,7 +74,8 @@ protected:
             selected += roll.isNoteSelected (i) ? 1 : 0;
 
         return { result, access->activeTrack(), shownMenus.size(), roll.workingSong.scRoot, roll.workingSong.scType,
-                 processor->getUndoStack().size(), processor->getRedoStack().size(), processor->isTransportActive(),
+                 processor->getUndoStack().size(), processor->getRedoStack().size(),
+                 TarvikAudioProcessorTestAccess::isTransportRunning (*processor),
                  (int) roll.getTool(), selected };
     }
 
