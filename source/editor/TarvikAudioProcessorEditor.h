@@ -118,8 +118,6 @@ private:
 
     // Teardown
     void clearLookAndFeel (juce::Component& parent);
-    /** Closes an open pattern rename, storing the typed name when asked. */
-    void commitPatternRename (bool store);
 
     // Menus and dialogs: every pop-up and file dialog goes through these.
     /** Shows the menu anchored to the control; the callback runs only for a
@@ -135,6 +133,20 @@ private:
     void refreshBarLengthAndTrackControls();
     void rebuildPresetsMenu();
     float loadUiScale();
+    /** Space: false while the host's transport plays, so the key is left to the host. */
+    bool togglePlayback();
+    void installMachineAndVoiceFormatters();
+    void updateVoiceControlForMachine (int machine);
+
+    // Pattern pads and the one global history
+    void selectPattern (int pattern);
+    /** The pad whose centre is nearest to an x in editor coordinates. */
+    int patternPadAt (int x) const;
+    void beginPatternRename (int pattern);
+    /** Closes an open pattern rename, storing the typed name when asked. */
+    void commitPatternRename (bool store);
+    void showPatternContextMenu (int pattern);
+    bool stepGlobalHistory (bool undo);
 
     // Floating parts
     void openTrackEqPopover (int track);
@@ -187,6 +199,9 @@ private:
     void trackSettingsChanged();
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
+    void updateDeleteButton();
+    /** Puts the lyric line into the track's history and onto the roll's notes. */
+    void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
     void chainClicked();
@@ -208,14 +223,10 @@ private:
     void refreshToolbarLooks (juce::Colour active);
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
-    void updateVoiceControlForMachine (int machine);
 
-    // Lyric line, shortcuts and the lyric menus
-    /** Puts the lyric line into the track's history and onto the roll's notes. */
-    void rebuildNotesFromText (bool force, bool flatRoot);
+    // Lyric line and rename editor
     /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
     void postRenameAction (juce::TextEditor& raisedBy, bool commit);
-    bool togglePlayback();
 
     //==============================================================================
     // State
