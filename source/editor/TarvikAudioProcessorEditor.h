@@ -200,6 +200,7 @@ private:
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
     void updateDeleteButton();
+    /** Puts the lyric line into the track's history and onto the roll's notes. */
     void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
@@ -234,6 +235,9 @@ private:
     juce::File bounceMidiForDrag (bool activeTrackOnly);
     void showWavHandleMenu();
     void showMidiHandleMenu();
+    // Lyric line and rename editor
+    /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
+    void postRenameAction (juce::TextEditor& raisedBy, bool commit);
 
     //==============================================================================
     // State
