@@ -23,9 +23,6 @@ void TarvikAudioProcessorEditor::textEditorEscapeKeyPressed (juce::TextEditor&) 
 void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor&) {}
 
 //==============================================================================
-void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
-void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
-
 void TarvikAudioProcessorEditor::transportClicked (int) {}
 void TarvikAudioProcessorEditor::syncClicked() {}
 void TarvikAudioProcessorEditor::metronomeClicked() {}
