@@ -1,55 +1,12 @@
 // The user guide in its call-out box and pinned beside the editor, and the
 // editor closing with every floating part open.
 
-#include "editor/EditorFixture.h"
+#include "editor/EditorOnDesktop.h"
 
-namespace
-{
-    TarvikLyricsHelpPopover* guideIn (juce::Component* holder)
-    {
-        if (holder == nullptr)
-            return nullptr;
-
-        if (auto* window = dynamic_cast<juce::ResizableWindow*> (holder))
-            return dynamic_cast<TarvikLyricsHelpPopover*> (window->getContentComponent());
-
-        for (auto* child : holder->getChildren())
-            if (auto* panel = dynamic_cast<TarvikLyricsHelpPopover*> (child))
-                return panel;
-
-        return nullptr;
-    }
-}
-
-class HelpWindowDesktop : public EditorFixture
+class HelpWindowDesktop : public EditorOnDesktop
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
-
-        openEditor();
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        pumpMessages (50);
-    }
-
-    void TearDown() override
-    {
-        closeEditor();
-        pumpMessages (20);
-        EditorFixture::TearDown();
-    }
-
-    void click (juce::Button& button)
-    {
-        button.triggerClick();
-        pumpMessages (60);
-    }
+    static TarvikLyricsHelpPopover* guideIn (juce::Component* holder) { return panelIn<TarvikLyricsHelpPopover> (holder); }
 };
 
 TEST_F (HelpWindowDesktop, QuestionMarkReplacesTheBoxAndPinOpensAResizableWindow)

@@ -2,71 +2,25 @@
 // with a real editor on the desktop: which box or window exists after each
 // click, what the new panel shows, and the keys of a pinned window.
 
-#include "editor/EditorFixture.h"
+#include "editor/EditorOnDesktop.h"
 
 #include "support/ProcessorTestAccess.h"
 #include "support/SongBuilding.h"
 
 namespace
 {
-    TrackEqPopoverComponent* panelIn (juce::Component* holder)
-    {
-        if (holder == nullptr)
-            return nullptr;
-
-        if (auto* window = dynamic_cast<juce::ResizableWindow*> (holder))
-            return dynamic_cast<TrackEqPopoverComponent*> (window->getContentComponent());
-
-        for (auto* child : holder->getChildren())
-            if (auto* panel = dynamic_cast<TrackEqPopoverComponent*> (child))
-                return panel;
-
-        return nullptr;
-    }
-
     const auto ctrl = juce::ModifierKeys::ctrlModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
 }
 
-class PinnedEqDesktop : public EditorFixture
+class PinnedEqDesktop : public EditorOnDesktop
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            return;
-
-        openEditor();
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        pumpMessages (50);
-    }
-
-    void TearDown() override
-    {
-        closeEditor();
-        pumpMessages (20);
-        EditorFixture::TearDown();
-    }
-
-    void clickEq (int t)
-    {
-        access->eqButton (t).triggerClick();
-        pumpMessages (60);
-    }
-
-    void click (juce::Button& button)
-    {
-        button.triggerClick();
-        pumpMessages (60);
-    }
+    void clickEq (int t) { click (access->eqButton (t)); }
 
     juce::CallOutBox* callout() const { return access->eqCallout().getComponent(); }
-    TrackEqPopoverComponent* calloutPanel() const { return panelIn (callout()); }
-    TrackEqPopoverComponent* windowPanel (int t) const { return panelIn (access->pinnedEqWindow (t)); }
+    TrackEqPopoverComponent* calloutPanel() const { return panelIn<TrackEqPopoverComponent> (callout()); }
+    TrackEqPopoverComponent* windowPanel (int t) const { return panelIn<TrackEqPopoverComponent> (access->pinnedEqWindow (t)); }
 };
 
 TEST_F (PinnedEqDesktop, CalloutAndPinnedWindowHandOver)
