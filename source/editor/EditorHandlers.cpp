@@ -4,12 +4,8 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
-void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
-
 void TarvikAudioProcessorEditor::showFileMenu() {}
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
-
 
 // Filled with the song files, the sound presets and the drag-out bounces.
 void TarvikAudioProcessorEditor::saveTrackPatchAsync (int) {}

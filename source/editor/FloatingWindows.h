@@ -1,19 +1,7 @@
 #pragma once
 
 // The windows that float beside the editor: a track's EQ panel pinned out of
-// its popover, and the pinned user guide. Native title bar with only a close
-// button, always on top.
+// its popover, and the pinned user guide.
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-class PinnedEqWindow : public juce::DocumentWindow
-{
-public:
-    using juce::DocumentWindow::DocumentWindow;
-};
-
-class PinnedHelpWindow : public juce::DocumentWindow
-{
-public:
-    using juce::DocumentWindow::DocumentWindow;
-};
+#include "widgets/PinnedEqWindow.h"
+#include "widgets/TarvikLyricsHelpPopover.h"

@@ -22,6 +22,7 @@
 #include "widgets/TarvikTrackCard.h"
 #include "widgets/TarvikTrackMeter.h"
 #include "widgets/TarvikValuePill.h"
+#include "widgets/TrackEqPopoverComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -150,7 +151,11 @@ private:
 
     // Floating parts
     void openTrackEqPopover (int track);
+    void openPinnedEqWindow (int track, juce::Point<int> screenPosition);
     void showLyricsHelpPopover();
+    void openPinnedHelpWindow (juce::Point<int> screenPosition);
+    /** A new EQ panel of track t wired to this editor through a safe pointer. */
+    std::unique_ptr<TrackEqPopoverComponent> makeEqPanel (int t, bool pinned);
 
     // Handlers of the header row
     void transportClicked (int kind);

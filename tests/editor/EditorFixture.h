@@ -128,6 +128,16 @@ struct EditorTestAccess
     void showTextHistoryMenu() const { editor.showTextHistoryMenu(); }
     void showTrackContextMenu (int t) const { editor.showTrackContextMenu (t); }
 
+    // The floating EQ panels and the user guide
+    void openTrackEqPopover (int track) const { editor.openTrackEqPopover (track); }
+    void openPinnedEqWindow (int track, juce::Point<int> p) const { editor.openPinnedEqWindow (track, p); }
+    void showLyricsHelpPopover() const { editor.showLyricsHelpPopover(); }
+    PinnedEqWindow* pinnedEqWindow (int t) const { return editor.pinnedEqWindows[t].get(); }
+    PinnedHelpWindow* pinnedHelpWindow() const { return editor.pinnedHelpWindow.get(); }
+    juce::CallOutBox* helpCallout() const { return editor.helpCallout.getComponent(); }
+    bool eqPostOverlay (int t) const { return editor.eqPostOverlay[t]; }
+    juce::TextButton& helpButton() const { return editor.helpButton; }
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
 

@@ -14,6 +14,7 @@
 #include "probe/EqPage.h"
 #include "probe/FxRackProbePage.h"
 #include "probe/LiveControlsPage.h"
+#include "probe/PopoverPages.h"
 #include "probe/SkinPages.h"
 #include "support/PngWriting.h"
 
@@ -89,6 +90,8 @@ namespace widgetGallery
         { "controls-live", makePage<LiveControlsPage> },
         { "fxrack", makePage<FxRackPage> },
         { "eq", makePage<EqPage> },
+        { "guide", makePage<GuidePage> },
+        { "pinned-eq", makePage<PinnedEqPage> },
     };
 
     inline const Page* findPage (const juce::String& name)
