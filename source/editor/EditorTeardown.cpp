@@ -33,6 +33,13 @@ TarvikAudioProcessorEditor::~TarvikAudioProcessorEditor()
     if (auto* box = eqCallout.getComponent())
     {
         eqCallout = nullptr;
+
+        // The box outlives this editor by a message; its panel must not reach
+        // a processor the host may delete right after the editor.
+        for (auto* child : box->getChildren())
+            if (auto* panel = dynamic_cast<TrackEqPopoverComponent*> (child))
+                panel->detachFromProcessor();
+
         closeCallout (*box);
     }
 

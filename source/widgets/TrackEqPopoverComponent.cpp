@@ -201,13 +201,10 @@ TrackEqPopoverComponent::~TrackEqPopoverComponent()
 {
     // A drag cut short (Escape closes the call-out) would keep its gesture open,
     // and no later edit would reach the undo history.
-    gestures.endOpenGestures();
-    stopTimer();
+    detachFromProcessor();
 
     for (auto& knob : knobs)
         knob.setLookAndFeel (nullptr);
-
-    releaseAttachments();
 }
 
 void TrackEqPopoverComponent::makeKnob (int k, const char* caption, const char* suffix, bool bipolar)
@@ -233,6 +230,13 @@ void TrackEqPopoverComponent::makeKnob (int k, const char* caption, const char* 
     label.setColour (juce::Label::textColourId, juce::Colour (0xffdfe5ef));
     label.setFont (widgetFont (10.0f, true));
     addAndMakeVisible (label);
+}
+
+void TrackEqPopoverComponent::detachFromProcessor()
+{
+    gestures.endOpenGestures();
+    stopTimer();
+    releaseAttachments();
 }
 
 void TrackEqPopoverComponent::releaseAttachments()

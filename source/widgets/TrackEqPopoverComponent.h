@@ -82,6 +82,11 @@ public:
     juce::Rectangle<int> getGroupArea (int group) const noexcept;
     TarvikDialLookAndFeel& getKnobLookAndFeel() noexcept { return lookAndFeel; }
 
+    /** Lets go of the processor at once (open gestures, the timer, the
+        attachments): a panel in a call-out box that its editor closes is
+        deleted by a later message, possibly after the processor has gone. */
+    void detachFromProcessor();
+
 private:
     void makeKnob (int knob, const char* caption, const char* suffix, bool bipolar);
     void togglePostOverlay();

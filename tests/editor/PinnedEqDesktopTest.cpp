@@ -186,3 +186,26 @@ TEST_F (PinnedEqDesktop, UnsetCallbacksStillConsumeUndoKeys)
     window.closeButtonPressed();
     pumpMessages (10);
 }
+
+TEST_F (PinnedEqDesktop, AnOpenBoxLetsGoOfTheProcessorWhenTheEditorCloses)
+{
+    if (! requireDisplay())
+        return;
+
+    clickEq (0);
+    auto* panel = calloutPanel();
+    ASSERT_NE (panel, nullptr);
+
+    // A knob drag under way holds a gesture on the processor's parameter.
+    auto& knob = panel->getKnob (1);
+    ComponentEvents events (knob);
+    events.press ((float) knob.getWidth() / 2.0f, (float) knob.getHeight() / 2.0f);
+    events.dragTo ((float) knob.getWidth() / 2.0f, (float) knob.getHeight() / 2.0f - 20.0f);
+    ASSERT_GT (TarvikAudioProcessorTestAccess::gestureDepth (*processor), 0);
+
+    // The box goes with a later message; a host may delete the processor first.
+    closeEditor();
+    EXPECT_EQ (TarvikAudioProcessorTestAccess::gestureDepth (*processor), 0);
+    processor.reset();
+    pumpMessages (30);
+}
