@@ -135,6 +135,8 @@ private:
     void refreshBarLengthAndTrackControls();
     void rebuildPresetsMenu();
     float loadUiScale();
+    /** Stores, saves and applies the scale the user picked in the File menu. */
+    void setUiScale (float scale);
 
     // Floating parts
     void openTrackEqPopover (int track);

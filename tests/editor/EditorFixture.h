@@ -92,6 +92,10 @@ struct EditorTestAccess
     TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
     TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
     TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+    // Interface scale
+    float userScale() const { return editor.userScale; }
+    float hostScale() const { return editor.hostScale; }
+    void setUiScale (float scale) const { editor.setUiScale (scale); }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
