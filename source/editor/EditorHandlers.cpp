@@ -4,51 +4,18 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
-
-void TarvikAudioProcessorEditor::handleNoteOn (juce::MidiKeyboardState*, int, int midiNoteNumber, float velocity)
-{
-    processor.queueLiveKey (true, midiNoteNumber, velocity);
-}
-
-void TarvikAudioProcessorEditor::handleNoteOff (juce::MidiKeyboardState*, int, int midiNoteNumber, float)
-{
-    processor.queueLiveKey (false, midiNoteNumber, 0.0f);
-}
-
-void TarvikAudioProcessorEditor::textEditorTextChanged (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorReturnKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorEscapeKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor&) {}
-
-//==============================================================================
 void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
 void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
 
 void TarvikAudioProcessorEditor::showFileMenu() {}
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
-void TarvikAudioProcessorEditor::keysToggled() {}
 
-void TarvikAudioProcessorEditor::showTrackContextMenu (int) {}
 
-void TarvikAudioProcessorEditor::showTextHistoryMenu() {}
-void TarvikAudioProcessorEditor::rebuildNotesFromText (bool, bool) {}
-void TarvikAudioProcessorEditor::liveModeChanged (bool) {}
-juce::File TarvikAudioProcessorEditor::makeDragFile (int, bool) { return {}; }
-void TarvikAudioProcessorEditor::dragHandleClicked (int) {}
-void TarvikAudioProcessorEditor::showScaleMenu() {}
-void TarvikAudioProcessorEditor::showHarmonyMenu() {}
-
-void TarvikAudioProcessorEditor::chainClicked() {}
-void TarvikAudioProcessorEditor::padClicked (int) {}
-void TarvikAudioProcessorEditor::padRightClicked (int) {}
-void TarvikAudioProcessorEditor::padLedClicked (int) {}
-void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
-void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
-void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
-
-void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
-void TarvikAudioProcessorEditor::modWheelMoved (float) {}
-void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
-void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+// Filled with the song files, the sound presets and the drag-out bounces.
+void TarvikAudioProcessorEditor::saveTrackPatchAsync (int) {}
+void TarvikAudioProcessorEditor::loadTrackPatchAsync (int) {}
+void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
+juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
+juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
+void TarvikAudioProcessorEditor::showWavHandleMenu() {}
+void TarvikAudioProcessorEditor::showMidiHandleMenu() {}

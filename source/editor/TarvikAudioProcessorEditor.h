@@ -202,6 +202,7 @@ private:
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
     void updateDeleteButton();
+    /** Puts the lyric line into the track's history and onto the roll's notes. */
     void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
@@ -219,11 +220,26 @@ private:
 
     // Refresh: the steps of timerCallback
     void slideKeyboardPanel();
+    /** The panel arrived: hidden keys go, the limits fit the panel, the timer slows down. */
+    void finishKeyboardSlide();
     /** Cards, meters and EQ keys of the enabled rows; returns the active track's readout. */
     SyllableReadout refreshTrackRows (int count);
     void refreshToolbarLooks (juce::Colour active);
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
+
+    // Called by the track menu and the drag handles; filled with the song
+    // files, the sound presets and the drag-out bounces
+    void saveTrackPatchAsync (int track);
+    void loadTrackPatchAsync (int track);
+    void applySoundPreset (int track, int preset);
+    juce::File bounceWavForDrag (bool activeTrackOnly);
+    juce::File bounceMidiForDrag (bool activeTrackOnly);
+    void showWavHandleMenu();
+    void showMidiHandleMenu();
+    // Lyric line and rename editor
+    /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
+    void postRenameAction (juce::TextEditor& raisedBy, bool commit);
 
     //==============================================================================
     // State

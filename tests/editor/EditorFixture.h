@@ -114,6 +114,23 @@ struct EditorTestAccess
     juce::Label& voiceCaption() const { return editor.voiceCaption; }
     juce::Label& machineCaption() const { return editor.machineCaption; }
     int lastShownMachine() const { return editor.lastShownMachine; }
+    // Pattern row, live controls and track menu
+    TarvikTrackCard& trackCard (int t) const { return editor.trackCards[juce::jlimit (0, 2, t)]; }
+    TarvikLiveModeSwitch& liveModeSwitch() const { return editor.liveModeSwitch; }
+    juce::ToggleButton& keysToggle() const { return editor.keysToggle; }
+    juce::TextButton& chainButton() const { return editor.chainButton; }
+    juce::ComboBox& languageBox() const { return editor.languageBox; }
+    int dragSourcePattern() const { return editor.dragSourcePattern; }
+    int dropTargetPattern() const { return editor.dropTargetPattern; }
+    float keyboardPanelTarget() const { return editor.keyboardPanelTarget; }
+
+    // Keys, row clicks, the lyric line and its menus
+    void setTrackRowBounds (int t, juce::Rectangle<int> r) const { editor.trackRowBounds[t] = r; }
+    juce::String lyricTextCache() const { return editor.lyricTextCache; }
+    void showScaleMenu() const { editor.showScaleMenu(); }
+    void showHarmonyMenu() const { editor.showHarmonyMenu(); }
+    void showTextHistoryMenu() const { editor.showTextHistoryMenu(); }
+    void showTrackContextMenu (int t) const { editor.showTrackContextMenu (t); }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }

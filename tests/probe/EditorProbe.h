@@ -5,7 +5,8 @@
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
-//                              [--published NAME=VALUE ...] [--ticks N]
+//                              [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT]
+//                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
@@ -21,7 +22,10 @@
 // name, x y w h. --published sets a value the audio thread publishes, by its
 // member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
 // too), before N refresh ticks (default 1) run; then the rename field opens on
-// pad P (1..12, --rename) and the snapshot is taken.
+// pad P (1..12, --rename) and the snapshot is taken. --pattern P opens on
+// pattern P (1..12; a new project's 2..12 are empty); --lyric TEXT types TEXT
+// into the active track's lyric line and presses Return, before the clicks.
+// --drag-pad FROM:TO then holds pad FROM (1..12) dragged over pad TO's centre.
 // --user-folder DIR stands in for the user's application data (the editor's
 // folder is DIR/Lirrabel); without it the probe uses the real one. The page is
 // painted at the editor's own interface scale times --scale; --print-ui-scale
@@ -52,7 +56,8 @@ namespace editorProbe
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
                               " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
-                              " [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]"
+                              " [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT] [--drag-pad FROM:TO]"
+                              " [--scale S] [--out FILE.png] [--print]"
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
@@ -173,6 +178,9 @@ namespace editorProbe
         juce::String userFolder;
         bool printUiScale = false;
         float setUiScale = 0.0f; // 0: leave the loaded one
+        int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
+        int pattern = 0; // 0: as a new project has it
+        juce::String lyric;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -206,6 +214,9 @@ namespace editorProbe
             }
         }
 
+        if (options.pattern > 0)
+            processor.setCurrentPattern (options.pattern - 1, false);
+
         TarvikAudioProcessorEditor editor (processor);
         EditorTestAccess access (editor);
 
@@ -220,6 +231,27 @@ namespace editorProbe
         {
             editor.setResizeLimits (1, 1, 10000, 10000);
             editor.setSize (options.width, options.height);
+        }
+
+        if (options.lyric.isNotEmpty())
+        {
+            // Never on screen, the line has no focus: a tick between the keys
+            // would put the stored text back.
+            editor.stopTimer();
+            auto& line = EditorTestAccess (editor).lyricEditor();
+            line.setText ({}, false);
+            ComponentEvents keys (line);
+
+            for (auto c : options.lyric)
+                keys.key ((int) c, {}, c);
+
+            pumpMessages();
+            keys.key (juce::KeyPress::returnKey, {}, '\r');
+            pumpMessages();
+            const int t = processor.getActiveTrack();
+            std::printf ("lyric \"%s\" history \"%s\" notes %d\n", processor.getLyricText (t).toRawUTF8(),
+                         processor.getLyricHistory (t)[0].toRawUTF8(),
+                         processor.getCurrentPatternSong().tracks[t].count);
         }
 
         for (const auto& member : options.clicks)
@@ -249,6 +281,15 @@ namespace editorProbe
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g ui-scale %g\n", editor.getWidth(),
                      editor.getHeight(), limits->getMinimumWidth(), limits->getMaximumWidth(),
                      limits->getMinimumHeight(), limits->getMaximumHeight(), (double) options.scale, (double) uiScale);
+
+        if (options.dragFrom > 0)
+        {
+            EditorTestAccess access (editor);
+            const int x = access.patternPad (options.dragTo - 1).getBounds().getCentreX();
+            access.patternPad (options.dragFrom - 1).onDragMove (x);
+            std::printf ("drag pad %d over x %d: source %d target %d\n", options.dragFrom, x,
+                         access.dragSourcePattern() + 1, access.dropTargetPattern() + 1);
+        }
 
         if (options.print)
         {
@@ -312,6 +353,16 @@ namespace editorProbe
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
             else if (key == "--user-folder") options.userFolder = value;
             else if (key == "--set-ui-scale") options.setUiScale = value.getFloatValue();
+            else if (key == "--drag-pad" && value.containsChar (':'))
+            {
+                options.dragFrom = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.dragTo = value.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (options.dragFrom < 1 || options.dragFrom > 12 || options.dragTo < 1 || options.dragTo > 12)
+                    return usage();
+            }
+            else if (key == "--pattern") options.pattern = juce::jlimit (1, 12, value.getIntValue());
+            else if (key == "--lyric")  options.lyric = value;
             else return usage();
         }
 
