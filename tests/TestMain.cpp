@@ -14,9 +14,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     // Editors built by the tests read and write presets and settings here, never
-    // in the user's own application data.
+    // in the user's own application data; its parent stands in for the
+    // application data itself, where the settings of the program's earlier name live.
     const juce::TemporaryFile dataFolder ("LirrabelTestData");
-    setApplicationDataFolder (dataFolder.getFile());
+    setApplicationDataFolder (dataFolder.getFile().getChildFile ("Lirrabel"));
 
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();

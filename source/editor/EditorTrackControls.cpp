@@ -34,17 +34,6 @@ void TarvikAudioProcessorEditor::rebuildPresetsMenu()
     presetsBox.setSelectedId (1, juce::dontSendNotification);
 }
 
-float TarvikAudioProcessorEditor::loadUiScale()
-{
-    return 1.0f;
-}
-
-void TarvikAudioProcessorEditor::setScaleFactor (float newScale)
-{
-    hostScale = newScale;
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * userScale);
-}
-
 void TarvikAudioProcessorEditor::updateToolButtons (int tool)
 {
     for (int i = 0; i < 7; ++i)

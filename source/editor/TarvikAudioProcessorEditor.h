@@ -134,6 +134,8 @@ private:
     void refreshBarLengthAndTrackControls();
     void rebuildPresetsMenu();
     float loadUiScale();
+    /** Stores, saves and applies the scale the user picked in the File menu. */
+    void setUiScale (float scale);
     /** Space: false while the host's transport plays, so the key is left to the host. */
     bool togglePlayback();
     void installMachineAndVoiceFormatters();

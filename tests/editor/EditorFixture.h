@@ -90,6 +90,10 @@ struct EditorTestAccess
     TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
     TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
     TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+    // Interface scale
+    float userScale() const { return editor.userScale; }
+    float hostScale() const { return editor.hostScale; }
+    void setUiScale (float scale) const { editor.setUiScale (scale); }
 
     // Active track, track count, pattern pads and the global history
     void setActiveTrack (int track) const { editor.setActiveTrack (track); }

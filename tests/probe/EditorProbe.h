@@ -8,6 +8,7 @@
 //                              [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT]
 //                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
+//                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -25,11 +26,17 @@
 // pattern P (1..12; a new project's 2..12 are empty); --lyric TEXT types TEXT
 // into the active track's lyric line and presses Return, before the clicks.
 // --drag-pad FROM:TO then holds pad FROM (1..12) dragged over pad TO's centre.
+// --user-folder DIR stands in for the user's application data (the editor's
+// folder is DIR/Lirrabel); without it the probe uses the real one. The page is
+// painted at the editor's own interface scale times --scale; --print-ui-scale
+// writes the scale the editor loaded and whether it set a transform, and
+// --set-ui-scale S then picks S as the File menu does (and saves it).
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
 // under xvfb-run).
 
+#include "editor/ApplicationDataFolder.h"
 #include "editor/EditorClicks.h"
 #include "editor/EditorFixture.h"
 #include "model/ParameterWrite.h"
@@ -50,7 +57,8 @@ namespace editorProbe
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
                               " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
                               " [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT] [--drag-pad FROM:TO]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--scale S] [--out FILE.png] [--print]"
+                              " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -167,6 +175,9 @@ namespace editorProbe
         juce::StringArray clicks;
         juce::StringArray published;
         int ticks = 1;
+        juce::String userFolder;
+        bool printUiScale = false;
+        float setUiScale = 0.0f; // 0: leave the loaded one
         int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
         int pattern = 0; // 0: as a new project has it
         juce::String lyric;
@@ -174,6 +185,10 @@ namespace editorProbe
 
     inline int runEditor (const EditorOptions& options)
     {
+        if (options.userFolder.isNotEmpty())
+            setApplicationDataFolder (juce::File::getCurrentWorkingDirectory().getChildFile (options.userFolder)
+                                          .getChildFile ("Lirrabel"));
+
         TarvikAudioProcessor processor;
         auto& state = processor.getValueTreeState().state;
         state.setProperty (StateIds::editorWidth, options.width, nullptr);
@@ -203,6 +218,14 @@ namespace editorProbe
             processor.setCurrentPattern (options.pattern - 1, false);
 
         TarvikAudioProcessorEditor editor (processor);
+        EditorTestAccess access (editor);
+
+        if (options.printUiScale)
+            std::printf ("ui-scale loaded %g transform %d\n", (double) access.userScale(),
+                         editor.getTransform().isIdentity() ? 0 : 1);
+
+        if (options.setUiScale > 0.0f)
+            access.setUiScale (options.setUiScale);
 
         if (options.force)
         {
@@ -254,9 +277,10 @@ namespace editorProbe
             EditorTestAccess (editor).beginPatternRename (options.rename - 1);
 
         const auto* limits = editor.getConstrainer();
-        std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
-                     limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
-                     limits->getMaximumHeight(), (double) options.scale);
+        const float uiScale = editor.getTransform().mat00;
+        std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g ui-scale %g\n", editor.getWidth(),
+                     editor.getHeight(), limits->getMinimumWidth(), limits->getMaximumWidth(),
+                     limits->getMinimumHeight(), limits->getMaximumHeight(), (double) options.scale, (double) uiScale);
 
         if (options.dragFrom > 0)
         {
@@ -269,7 +293,7 @@ namespace editorProbe
 
         if (options.print)
         {
-            for (const auto& child : EditorTestAccess (editor).children())
+            for (const auto& child : access.children())
             {
                 const auto& c = *child.component;
                 const auto id = c.getComponentID();
@@ -279,12 +303,13 @@ namespace editorProbe
                              c.getWantsKeyboardFocus() ? 1 : 0);
             }
 
-            for (const auto& [name, r] : EditorTestAccess (editor).paintedRectangles())
+            for (const auto& [name, r] : access.paintedRectangles())
                 std::printf ("painted %s %d %d %d %d\n", name.toRawUTF8(), r.getX(), r.getY(), r.getWidth(),
                              r.getHeight());
         }
 
-        if (options.out.isNotEmpty() && ! writeWindow (editor, options.scale, options.out))
+        // The transform is the parent's to apply; the page stands in for it.
+        if (options.out.isNotEmpty() && ! writeWindow (editor, options.scale * uiScale, options.out))
         {
             std::fprintf (stderr, "LirrabelRenderProbe: cannot write %s\n", options.out.toRawUTF8());
             return 1;
@@ -306,6 +331,7 @@ namespace editorProbe
             if (key == "--keyboard")          { options.keyboard = true; continue; }
             if (key == "--print")             { options.print = true; continue; }
             if (key == "--force")             { options.force = true; continue; }
+            if (key == "--print-ui-scale")    { options.printUiScale = true; continue; }
 
             if (i + 1 >= argc)
                 return usage();
@@ -325,6 +351,8 @@ namespace editorProbe
             else if (key == "--click")  options.clicks.add (value);
             else if (key == "--published") options.published.add (value);
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
+            else if (key == "--user-folder") options.userFolder = value;
+            else if (key == "--set-ui-scale") options.setUiScale = value.getFloatValue();
             else if (key == "--drag-pad" && value.containsChar (':'))
             {
                 options.dragFrom = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
@@ -350,7 +378,8 @@ namespace editorProbe
             return runStandaloneWindow ((int) options.scale, options.out);
         }
 
-        if (options.out.isEmpty() && ! options.print)
+        if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
+                                            && options.setUiScale == 0.0f))
             return usage();
 
         return runEditor (options);
