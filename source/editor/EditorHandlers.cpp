@@ -33,13 +33,13 @@ void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor&) {}
 //==============================================================================
 void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
 void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
+void TarvikAudioProcessorEditor::setUiScale (float) {}
 
 void TarvikAudioProcessorEditor::transportClicked (int) {}
 void TarvikAudioProcessorEditor::syncClicked() {}
 void TarvikAudioProcessorEditor::metronomeClicked() {}
 void TarvikAudioProcessorEditor::countInClicked() {}
 void TarvikAudioProcessorEditor::clipClicked() {}
-void TarvikAudioProcessorEditor::showFileMenu() {}
 void TarvikAudioProcessorEditor::presetsChosen() {}
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
 void TarvikAudioProcessorEditor::keysToggled() {}

@@ -58,6 +58,19 @@ struct EditorTestAccess
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
+    juce::FileChooser* fileChooser() const { return editor.fileChooser.get(); }
+
+    // File menu and file operations
+    void showFileMenu() const { editor.showFileMenu(); }
+    void fileMenuCommand (int id) const { editor.handleFileMenuCommand (id); }
+    void saveSongFile (const juce::File& file) const { editor.saveSongFile (file); }
+    void saveTrackPatchAsync (int track) const { editor.saveTrackPatchAsync (track); }
+    void loadTrackPatchAsync (int track) const { editor.loadTrackPatchAsync (track); }
+    void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
+    void setActiveTrack (int track) const { editor.setActiveTrack (track); }
+    float& userScale() const { return editor.userScale; }
+    int& lastShownMachine() const { return editor.lastShownMachine; }
+    juce::ComboBox& languageBox() const { return editor.languageBox; }
 
     TarvikAudioProcessorEditor& editor;
 };
@@ -70,12 +83,13 @@ struct RecordedMenu
     PianoRollMenuCallback answer;
 };
 
-/** A file dialog the editor asked to open, kept instead of shown. */
+/** A file dialog the editor asked to open, kept instead of shown; answer with
+    the chosen file, or an empty one for a cancelled dialog. */
 struct RecordedDialog
 {
     juce::FileChooser* chooser;
-    int flags;
-    std::function<void (const juce::FileChooser&)> answer;
+    FileDialogRequest request;
+    std::function<void (const juce::File&)> answer;
 };
 
 class EditorFixture : public ::testing::Test
