@@ -5,12 +5,16 @@
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
 //                              [--scale S] [--out FILE.png] [--print]
+//                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
 // (--keyboard) and N enabled tracks; --print writes one line per child:
 // member name, class, component ID, x y w h, visible, wants-focus.
+// --demo applies a File-menu demo song before the snapshot and prints
+// "demo tracks T language L bars B notes N1 N2 N3"; --save-song writes the
+// song file as the File menu's save does.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -30,7 +34,7 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print]\n"
+                              " [--scale S] [--out FILE.png] [--print] [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -82,6 +86,8 @@ namespace editorProbe
         float scale = 1.0f;
         juce::String out;
         bool print = false;
+        juce::String demo; // "sv", "en" or empty
+        juce::String saveSong;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -99,6 +105,24 @@ namespace editorProbe
             processor.setEnabledTrackCount (options.tracks);
 
         TarvikAudioProcessorEditor editor (processor);
+        const EditorTestAccess access (editor);
+
+        if (options.demo.isNotEmpty())
+        {
+            access.fileMenuCommand (options.demo == "sv" ? 21 : 20);
+            const auto& song = processor.getCurrentPatternSong();
+            std::printf ("demo tracks %d language %s bars %d notes %d %d %d\n", processor.getEnabledTrackCount(),
+                         access.languageBox().getText().toRawUTF8(), access.barsBox().getSelectedId(),
+                         (int) song.tracks[0].count, (int) song.tracks[1].count, (int) song.tracks[2].count);
+        }
+
+        if (options.saveSong.isNotEmpty())
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSong);
+            access.saveSongFile (file);
+            std::printf ("song %s %lld bytes\n", file.getFileName().toRawUTF8(), (long long) file.getSize());
+        }
+
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
@@ -106,7 +130,7 @@ namespace editorProbe
 
         if (options.print)
         {
-            for (const auto& child : EditorTestAccess (editor).children())
+            for (const auto& child : access.children())
             {
                 const auto& c = *child.component;
                 const auto id = c.getComponentID();
@@ -149,6 +173,8 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
+            else if (key == "--save-song") options.saveSong = value;
             else return usage();
         }
 
@@ -163,7 +189,7 @@ namespace editorProbe
             return runStandaloneWindow ((int) options.scale, options.out);
         }
 
-        if (options.out.isEmpty() && ! options.print)
+        if (options.out.isEmpty() && ! options.print && options.demo.isEmpty() && options.saveSong.isEmpty())
             return usage();
 
         return runEditor (options);

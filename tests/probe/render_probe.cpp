@@ -28,6 +28,7 @@
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
 //                              [--scale S] [--out FILE.png] [--print]
+//                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 
 #include "pianoroll/RollFixture.h"
@@ -66,7 +67,7 @@ namespace
                      " --seconds S --rate R --out FILE [--float]\n"
                      "       LirrabelRenderProbe widgets --page NAME [--scale 2] --out FILE.png\n"
                      "       LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                     " [--scale S] [--out FILE.png] [--print]\n"
+                     " [--scale S] [--out FILE.png] [--print] [--demo sv|en] [--save-song FILE]\n"
                      "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n";
         return 2;
     }
