@@ -1,3 +1,4 @@
+#include "BenchSongs.h"
 #include "pianoroll/TarvikPianoRoll.h"
 
 #include <benchmark/benchmark.h>
@@ -81,21 +82,7 @@ namespace
     /** Three full tracks of notes that each carry a text of their own. */
     void fillTextedSong (TarvikPianoRoll& roll)
     {
-        for (auto& track : roll.workingSong.tracks)
-        {
-            track.count = maxNotesPerTrack;
-
-            for (int i = 0; i < maxNotesPerTrack; ++i)
-            {
-                auto& note = track.notes[i];
-                note = Note {};
-                note.start = i * 0.0625;
-                note.len = 0.0625;
-                note.midi = (std::uint8_t) (48 + i % 24);
-                copySyllableText (note.txt, juce::String ("la") + juce::String (i % 10));
-            }
-        }
-
+        fillFullTracks (roll.workingSong, true, false);
         roll.commitNotes();
     }
 }

@@ -4,14 +4,6 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff434b52));
-}
-
-void TarvikAudioProcessorEditor::paintOverChildren (juce::Graphics&) {}
-void TarvikAudioProcessorEditor::resized() {}
-void TarvikAudioProcessorEditor::timerCallback() {}
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
 
@@ -83,7 +75,28 @@ void TarvikAudioProcessorEditor::padLedClicked (int) {}
 void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
 void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
+
+// Closes the rename and stores the name; the refresh and the roll's focus
+// after it come with the pad handlers.
+void TarvikAudioProcessorEditor::commitPatternRename (bool store)
+{
+    if (renameEditor == nullptr || renamingPattern < 0)
+        return;
+
+    const auto text = renameEditor->getText().trim();
+    const int pattern = renamingPattern;
+    renameEditor->removeListener (this);
+    renameEditor.reset();
+    renamingPattern = -1;
+
+    if (store)
+        processor.setPatternName (pattern, text == juce::String (pattern + 1) ? juce::String()
+                                                                             : text.substring (0, 14).trim());
+}
+
 void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
 void TarvikAudioProcessorEditor::modWheelMoved (float) {}
 void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
 void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+
+void TarvikAudioProcessorEditor::updateVoiceControlForMachine (int machine) { lastShownMachine = machine; }

@@ -88,43 +88,6 @@ void TarvikAudioProcessorEditor::setActiveTrack (int track)
     lastShownMachine = -1;
 }
 
-void TarvikAudioProcessorEditor::refreshBarLengthAndTrackControls()
-{
-    wavHandle.setTooltip ("Drag directly onto a DAW audio track to bounce 24-bit WAV (hold Shift + Drag for active "
-                          "track solo; Click for Save menu)");
-    midiHandle.setTooltip ("Drag directly onto a DAW MIDI track to drop swung MIDI + lyrics (hold Shift + Drag for "
-                           "active track only; Click for Save / Import menu)");
-
-    const int selected = barsBox.getSelectedId();
-    fillBarsItems();
-
-    if (selected != 0)
-        barsBox.setSelectedId (selected, juce::dontSendNotification);
-    else
-        selectInitialBars();
-
-    const int count = juce::jlimit (1, 3, processor.getEnabledTrackCount());
-
-    if (activeTrack >= count)
-        setActiveTrack (count - 1);
-
-    showTrackRows (count);
-
-    addTrackButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff184b2c));
-    addTrackButton.setTooltip ("Add Track (up to 3)");
-
-    chainButton.setAlpha (1.0f);
-    chainButton.setTooltip (editorstyle::utf8 (editorstyle::chainTooltip));
-
-    rebuildPresetsMenu();
-
-    if (isConstructed)
-    {
-        resized();
-        repaint();
-    }
-}
-
 void TarvikAudioProcessorEditor::rebuildPresetsMenu()
 {
     presetsBox.clear (juce::dontSendNotification);

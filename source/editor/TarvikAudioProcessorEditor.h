@@ -6,6 +6,7 @@
 // rack. Every control reports through a callback to a handler of this class.
 // Message thread only.
 
+#include "editor/EditorRefresh.h"
 #include "editor/FileDialogRequest.h"
 #include "editor/FloatingWindows.h"
 #include "model/TarvikAudioProcessor.h"
@@ -67,6 +68,13 @@ public:
     /** The bars selector's item for a loop of that many beats. */
     static int barsItemForLoopBeats (double loopBeats) noexcept;
 
+    /** Height of an LCD level bar: its factor scaled by the glow, within 0.1..1 of the slot. */
+    static float lcdBarHeight (float glow, int bar, float slotHeight) noexcept;
+    /** Where a fader-scale mark of that level sits beside a meter of those bounds. */
+    static float faderMarkY (float decibels, juce::Rectangle<int> meter) noexcept;
+    /** The font spaced out or narrowed so the text's glyphs span width; as it was for fewer than two characters. */
+    static juce::Font fitFontToWidth (juce::Font font, const juce::String& text, float width);
+
 private:
     friend struct EditorTestAccess;
 
@@ -96,8 +104,24 @@ private:
     /** Shows the controls of the first `count` track rows, fully opaque, and hides the others. */
     void showTrackRows (int count);
 
+    // Layout and paint
+    void layoutHeader (int width, bool compact);
+    void layoutBottomSection (int width, int height, int panel);
+    void layoutTrackStrips (int width, int top);
+    void layoutRightPanel (int width, int top);
+    static void layoutLabelledControl (juce::Component& control, juce::Component& caption,
+                                       juce::Rectangle<int> cell, int captionHeight);
+    void paintTitleBlock (juce::Graphics& g);
+    void paintTrackRow (juce::Graphics& g, int track);
+    void paintLcd (juce::Graphics& g);
+    void paintBottomGrooves (juce::Graphics& g, int sectionTop, int panel);
+    static void drawGroupBox (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour outline, int dividerX);
+    static void drawGroove (juce::Graphics& g, int x, int top, int bottom);
+
     // Teardown
     void clearLookAndFeel (juce::Component& parent);
+    /** Closes an open pattern rename, storing the typed name when asked. */
+    void commitPatternRename (bool store);
 
     // Menus and dialogs: every pop-up and file dialog goes through these.
     /** Shows the menu anchored to the control; the callback runs only for a
@@ -194,6 +218,15 @@ private:
     void modWheelMoved (float amount);
     void bendRangeChosen (int range);
     void modWheelTargetChosen (int target);
+
+    // Refresh: the steps of timerCallback
+    void slideKeyboardPanel();
+    /** Cards, meters and EQ keys of the enabled rows; returns the active track's readout. */
+    SyllableReadout refreshTrackRows (int count);
+    void refreshToolbarLooks (juce::Colour active);
+    void refreshPatternPads (int current, juce::Colour active);
+    void refreshSynthSection (int row, const SyllableReadout& activeReadout);
+    void updateVoiceControlForMachine (int machine);
 
     //==============================================================================
     // State

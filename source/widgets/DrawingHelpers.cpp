@@ -202,7 +202,9 @@ void TarvikDialLookAndFeel::drawModuleFrame (juce::Graphics& g, juce::Rectangle<
         g.fillRect (area);
     }
 
-    fillVertical (g, white (0x1c), y, white (0), y + juce::jmin (18.0f, 0.35f * h), x, area);
+    // The sheen fades out within its band; below it the fill would add nothing.
+    const float sheen = juce::jmin (18.0f, 0.35f * h);
+    fillVertical (g, white (0x1c), y, white (0), y + sheen, x, area.withHeight (juce::jmin (h, sheen + 1.0f)));
 
     g.setColour (white (0x3c));
     g.drawLine (x + corner, y + 0.75f, x + w - corner, y + 0.75f, 1.2f);

@@ -578,6 +578,11 @@ void TarvikFxRack::paintOverChildren (juce::Graphics& g)
     }
 }
 
+float TarvikFxRack::modeNameHeight (float spacing) noexcept
+{
+    return std::isfinite (spacing) ? juce::jlimit (6.5f, 9.8f, spacing - 0.8f) : 9.8f;
+}
+
 void TarvikFxRack::paintModeNames (juce::Graphics& g, const juce::Slider& selector, const char* const* names,
                                    int count, juce::Colour current)
 {
@@ -585,7 +590,12 @@ void TarvikFxRack::paintModeNames (juce::Graphics& g, const juce::Slider& select
     const bool linear = selector.isHorizontal() || selector.isVertical();
     const int chosen = juce::jlimit (0, count - 1, juce::roundToInt (selector.getValue()));
 
-    g.setFont (widgetFont (9.8f, true));
+    // A short rack puts the names closer than their height: shrink them to the
+    // spacing so neighbours never overlap.
+    const float spacing = linear && count > 1
+                              ? std::abs (selector.getPositionOfValue (1.0) - selector.getPositionOfValue (0.0))
+                              : 13.0f;
+    g.setFont (widgetFont (modeNameHeight (spacing), true));
 
     for (int j = 0; j < count; ++j)
     {

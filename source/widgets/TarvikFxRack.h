@@ -120,6 +120,9 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
+    /** Mode names keep 9.8 px unless neighbours sit closer; then they shrink to fit (6.5 px at least). */
+    static float modeNameHeight (float spacing) noexcept;
+
 private:
     void makeKnob (juce::Slider& knob, juce::Label& caption, const juce::String& text, double doubleClickValue,
                    bool bipolar, juce::Colour arc);

@@ -121,6 +121,44 @@ juce::Slider& EditorTestAccess::soundKnob (int k) const
     return *knobs[juce::jlimit (0, 7, k)];
 }
 
+std::vector<std::pair<juce::String, juce::Rectangle<int>>> EditorTestAccess::paintedRectangles() const
+{
+    auto& e = editor;
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> list {
+        { "masterFrame", e.masterFrame }, { "outLabelBounds", e.outLabelBounds },
+        { "rightPanelFrame", e.rightPanelFrame }, { "statusBounds", e.statusBounds },
+    };
+
+    for (int t = 0; t < 3; ++t)
+    {
+        const auto n = "[" + juce::String (t) + "]";
+        list.push_back ({ "trackRowBounds" + n, e.trackRowBounds[t] });
+        list.push_back ({ "widthCaptionBounds" + n, e.widthCaptionBounds[t] });
+        list.push_back ({ "panCaptionBounds" + n, e.panCaptionBounds[t] });
+        list.push_back ({ "faderScaleBounds" + n, e.faderScaleBounds[t] });
+    }
+
+    const std::pair<const char*, juce::Rectangle<int>> boxes[] = {
+        { "patternRowBounds", e.patternRowBounds }, { "toolbarLeftBox", e.toolbarLeftBox },
+        { "toolbarRightBox", e.toolbarRightBox }, { "toolBox", e.toolBox }, { "snapBox", e.snapBox },
+        { "scaleBox", e.scaleBox }, { "editBox", e.editBox }, { "colourChip", e.colourChip }
+    };
+
+    for (const auto& [name, r] : boxes)
+        list.push_back ({ name, r });
+
+    return list;
+}
+
+void EditorTestAccess::openRename (int pattern, const juce::String& text) const
+{
+    editor.renameEditor = std::make_unique<juce::TextEditor>();
+    editor.renameEditor->setText (text, false);
+    editor.renameEditor->addListener (&editor);
+    editor.renamingPattern = pattern;
+    editor.addAndMakeVisible (*editor.renameEditor);
+}
+
 //==============================================================================
 void EditorFixture::SetUp()
 {

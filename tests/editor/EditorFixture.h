@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** One child of the editor under its member name ("transportButtons[0]"). */
@@ -55,6 +56,42 @@ struct EditorTestAccess
     bool isConstructed() const { return editor.isConstructed; }
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
+
+    // Layout, paint and teardown
+    /** The rectangles resized stores for paint, by member name. */
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> paintedRectangles() const;
+    juce::Rectangle<int> masterFrame() const { return editor.masterFrame; }
+    juce::Rectangle<int> rightPanelFrame() const { return editor.rightPanelFrame; }
+    juce::Rectangle<int> statusBounds() const { return editor.statusBounds; }
+    juce::Rectangle<int> patternRowBounds() const { return editor.patternRowBounds; }
+    juce::Rectangle<int> trackRowBounds (int t) const { return editor.trackRowBounds[t]; }
+    void setStatusBounds (juce::Rectangle<int> r) const { editor.statusBounds = r; }
+    void setLcdGlow (float glow) const { editor.lcdGlow = glow; }
+    void setPatternDrag (int source, int target) const
+    {
+        editor.dragSourcePattern = source;
+        editor.dropTargetPattern = target;
+    }
+    void setConstructed (bool constructed) const { editor.isConstructed = constructed; }
+    void setScaleChangeInProgress (bool inProgress) const { editor.scaleChangeInProgress = inProgress; }
+    void setKeyboardPanel (float height, bool shown) const
+    {
+        editor.keyboardPanelHeight = height;
+        editor.keyboardShown = shown;
+    }
+    juce::Component::SafePointer<juce::CallOutBox>& eqCallout() const { return editor.eqCallout; }
+    /** Opens a rename of that pattern's pad holding text, as a double-click would. */
+    void openRename (int pattern, const juce::String& text) const;
+    bool renameOpen() const { return editor.renameEditor != nullptr; }
+    juce::MidiKeyboardState& keyboardState() const { return editor.keyboardState; }
+    void refreshTrackControls() const { editor.refreshBarLengthAndTrackControls(); }
+    // The refresh's own state
+    void setKeyboardPanelTarget (float height) const { editor.keyboardPanelTarget = height; }
+    float lcdGlow() const { return editor.lcdGlow; }
+    TarvikPatternPad& patternPad (int i) const { return editor.patternPads[i]; }
+    TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
+    TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
+    TarvikMidiWheel& modWheel() const { return editor.modWheel; }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }

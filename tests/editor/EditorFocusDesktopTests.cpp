@@ -47,21 +47,6 @@ namespace
         pumpMessages (20);
         return focused;
     }
-
-    /** Waits until the X server has given the window the input focus. */
-    bool waitForWindowFocus (juce::Component& window)
-    {
-        for (int i = 0; i < 50; ++i)
-        {
-            if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
-                return true;
-
-            window.toFront (true);
-            pumpMessages (20);
-        }
-
-        return false;
-    }
 }
 
 class EditorFocusDesktop : public EditorFixture

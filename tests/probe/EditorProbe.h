@@ -3,18 +3,23 @@
 // The probe's editor mode: paints a whole window to a PNG, at 1x or as a 2x
 // screen shows it, and lists the editor's children.
 //
-//   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
+//                              [--published NAME=VALUE ...] [--ticks N]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
-// (--keyboard) and N enabled tracks; --print writes one line per child:
-// member name, class, component ID, x y w h, visible, wants-focus.
-// --demo applies a File-menu demo song before the snapshot and prints
-// "demo tracks T language L bars B notes N1 N2 N3"; --save-song writes the
-// song file as the File menu's save does.
+// (--keyboard) and N enabled tracks; --force then sets W x H even past the
+// resize limits, as a host that ignores them would. --print writes one line
+// per child: member name, class, component ID, x y w h, visible, wants-focus;
+// then one per rectangle that paint draws: "painted", member name, x y w h.
+// --published sets a value the audio thread publishes, by its member name
+// (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat too), before
+// N refresh ticks (default 1) run and the snapshot is taken. --demo applies a
+// File-menu demo song first and prints "demo tracks T language L bars B notes
+// N1 N2 N3"; --save-song writes the song file as the File menu's save does.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -24,17 +29,20 @@
 #include "standalone/StandaloneApp.h"
 #include "support/GuiTestSupport.h"
 #include "support/PngWriting.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace editorProbe
 {
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--scale S] [--out FILE.png] [--print] [--demo sv|en] [--save-song FILE]\n"
+                              " [--force] [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
+                              "                              [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -77,6 +85,64 @@ namespace editorProbe
         return 0;
     }
 
+    /** Stores NAME=VALUE into the processor's published value of that name; false for an unknown name. */
+    inline bool setPublished (TarvikAudioProcessor& p, const juce::String& assignment)
+    {
+        const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+        const double v = assignment.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
+
+        const std::pair<const char*, std::function<void()>> scalars[] = {
+            { "displayBpm", [&] { p.displayBpm = v; } },
+            { "displaySeconds", [&] { p.displaySeconds = v; } },
+            { "displaySampleRate", [&] { p.displaySampleRate = v; } },
+            { "transportActive", [&] { p.transportActive = v != 0.0; } },
+            { "dawSynced", [&] { p.dawSynced = v != 0.0; } },
+            { "hostReportsPlaying", [&] { p.hostReportsPlaying = v != 0.0; } },
+            { "countInDisplay", [&] { p.countInDisplay = (int) v; } },
+            { "displayPattern", [&] { p.displayPattern = (int) v; } },
+            { "masterMeterLeft", [&] { p.masterMeterLeft = (float) v; } },
+            { "masterMeterRight", [&] { p.masterMeterRight = (float) v; } },
+            { "clipLatch", [&] { p.clipLatch = v != 0.0; } },
+            { "limiterActive", [&] { p.limiterActive = v != 0.0; } },
+            { "activeVoiceCount", [&] { p.activeVoiceCount = (int) v; } },
+            { "recordEnabled", [&] { p.recordEnabled = v != 0.0; } },
+            { "metronomeEnabled", [&] { p.metronomeEnabled = v != 0.0; } },
+            { "playheadBeat", [&] { TarvikAudioProcessorTestAccess::setPlayheadBeat (p, v); } },
+        };
+
+        for (const auto& [key, set] : scalars)
+            if (name == key)
+            {
+                set();
+                return true;
+            }
+
+        const int t = name.getLastCharacter() - '0';
+
+        if (t < 0 || t > 2)
+            return false;
+
+        const auto base = name.dropLastCharacters (1);
+        const std::pair<const char*, std::function<void()>> arrays[] = {
+            { "lastStartedNote", [&] { p.lastStartedNote[(size_t) t] = (int) v; } },
+            { "liveSyllableCursor", [&] { p.liveSyllableCursor[(size_t) t] = (int) v; } },
+            { "liveSyllableCount", [&] { p.liveSyllableCount[(size_t) t] = (int) v; } },
+            { "trackMeterLeft", [&] { p.trackMeterLeft[(size_t) t] = (float) v; } },
+            { "trackMeterRight", [&] { p.trackMeterRight[(size_t) t] = (float) v; } },
+            { "trackMeterRms", [&] { p.trackMeterRms[(size_t) t] = (float) v; } },
+            { "fxGainReduction", [&] { p.fxGainReduction[(size_t) t] = (float) v; } },
+        };
+
+        for (const auto& [key, set] : arrays)
+            if (base == key)
+            {
+                set();
+                return true;
+            }
+
+        return false;
+    }
+
     struct EditorOptions
     {
         int width = 1336;
@@ -86,6 +152,9 @@ namespace editorProbe
         float scale = 1.0f;
         juce::String out;
         bool print = false;
+        bool force = false;
+        juce::StringArray published;
+        int ticks = 1;
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
     };
@@ -123,6 +192,21 @@ namespace editorProbe
             std::printf ("song %s %lld bytes\n", file.getFileName().toRawUTF8(), (long long) file.getSize());
         }
 
+        if (options.force)
+        {
+            editor.setResizeLimits (1, 1, 10000, 10000);
+            editor.setSize (options.width, options.height);
+        }
+        for (const auto& assignment : options.published)
+            if (! setPublished (processor, assignment))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no published value %s\n", assignment.toRawUTF8());
+                return 2;
+            }
+
+        for (int i = 0; i < options.ticks; ++i)
+            editor.timerCallback();
+
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
@@ -139,6 +223,10 @@ namespace editorProbe
                              c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.isVisible() ? 1 : 0,
                              c.getWantsKeyboardFocus() ? 1 : 0);
             }
+
+            for (const auto& [name, r] : access.paintedRectangles())
+                std::printf ("painted %s %d %d %d %d\n", name.toRawUTF8(), r.getX(), r.getY(), r.getWidth(),
+                             r.getHeight());
         }
 
         if (options.out.isNotEmpty() && ! writeWindow (editor, options.scale, options.out))
@@ -162,6 +250,7 @@ namespace editorProbe
             if (key == "--standalone-window") { standaloneWindow = true; continue; }
             if (key == "--keyboard")          { options.keyboard = true; continue; }
             if (key == "--print")             { options.print = true; continue; }
+            if (key == "--force")             { options.force = true; continue; }
 
             if (i + 1 >= argc)
                 return usage();
@@ -173,6 +262,8 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--published") options.published.add (value);
+            else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
             else return usage();

@@ -26,7 +26,7 @@
 // Its editor mode paints the editor window, or under a display the stand-alone
 // window, to a PNG and lists the editor's children (probe/EditorProbe.h):
 //
-//   LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]
+//   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
@@ -66,7 +66,7 @@ namespace
                      "       LirrabelRenderProbe machine --machine 1..10 --voice V --phoneme NAME --f0 HZ"
                      " --seconds S --rate R --out FILE [--float]\n"
                      "       LirrabelRenderProbe widgets --page NAME [--scale 2] --out FILE.png\n"
-                     "       LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
+                     "       LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]"
                      " [--scale S] [--out FILE.png] [--print] [--demo sv|en] [--save-song FILE]\n"
                      "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n";
         return 2;

@@ -168,3 +168,17 @@ bool requireDisplay()
     [] { GTEST_SKIP() << "no X display"; }();
     return false;
 }
+
+bool waitForWindowFocus (juce::Component& window)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
+            return true;
+
+        window.toFront (true);
+        pumpMessages (20);
+    }
+
+    return false;
+}

@@ -90,3 +90,7 @@ private:
     Skipping leaves only this function, so call it as
     `if (! requireDisplay()) return;`. */
 bool requireDisplay();
+
+/** Brings a window on the desktop to the front until the X server has given
+    it the input focus (components of an unfocused window cannot take it). */
+bool waitForWindowFocus (juce::Component& window);

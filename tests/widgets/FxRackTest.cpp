@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace fxrack;
@@ -615,4 +616,15 @@ TEST_F (FxRack, TooSmallARackClampsEverySizeAtZero)
             imageprobe::paint (*rack);
         }
     }
+}
+
+TEST (FxRackModeNames, ShrinkOnlyWhenNeighboursSitCloserThanTheirHeight)
+{
+    const std::pair<float, float> cases[] = {
+        { 20.0f, 9.8f }, { 10.6f, 9.8f }, { 9.0f, 8.2f }, { 7.3f, 6.5f }, { 2.0f, 6.5f },
+        { std::numeric_limits<float>::quiet_NaN(), 9.8f },
+    };
+
+    for (const auto& [spacing, height] : cases)
+        EXPECT_FLOAT_EQ (TarvikFxRack::modeNameHeight (spacing), height) << spacing;
 }
