@@ -45,7 +45,7 @@ TEST_F (DemoSongs, SwedishDemoSetsTracksLanguageBarsAndItsNotes)
 {
     processor->setEnabledTrackCount (1);
     access->pianoRoll().pushUndoSnapshot();
-    access->lastShownMachine() = 3;
+    access->lastShownMachine() = 8;
 
     chooseFromFileMenu (21);
 
@@ -54,7 +54,7 @@ TEST_F (DemoSongs, SwedishDemoSetsTracksLanguageBarsAndItsNotes)
     EXPECT_EQ (access->barsBox().getSelectedId(), 4);
     EXPECT_EQ (access->barsBox().getText(), "4 Bars");
     EXPECT_FALSE (access->pianoRoll().canUndo());
-    EXPECT_EQ (access->lastShownMachine(), -1);
+    EXPECT_EQ (access->lastShownMachine(), 3) << "the refresh showed track 1's machine";
     expectDemoSound (*processor);
 
     const auto& song = processor->getCurrentPatternSong();

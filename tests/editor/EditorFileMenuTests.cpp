@@ -251,7 +251,8 @@ TEST_F (EditorFileMenu, ResetMakesTrackOneActiveWithoutRollHistory)
     access->setActiveTrack (2);
     access->pianoRoll().pushUndoSnapshot();
     setParameter ("bpm", 180.0f);
-    access->lastShownMachine() = 4;
+    setParameter ("track3Machine", 9.0f);
+    access->lastShownMachine() = 8;
 
     chooseFromFileMenu (32);
 
@@ -260,7 +261,7 @@ TEST_F (EditorFileMenu, ResetMakesTrackOneActiveWithoutRollHistory)
     EXPECT_FALSE (access->pianoRoll().canUndo());
     EXPECT_FALSE (access->pianoRoll().canRedo());
     EXPECT_NE (parameterValue ("bpm"), 180.0f);
-    EXPECT_EQ (access->lastShownMachine(), -1);
+    EXPECT_EQ (access->lastShownMachine(), (int) parameterValue ("machine") - 1) << "the refresh showed track 1's machine";
 
     const int tracks = processor->getEnabledTrackCount();
     for (int t = 0; t < 3; ++t)

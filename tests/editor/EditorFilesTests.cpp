@@ -197,6 +197,8 @@ TEST_F (Files, CancelledMissingFolderOversizedAndRejectedSongsChangeNothing)
 
 TEST_F (Files, PatchSavesAndLoadsThroughTheDialogs)
 {
+    processor->setEnabledTrackCount (2);
+    access->setActiveTrack (1);
     setParameter ("track2Machine", 7.0f);
     setParameter ("t2DistDrive", 0.8f);
 
@@ -214,9 +216,9 @@ TEST_F (Files, PatchSavesAndLoadsThroughTheDialogs)
     lastDialog().answer (patch);
     EXPECT_EQ (parameterValue ("track2Machine"), 7.0f);
     EXPECT_NEAR (parameterValue ("t2DistDrive"), 0.8f, 1.0e-4f);
-    EXPECT_EQ (access->lastShownMachine(), -1);
+    EXPECT_EQ (access->lastShownMachine(), 6) << "the refresh showed the loaded machine";
 
-    // A rejected patch leaves the displays alone too.
+    // A rejected patch leaves the displays alone too: no refresh ran.
     const auto wrong = scratchFile ("wrong.lirtrk");
     ASSERT_TRUE (wrong.replaceWithText ("<OtherRoot machine=\"3\"/>"));
     access->lastShownMachine() = 5;
