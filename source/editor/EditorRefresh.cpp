@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+using editorstyle::swingPillLabel;
 using editorstyle::utf8;
 
 namespace
@@ -280,7 +281,7 @@ void TarvikAudioProcessorEditor::timerCallback()
     const auto& rowNotes = song.tracks[juce::jlimit (0, 2, activeTrack)];
     swingPill.setAccentColour (active);
     pitchPill.setAccentColour (active);
-    swingPill.setLabel (utf8 (rowNotes.swingDiv == 1 ? "Swg 1/8 \xc2\xb7" : "Swg 1/16 \xc2\xb7"));
+    swingPill.setLabel (swingPillLabel (rowNotes.swingDiv));
     swingPill.setValue (rowNotes.swing, false);
     pitchPill.setValue (rowNotes.autoPitch, false);
 
@@ -325,7 +326,7 @@ void TarvikAudioProcessorEditor::timerCallback()
 
     undoButton.setEnabled (processor.canUndo (pianoRoll.canUndo()));
     redoButton.setEnabled (processor.canRedo (pianoRoll.canRedo()));
-    deleteButton.setEnabled (pianoRoll.hasSelection());
+    updateDeleteButton();
 
     refreshToolbarLooks (active);
 

@@ -11,6 +11,11 @@ namespace editorstyle
     // Tooltips and captions carry dashes, dots and triangles.
     inline juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
+    inline juce::String swingPillLabel (int division)
+    {
+        return utf8 (division == 1 ? "Swg 1/8 \xc2\xb7" : "Swg 1/16 \xc2\xb7");
+    }
+
     inline void setButtonColours (juce::TextButton& button, juce::uint32 buttonColour, juce::uint32 textOff)
     {
         button.setColour (juce::TextButton::buttonColourId, argb (buttonColour));

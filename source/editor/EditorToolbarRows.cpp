@@ -130,7 +130,7 @@ void TarvikAudioProcessorEditor::setUpLyricRow()
     swingPill.setTooltip ("Per-Track Groove Swing (0-75%; 66% = classic triplet shuffle). Click for menu, drag/scroll "
                           "to adjust, right-click to toggle 1/8 vs 1/16.");
     swingPill.setAccentColour (active);
-    swingPill.setLabel (utf8 (track.swingDiv == 1 ? "Swg 1/8 ·" : "Swg 1/16 ·"));
+    swingPill.setLabel (swingPillLabel (track.swingDiv));
     swingPill.setValue (track.swing, false);
     swingPill.onValueChange = [this] (float v) { swingChanged (v); };
     swingPill.onClick = [this] { showSwingMenu(); };

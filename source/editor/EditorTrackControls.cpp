@@ -1,22 +1,10 @@
-// The editor's active track and track count, the track-row refresh, and the
-// hook every menu goes through.
+// The track rows' visibility, and the hook every menu goes through.
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
 #include "editor/EditorHelpers.h"
 #include "editor/EditorStyling.h"
 #include "pianoroll/PianoRollHelpers.h"
-
-void TarvikAudioProcessorEditor::setNumTracks (int count)
-{
-    const int n = juce::jlimit (1, 3, count);
-    processor.setEnabledTrackCount (n);
-
-    if (activeTrack >= n)
-        setActiveTrack (n - 1);
-
-    showTrackRows (n);
-}
 
 void TarvikAudioProcessorEditor::showTrackRows (int count)
 {
@@ -36,56 +24,6 @@ void TarvikAudioProcessorEditor::showTrackRows (int count)
 
     addTrackButton.setVisible (count < 3);
     removeTrackButton.setVisible (count > 1);
-}
-
-void TarvikAudioProcessorEditor::setActiveTrack (int track)
-{
-    const int n = juce::jlimit (1, 3, processor.getEnabledTrackCount());
-    activeTrack = juce::jlimit (0, n - 1, track);
-    processor.setActiveTrack (activeTrack);
-    pianoRoll.setActiveTrack (activeTrack);
-
-    // Every knob lets go of the old track before any is bound to the new one.
-    for (auto& attachment : soundAttachments)
-        attachment.reset();
-
-    struct SoundKnob
-    {
-        juce::Slider& knob;
-        int parameter;
-        double doubleClickValue;
-    };
-
-    const SoundKnob knobs[8] = {
-        { machineKnob, TrackParam::machine, 4.0 },
-        { voiceKnob, TrackParam::voice, 0.0 },
-        { formantKnob, TrackParam::formant, 0.0 },
-        { gritKnob, TrackParam::grit, 0.0 },
-        { harmonizeKnob, TrackParam::harmonize, 0.0 },
-        { glideKnob, TrackParam::speedGlide, 0.0 },
-        { vibratoKnob, TrackParam::jitterFlutter, 0.0 },
-        { whisperKnob, TrackParam::whisper, 0.0 },
-    };
-
-    auto& state = processor.getValueTreeState();
-
-    for (int k = 0; k < 8; ++k)
-    {
-        auto& knob = knobs[k].knob;
-        soundAttachments[k] = makeSliderAttachment (state, trackParameterId (activeTrack, knobs[k].parameter).toRawUTF8(), knob);
-
-        // The attachment put in the parameter's own parser and default.
-        guardFiniteText (knob);
-        knob.setDoubleClickReturnValue (true, knobs[k].doubleClickValue, juce::ModifierKeys::altModifier);
-    }
-
-    fxRack.bindTrack (activeTrack);
-
-    const auto colour = trackColour (activeTrack);
-    lyricLabel.setText ("Track " + juce::String (activeTrack + 1) + " Text:", juce::dontSendNotification);
-    lyricLabel.setColour (juce::Label::textColourId, colour);
-    machineCaption.setText ("T" + juce::String (activeTrack + 1) + " MACHINE", juce::dontSendNotification);
-    lastShownMachine = -1;
 }
 
 void TarvikAudioProcessorEditor::rebuildPresetsMenu()

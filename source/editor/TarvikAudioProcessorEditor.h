@@ -120,8 +120,6 @@ private:
 
     // Teardown
     void clearLookAndFeel (juce::Component& parent);
-    /** Closes an open pattern rename, storing the typed name when asked. */
-    void commitPatternRename (bool store);
 
     // Menus and dialogs: every pop-up and file dialog goes through these.
     /** Shows the menu anchored to the control; the callback runs only for a
@@ -137,6 +135,21 @@ private:
     void refreshBarLengthAndTrackControls();
     void rebuildPresetsMenu();
     float loadUiScale();
+    /** Space: false while the host's transport plays, so the key is left to the host. */
+    bool togglePlayback();
+    void installMachineAndVoiceFormatters();
+    void updateVoiceControlForMachine (int machine);
+
+    // Pattern pads and the one global history
+    void selectPattern (int pattern);
+    /** The pad whose centre is nearest to an x in editor coordinates. */
+    int patternPadAt (int x) const;
+    void beginPatternRename (int pattern);
+    /** Closes an open pattern rename, storing the typed name when asked. */
+    void commitPatternRename (bool store);
+    void showPatternContextMenu (int pattern);
+    bool stepGlobalHistory (bool undo);
+
     void setUiScale (float scale);
 
     // Song files, track patches, exports and the File menu
@@ -205,6 +218,8 @@ private:
     void trackSettingsChanged();
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
+    void updateDeleteButton();
+    void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
     void chainClicked();
@@ -226,7 +241,6 @@ private:
     void refreshToolbarLooks (juce::Colour active);
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
-    void updateVoiceControlForMachine (int machine);
 
     //==============================================================================
     // State

@@ -32,6 +32,14 @@ public:
         length += (lengthTarget - length) * c45Precise;
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        return fxAtRest (amount, amountTarget, c15) && fxAtRest (feedback, feedbackTarget, c15)
+            && fxAtRest (panLeft, panLeftTarget, c15) && fxAtRest (panRight, panRightTarget, c15)
+            && fxAtRest (pingPong, pingPongTarget, c15) && fxAtRest (length, lengthTarget, c45Precise);
+    }
+
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock& block) const noexcept
     {

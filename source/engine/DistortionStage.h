@@ -32,6 +32,12 @@ public:
         fxSmooth (tone, toneTarget, c15);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        return fxAtRest (amount, amountTarget, c15) && fxAtRest (drive, driveTarget, c15) && fxAtRest (tone, toneTarget, c15);
+    }
+
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
     void rest() noexcept {}

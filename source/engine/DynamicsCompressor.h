@@ -25,9 +25,17 @@ public:
         fxSmooth (makeup, makeupTarget, c15);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        return fxAtRest (mix, mixTarget, c15) && fxAtRest (threshold, thresholdTarget, c15)
+            && fxAtRest (ratio, ratioTarget, c15) && fxAtRest (makeup, makeupTarget, c15);
+    }
+
     float level() const noexcept { return mix; }
     bool isRunning (const FxBlock&) const noexcept { return mix > fxconst::mixFloor; }
     void rest() noexcept { envelope *= 0.995f; }
+    void restFor (int samples) noexcept { envelope = fxRestedFor (envelope, samples); }
     void decay (float factor) noexcept { envelope *= factor; }
 
     /** Applies the gain and leaves this sample's reduction in sample.reading. */

@@ -18,11 +18,13 @@ public:
     void beginBlock (const TrackFxParams&, const FxBlock&) noexcept {}
 
     void advance() noexcept { fxSmooth (amount, amountTarget, c15); }
+    bool atRest() const noexcept { return fxAtRest (amount, amountTarget, c15); }
 
     float level() const noexcept { return amount; }
     float target() const noexcept { return amountTarget; }
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::deEssFloor; }
     void rest() noexcept { envelope *= 0.995f; }
+    void restFor (int samples) noexcept { envelope = fxRestedFor (envelope, samples); }
     void decay (float factor) noexcept { envelope *= factor; }
 
     void process (float& left, float& right, FxSample& sample) noexcept;

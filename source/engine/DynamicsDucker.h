@@ -21,6 +21,31 @@ public:
     bool isRunning (const FxBlock&) const noexcept { return true; }
     void rest() noexcept {}
 
+    /** The level follower alone, for a block in which nothing reads the duck factors (right may be null). */
+    void follow (const float* left, const float* right, int n) noexcept
+    {
+        float e = envelope;
+
+        // At rest on silence it stays at rest.
+        if (e == 0.0f)
+        {
+            bool silent = true;
+            for (int k = 0; k < n && silent; ++k)
+                silent = left[k] == 0.0f && (right == nullptr || right[k] == 0.0f);
+
+            if (silent)
+                return;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float peak = right != nullptr ? std::max (std::abs (left[k]), std::abs (right[k])) : std::abs (left[k]);
+            e += (peak > e ? attack : release) * (peak - e);
+        }
+
+        envelope = e;
+    }
+
     /** Follows the level and leaves both duck factors in the sample. */
     void process (float& left, float& right, FxSample& sample) noexcept
     {

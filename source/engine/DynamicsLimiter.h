@@ -23,9 +23,13 @@ public:
         fxSmooth (ceiling, ceilingTarget, c15);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept { return fxAtRest (mix, mixTarget, c15) && fxAtRest (ceiling, ceilingTarget, c15); }
+
     float level() const noexcept { return mix; }
     bool isRunning (const FxBlock&) const noexcept { return mix > fxconst::mixFloor; }
     void rest() noexcept { envelope *= 0.995f; }
+    void restFor (int samples) noexcept { envelope = fxRestedFor (envelope, samples); }
     void decay (float factor) noexcept { envelope *= factor; }
 
     /** Applies the gain; while active, adds its own reduction to sample.reading. */

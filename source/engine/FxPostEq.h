@@ -25,6 +25,7 @@ public:
     void beginBlock (const TrackFxParams& params, const FxBlock& block) noexcept;
 
     void advance() noexcept { fxSmooth (mix, mixTarget, c15); }
+    bool atRest() const noexcept { return fxAtRest (mix, mixTarget, c15); }
 
     float level() const noexcept { return mix; }
     bool isRunning (const FxBlock&) const noexcept { return mix > fxconst::mixFloor; }

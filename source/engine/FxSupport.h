@@ -5,6 +5,7 @@
 // per-block and per-sample context the chain hands its stages.
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -51,6 +52,25 @@ inline double fxClamp (double v, double lo, double hi) noexcept
 inline void fxSmooth (float& value, float target, float coefficient) noexcept
 {
     value += (target - value) * coefficient;
+}
+
+/** A resting envelope after samples steps of its per-sample 0.995 decay, step by step as rest() takes them. */
+inline float fxRestedFor (float envelope, int samples) noexcept
+{
+    if (envelope == 0.0f)
+        return envelope;
+
+    for (int i = 0; i < samples; ++i)
+        envelope *= 0.995f;
+    return envelope;
+}
+
+/** True when one more fxSmooth step would leave the value bit for bit as it is. */
+template <typename T>
+inline bool fxAtRest (T value, T target, T coefficient) noexcept
+{
+    const T next = value + (target - value) * coefficient;
+    return std::memcmp (&next, &value, sizeof (T)) == 0;
 }
 
 /** Per-sample coefficient of a one-pole smoother with time constant seconds. */

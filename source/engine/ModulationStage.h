@@ -38,6 +38,13 @@ public:
         fxSmooth (feedback, feedbackTarget, c15);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        return fxAtRest (amount, amountTarget, c15) && fxAtRest (depth, depthTarget, c15)
+            && fxAtRest (feedback, feedbackTarget, c15);
+    }
+
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
     void rest() noexcept {}

@@ -92,6 +92,7 @@ void ReverbStage::prepare (double rate)
 
 void ReverbStage::reset() noexcept
 {
+    tapsFixed = false;
     std::fill (earlyLeft.begin(), earlyLeft.end(), 0.0f);
     std::fill (earlyRight.begin(), earlyRight.end(), 0.0f);
     earlyIndex = 0;
@@ -136,9 +137,14 @@ void ReverbStage::beginBlock (const TrackFxParams& p, const FxBlock& block) noex
     const float v = fxClamp (p.revSize, 0.0f, 1.0f);
     const float w = fxClamp (p.revDamp, 0.0f, 1.0f);
 
-    if (m == designedMode && u == designedDecay && v == designedSize && w == designedDamp)
-        return;
+    if (m != designedMode || u != designedDecay || v != designedSize || w != designedDamp)
+        design (m, u, v, w);
 
+    planTaps();
+}
+
+void ReverbStage::design (int m, float u, float v, float w) noexcept
+{
     designedMode = m;
     designedDecay = u;
     designedSize = v;
@@ -156,6 +162,43 @@ void ReverbStage::beginBlock (const TrackFxParams& p, const FxBlock& block) noex
 
     dampingTarget = static_cast<float> (std::pow (fxClamp (static_cast<double> (mode.damping), 0.01, 0.96), 44100.0 / sampleRate));
     sizeTarget = mode.size;
+}
+
+ReverbStage::FixedTap ReverbStage::fixedTap (int length, float delaySamples) noexcept
+{
+    // readFractionalDelay reads floor (index - d) and the fraction ceil (d) - d
+    // behind it, both exact in double, whatever the index.
+    const double d = fxClamp (static_cast<double> (delaySamples), 1.0, static_cast<double> (length - 2));
+    FixedTap tap;
+    tap.back = static_cast<int> (std::ceil (d));
+    tap.fraction = static_cast<float> (static_cast<double> (tap.back) - d);
+    return tap;
+}
+
+void ReverbStage::planTaps() noexcept
+{
+    tapsFixed = fxAtRest (size, sizeTarget, c45) && earlyLength() > 2;
+
+    for (const auto& bank : combs)
+        for (const auto& comb : bank)
+            tapsFixed = tapsFixed && comb.line.size() > 2;
+
+    if (! tapsFixed)
+        return;
+
+    for (std::size_t ch = 0; ch < combs.size(); ++ch)
+        for (int i = 0; i < combCount; ++i)
+        {
+            const int n = static_cast<int> (combs[ch][static_cast<std::size_t> (i)].line.size());
+            combTaps[ch][static_cast<std::size_t> (i)]
+                = fixedTap (n, fxClamp (size * static_cast<float> (n - 3), 8.0f, static_cast<float> (n - 3)));
+        }
+
+    const float maxTap = static_cast<float> (earlyLength() - 3);
+    const float scale = size * samplesPerMs;
+
+    for (int k = 0; k < 3; ++k)
+        earlyTaps[k] = fixedTap (earlyLength(), fxClamp (scale * tapsMs[k], 4.0f, maxTap));
 }
 
 bool ReverbStage::stateIsFinite() const noexcept

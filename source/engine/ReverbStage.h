@@ -51,6 +51,16 @@ public:
         fxSmooth (size, sizeTarget, c45);
     }
 
+    /** advance would change nothing. */
+    bool atRest() const noexcept
+    {
+        bool rest = fxAtRest (amount, amountTarget, c15) && fxAtRest (damping, dampingTarget, c15)
+                 && fxAtRest (early, earlyTarget, c15) && fxAtRest (size, sizeTarget, c45);
+        for (int i = 0; i < combCount && rest; ++i)
+            rest = fxAtRest (combFeedback[i], combFeedbackTarget[i], c15);
+        return rest;
+    }
+
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock& block) const noexcept
     {
@@ -80,7 +90,19 @@ private:
         int index = 0;
     };
 
-    float runCombs (std::array<Comb, combCount>& bank, float input) noexcept;
+    // A delay read at a fixed distance: readFractionalDelay's offset and fraction, found once.
+    struct FixedTap
+    {
+        int back = 1;
+        float fraction = 0.0f;
+    };
+
+    static FixedTap fixedTap (int length, float delaySamples) noexcept;
+    static float readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept;
+    void planTaps() noexcept;
+    void design (int mode, float decay, float roomSize, float damp) noexcept;
+
+    float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;
 
     double sampleRate = 44100.0;
@@ -107,9 +129,29 @@ private:
     std::array<std::array<Comb, combCount>, 2> combs;
     std::array<std::array<AllPass, allPassCount>, 2> allPasses;
     float highPassIn = 0.0f, highPassOut = 0.0f;
+
+    // With the size at rest for the block every read sits at a fixed tap.
+    bool tapsFixed = false;
+    std::array<std::array<FixedTap, combCount>, 2> combTaps {};
+    FixedTap earlyTaps[3] {};
 };
 
-inline float ReverbStage::runCombs (std::array<Comb, combCount>& bank, float input) noexcept
+inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept
+{
+    const int n = static_cast<int> (line.size());
+    int i = writeIndex - tap.back;
+
+    if (i < 0)
+        i += n;
+
+    const int j = i + 1 >= n ? 0 : i + 1;
+    const float a = line[static_cast<std::size_t> (i)];
+    const float b = line[static_cast<std::size_t> (j)];
+    return a + (b - a) * tap.fraction;
+}
+
+inline float ReverbStage::runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps,
+                                   float input) noexcept
 {
     float sum = 0.0f;
 
@@ -117,8 +159,17 @@ inline float ReverbStage::runCombs (std::array<Comb, combCount>& bank, float inp
     {
         Comb& comb = bank[static_cast<std::size_t> (i)];
         const int n = static_cast<int> (comb.line.size());
-        const float d = fxClamp (size * static_cast<float> (n - 3), 8.0f, static_cast<float> (n - 3));
-        const float y = readFractionalDelay (comb.line, comb.index, d);
+        float y;
+
+        if (tapsFixed)
+        {
+            y = readFixedTap (comb.line, comb.index, taps[static_cast<std::size_t> (i)]);
+        }
+        else
+        {
+            const float d = fxClamp (size * static_cast<float> (n - 3), 8.0f, static_cast<float> (n - 3));
+            y = readFractionalDelay (comb.line, comb.index, d);
+        }
 
         comb.state = comb.state * damping + y * (1.0f - damping);
         comb.line[static_cast<std::size_t> (comb.index)] = fxSoftClip (0.22f * input + combFeedback[i] * comb.state, 0.55f);
@@ -161,22 +212,37 @@ inline void ReverbStage::process (float& left, float& right, FxSample& sample) n
     earlyLeft[w] = inLeft;
     earlyRight[w] = inRight;
 
-    const float maxTap = static_cast<float> (earlyLength() - 3);
-    const float scale = size * samplesPerMs;
-    const float t1 = fxClamp (scale * tapsMs[0], 4.0f, maxTap);
-    const float t2 = fxClamp (scale * tapsMs[1], 4.0f, maxTap);
-    const float t3 = fxClamp (scale * tapsMs[2], 4.0f, maxTap);
+    float earlyOutLeft, earlyOutRight;
 
-    const float earlyOutLeft = 0.5f * readFractionalDelay (earlyLeft, earlyIndex, t1)
-                             + 0.32f * readFractionalDelay (earlyRight, earlyIndex, t2)
-                             + 0.2f * readFractionalDelay (earlyLeft, earlyIndex, t3);
-    const float earlyOutRight = 0.5f * readFractionalDelay (earlyRight, earlyIndex, t1)
-                              + 0.32f * readFractionalDelay (earlyLeft, earlyIndex, t2)
-                              + 0.2f * readFractionalDelay (earlyRight, earlyIndex, t3);
+    if (tapsFixed)
+    {
+        earlyOutLeft = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
+                     + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
+                     + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
+        earlyOutRight = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
+                      + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
+                      + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
+    }
+    else
+    {
+        const float maxTap = static_cast<float> (earlyLength() - 3);
+        const float scale = size * samplesPerMs;
+        const float t1 = fxClamp (scale * tapsMs[0], 4.0f, maxTap);
+        const float t2 = fxClamp (scale * tapsMs[1], 4.0f, maxTap);
+        const float t3 = fxClamp (scale * tapsMs[2], 4.0f, maxTap);
+
+        earlyOutLeft = 0.5f * readFractionalDelay (earlyLeft, earlyIndex, t1)
+                     + 0.32f * readFractionalDelay (earlyRight, earlyIndex, t2)
+                     + 0.2f * readFractionalDelay (earlyLeft, earlyIndex, t3);
+        earlyOutRight = 0.5f * readFractionalDelay (earlyRight, earlyIndex, t1)
+                      + 0.32f * readFractionalDelay (earlyLeft, earlyIndex, t2)
+                      + 0.2f * readFractionalDelay (earlyRight, earlyIndex, t3);
+    }
+
     earlyIndex = fxNextIndex (earlyIndex, earlyLength());
 
-    const float combLeft = runCombs (combs[0], h);
-    const float combRight = runCombs (combs[1], h);
+    const float combLeft = runCombs (combs[0], combTaps[0], h);
+    const float combRight = runCombs (combs[1], combTaps[1], h);
     const float lateLeft = runAllPasses (allPasses[0], combLeft);
     const float lateRight = runAllPasses (allPasses[1], combRight);
 

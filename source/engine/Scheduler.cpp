@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 using namespace blockSupport;
 
@@ -104,13 +105,16 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
     };
 
     // 5. Events.
-    RenderEvent events[maxRenderEvents];
+    // Raw storage: a default-built list would clear some 10 kB every block
+    // for the few events it holds. Entries below eventCount are constructed.
+    alignas (RenderEvent) unsigned char eventStorage[sizeof (RenderEvent) * maxRenderEvents];
+    auto* const events = reinterpret_cast<RenderEvent*> (eventStorage);
     int eventCount = 0;
 
     auto add = [&] (const RenderEvent& e) noexcept
     {
         if (eventCount < maxRenderEvents)
-            events[eventCount++] = e;
+            new (events + eventCount++) RenderEvent (e);
     };
 
     for (int t = 0; t < c; ++t)

@@ -103,15 +103,21 @@ void SpeechMachine::resetForNote() noexcept
     heldSample = 0.0f;
     controlCounter = 0;
     controlRan = false;
+    designsCurrent = false;
     lastRaw = 0.0f;
 }
 
 void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable* chirpTable) noexcept
 {
-    machineId = clampTo (machine, 0, numMachines - 1);
-    const auto& preset = voicePresetFor (machineId, voice);
-    const auto& row = machineTable[machineId];
+    const int newMachine = clampTo (machine, 0, numMachines - 1);
+    const auto& preset = voicePresetFor (newMachine, voice);
+    const auto& row = machineTable[newMachine];
 
+    // The designs depend on which machine and character run them.
+    if (newMachine != machineId || preset.characterId != characterId || (preset.hq != 0) != hq)
+        designsCurrent = false;
+
+    machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
@@ -172,8 +178,27 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
                                      characterId == VoiceCharacter::StudioVocoder);
 
     frication.plan (in.f2, in.f3, machineId == 4 ? 0.84f : 1.0f, 0.75f + 0.25f * in.m3, sr);
+}
 
-    snapStates();
+bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
+{
+    const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
+                                      &in.bandwidthScale, &in.nasalZero, &in.nasalPole, nullptr };
+    const float closure = in.closure ? 1.0f : 0.0f;
+    bool same = designsCurrent;
+
+    // NaN never compares equal, so it designs again as it always did.
+    for (int i = 0; i < 14 && same; ++i)
+        same = (inputs[i] != nullptr ? *inputs[i] : closure) == designedInputs[i];
+
+    if (same)
+        return false;
+
+    for (int i = 0; i < 14; ++i)
+        designedInputs[i] = inputs[i] != nullptr ? *inputs[i] : closure;
+
+    designsCurrent = true;
+    return true;
 }
 
 void SpeechMachine::snapStates() noexcept
@@ -235,7 +260,10 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
 
     if (controlRan)
     {
-        runControlDesigns (in);
+        if (designInputsChanged (in))
+            runControlDesigns (in);
+
+        snapStates();
         controlCounter = controlInterval;
     }
     else
@@ -275,8 +303,11 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     const float G = aspirated < 1.0f ? aspirated : 1.0f;
     const float s = source * S + asp * G;
 
-    const float F = frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
-                                       0.36f * drive * (machineId == 4 ? 1.15f : 1.0f));
+    // Without frication and past its hold the bank gives silence and changes nothing.
+    const bool fricationRuns = in.frication > 0.0001f || frication.hold() > 0;
+    const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
+                                                       0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
+                                  : 0.0f;
 
     // The machine's tract.
     float v = 0.0f;
@@ -369,7 +400,9 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
         v = o * in.level + 1.15f * F;
     }
 
-    v = holdAtNativeRate (v);
+    if (ratio > 1.0)
+        v = holdAtNativeRate (v);
+
     lastRaw = v;
 
     float out = colour.process (v);

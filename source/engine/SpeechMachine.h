@@ -116,6 +116,7 @@ public:
 
 private:
     void runControlDesigns (const SpeechMachineInput& in) noexcept;
+    bool designInputsChanged (const SpeechMachineInput& in) noexcept;
     float holdAtNativeRate (float v) noexcept;
     float ringBot (float v, float f0) noexcept;
     void snapStates() noexcept;
@@ -170,5 +171,10 @@ private:
 
     int controlCounter = 0;
     bool controlRan = false;
+
+    // The inputs of the last control-rate designs, which are pure functions of
+    // them: a held articulation designs nothing again.
+    bool designsCurrent = false;
+    float designedInputs[14] = {};
     float lastRaw = 0.0f;
 };

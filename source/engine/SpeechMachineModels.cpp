@@ -109,8 +109,10 @@ float WaveguideTract::process (float input, float m2) noexcept
         clock -= 1.0;
         previousOutput = currentOutput;
 
-        float f[numSections];
-        float b[numSections];
+        // New forward waves, then new backward waves, saturated in one pass.
+        float waves[2 * numSections];
+        float* const f = waves;
+        float* const b = waves + numSections;
         f[0] = 0.45f * input + 0.72f * backward[0];
         b[numSections - 1] = -0.82f * forward[numSections - 1];
 
@@ -122,11 +124,10 @@ float WaveguideTract::process (float input, float m2) noexcept
         }
 
         // Soft saturation keeps the tract bounded whatever the areas do.
-        for (int i = 0; i < numSections; ++i)
-        {
-            forward[i] = tanhApprox (0.986f * f[i]);
-            backward[i] = tanhApprox (0.986f * b[i]);
-        }
+        float saturated[2 * numSections];
+        tanhBlock (waves, saturated, 2 * numSections, 0.986f);
+        std::copy (saturated, saturated + numSections, forward);
+        std::copy (saturated + numSections, saturated + 2 * numSections, backward);
 
         const float lip = forward[numSections - 1];
         nasalTap += (forward[3] - nasalTap) * 0.08f;

@@ -40,6 +40,9 @@ namespace
             closeScale = 0.25 / k; // a quarter cycle over the closing
         }
 
+        PulseShape (double o, double c, double os, double cs) noexcept
+            : open (o), close (c), openScale (os), closeScale (cs) {}
+
         float at (double phase) const noexcept
         {
             if (phase < open)
@@ -148,7 +151,18 @@ float GlottalSource::process (const GlottalInput& in) noexcept
 
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 {
-    const PulseShape shape (in.openQuotient, in.closingQuotient);
+    if (! (in.openQuotient == shapeOpenQuotient && in.closingQuotient == shapeClosingQuotient))
+    {
+        const PulseShape designed (in.openQuotient, in.closingQuotient);
+        shapeOpenQuotient = in.openQuotient;
+        shapeClosingQuotient = in.closingQuotient;
+        shapeOpen = designed.open;
+        shapeClose = designed.close;
+        shapeOpenScale = designed.openScale;
+        shapeCloseScale = designed.closeScale;
+    }
+
+    const PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
     float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
 
     harmonyWrapped = detuneWrapped = false;

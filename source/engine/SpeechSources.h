@@ -75,6 +75,12 @@ namespace speech
         return r > 1.0f ? 1.0f : (r < -1.0f ? -1.0f : r);
     }
 
+    /**
+        out[i] = tanhApprox (gain x in[i]) for n values, the same numbers as the
+        scalar calls; written as one loop the compiler turns into vector code.
+    */
+    void tanhBlock (const float* in, float* out, int n, float gain) noexcept;
+
     /** Advances a phase in [0, 1) and wraps it (increments up to one cycle take the quick path). */
     inline double advancePhase (double phase, double increment) noexcept
     {
@@ -214,4 +220,8 @@ public:
 private:
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
+
+    // The pulse shape of the last quotients; they change only while their smoothers ramp.
+    float shapeOpenQuotient = -1.0f, shapeClosingQuotient = -1.0f;
+    double shapeOpen = 0.0, shapeClose = 0.0, shapeOpenScale = 0.0, shapeCloseScale = 0.0;
 };

@@ -338,6 +338,10 @@ bool FricationBank::isQuiet() const noexcept
 
 void FricationBank::snapToZero() noexcept
 {
+    // Without frication and past the hold the bank was reset: nothing to snap.
+    if (holdCounter == 0)
+        return;
+
     for (auto& b : bands)
         b.snapToZero();
 

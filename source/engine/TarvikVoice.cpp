@@ -3,6 +3,7 @@
 #include "lyrics/SyllablePlanBuilder.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using speech::atLeast;
@@ -102,10 +103,9 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     samplePeriod = 1.0 / sampleRate;
     const double sr = sampleRate;
 
-    bandwidthFilter.prepare ({ sr, static_cast<juce::uint32> (maximumBlockSize > 1 ? maximumBlockSize : 1), 1 });
-    bandwidthFilter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    bandwidthFilter.setResonance (0.7071f);
-    bandwidthFilter.reset();
+    juce::ignoreUnused (maximumBlockSize);
+    bandwidthFilter.prepare (sr);
+    bandwidthFilter.set (bandwidthFilter.getCutoff(), 0.7071f);
     bandwidthCutoff = -1.0f;
 
     core.prepare (sr);
@@ -161,6 +161,8 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     setUp (pan, mixRamp, 0.0f);
     setUp (machineGain, mixRamp, 4.55f);
     setUp (pitchOffset, offsetRamp, 0.0f);
+    smoothersSettled = false;
+    soundApplied = false;
 
     // Identity sections until the next application designs them.
     for (auto& section : eq)
@@ -187,6 +189,8 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     tail = 0.0f;
     level = 1.0f;
     frameHold = 0.0;
+    articulationSettled = false;
+    pitchSettled = false;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -246,6 +250,8 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaActive = codaDone = false;
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
+    articulationSettled = false;
+    pitchSettled = false;
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -313,6 +319,8 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     noteTime = 0.0;
     codaActive = codaDone = false;
     codaTime = 0.0;
+    articulationSettled = false;
+    pitchSettled = false;
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -356,6 +364,7 @@ void TarvikVoice::stopNote (float, bool allowTailOff)
 
 void TarvikVoice::pitchWheelMoved (int newPitchWheelValue)
 {
+    pitchSettled = false;
     wheel = clampTo ((static_cast<float> (newPitchWheelValue) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
 }
 
@@ -385,7 +394,14 @@ void TarvikVoice::setTrackIndex (int track) noexcept
 void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
 {
     if (&sound != &trackSound)
+    {
+        // The block renderer hands every voice the same sound block after
+        // block: what it derives from an unchanged one is already in place.
+        if (soundApplied && appliedTrack == trackIndex && std::memcmp (&sound, &trackSound, sizeof (TrackSound)) == 0)
+            return;
+
         trackSound = sound;
+    }
 
     const int t = clampTo (trackIndex, 0, 2);
     const auto& rec = trackSound.tracks[t];
@@ -434,7 +450,13 @@ void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
     machineGain.setTargetValue (row.machineGain * (machine == 3 && preset.hq != 0 ? 1.14f : 1.0f));
     pitchOffset.setTargetValue (clampTo (rec.pitchOffset, -12.0f, 12.0f));
 
+    // A target that did not move leaves its smoother at rest.
+    if (anySmootherMoving())
+        smoothersSettled = false;
+
     redesignEq (rec, rec.eqOn != 0);
+    soundApplied = true;
+    appliedTrack = trackIndex;
 }
 
 void TarvikVoice::redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept
@@ -511,6 +533,17 @@ void TarvikVoice::jumpSmoothers() noexcept
     jump (pan);
     jump (machineGain);
     jump (pitchOffset);
+    smoothersSettled = false;
+}
+
+bool TarvikVoice::anySmootherMoving() const noexcept
+{
+    return formantRatio.isSmoothing() || f1Scale.isSmoothing() || f2Scale.isSmoothing() || f3Scale.isSmoothing()
+        || bandwidth.isSmoothing() || opening.isSmoothing() || closing.isSmoothing() || tilt.isSmoothing()
+        || grit.isSmoothing() || harmonize.isSmoothing() || glide.isSmoothing() || whisper.isSmoothing()
+        || vibrato.isSmoothing() || width.isSmoothing() || buzz.isSmoothing() || bandwidthScale.isSmoothing()
+        || breathiness.isSmoothing() || gain.isSmoothing() || pan.isSmoothing() || machineGain.isSmoothing()
+        || pitchOffset.isSmoothing();
 }
 
 void TarvikVoice::advanceSmoothers() noexcept
@@ -574,12 +607,28 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     // Block setup.
     const int t = clampTo (trackIndex, 0, 2);
     const auto& rec = trackSound.tracks[t];
-    blockMachine = clampTo (rec.machine, 0, numMachines - 1);
+    const int machine = clampTo (rec.machine, 0, numMachines - 1);
+
+    // Another machine smooths and rounds the articulation its own way.
+    if (machine != blockMachine)
+        articulationSettled = false;
+
+    blockMachine = machine;
     const auto& preset = voicePresetFor (blockMachine, rec.voice);
     core.beginBlock (blockMachine, rec.voice, chirp);
     blockHarmonizeMode = clampTo (rec.harmonizeMode, 0, harmonizeUnison);
-    blockOctave = preset.octaveOffset;
-    blockTremor = preset.characterId == VoiceCharacter::Tremor;
+    const float octaveSemitones = 12.0f * static_cast<float> (preset.octaveOffset);
+    const float bendTarget = wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f);
+    const bool tremor = preset.characterId == VoiceCharacter::Tremor;
+
+    if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
+        || machine != blockMachine)
+        pitchSettled = false;
+
+    blockOctaveSemitones = octaveSemitones;
+    blockBendTarget = bendTarget;
+    blockF0Ceiling = static_cast<float> (0.44 * sampleRate);
+    blockTremor = tremor;
     vibratoStep = (5.4 + 0.35 * voiceIndex) / sampleRate;
     input.harmonizeMode = blockHarmonizeMode;
 
@@ -601,7 +650,14 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     for (int i = 0; i < numSamples; ++i)
     {
-        advanceSmoothers();
+        if (! smoothersSettled)
+        {
+            advanceSmoothers();
+            smoothersSettled = ! anySmootherMoving();
+            machineInputStale = true;
+            pitchSettled = false;
+        }
+
         updateArticulation();
         updatePitch();
 
@@ -613,13 +669,13 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
             if (cutoff != bandwidthCutoff)
             {
-                bandwidthFilter.setCutoffFrequency (cutoff);
+                bandwidthFilter.set (cutoff, 0.7071f);
                 bandwidthCutoff = cutoff;
             }
         }
 
         // Output chain.
-        float y = bandwidthFilter.processSample (0, machineSample * core.colourGain());
+        float y = bandwidthFilter.processLowPass (machineSample * core.colourGain());
 
         if (now.grit > 0.001f)
         {

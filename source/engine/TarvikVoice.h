@@ -17,6 +17,7 @@
 #include "engine/FilterDesign.h"
 #include "engine/MachineTable.h"
 #include "engine/SpeechMachine.h"
+#include "engine/TptBandPass.h"
 #include "lyrics/SyllableRecords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -149,9 +150,11 @@ private:
     void startCoda() noexcept;
     void endCoda() noexcept;
     void nucleusTargets (ArticulationTargets& targets, bool glide) const noexcept;
+    void writeMachineFormants() noexcept;
 
     void advanceSmoothers() noexcept;
     void jumpSmoothers() noexcept;
+    bool anySmootherMoving() const noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
@@ -199,10 +202,25 @@ private:
     float level = 1.0f;
     double frameHold = 0.0;
 
+    // The held nucleus reached a fixed point: the articulation stands still
+    // until a note, coda or machine change. The machine's formant inputs are
+    // rewritten only when the articulation or a smoother moved.
+    bool articulationSettled = false;
+    bool machineInputStale = true;
+
     // Smoothers.
     RatioSmoother formantRatio, f1Scale, f2Scale, f3Scale, bandwidth;
     LinearSmoother opening, closing, tilt, grit, harmonize, glide, whisper, vibrato, width, buzz,
         bandwidthScale, breathiness, gain, pan, machineGain, pitchOffset;
+
+    // Set once every smoother has reached its target and its value has been
+    // taken: until a target moves again the values below stay as they are.
+    bool smoothersSettled = false;
+
+    // Set once the targets and EQ designs follow trackSound for this rate,
+    // track and note; cleared by whatever else they depend on.
+    bool soundApplied = false;
+    int appliedTrack = -1;
 
     // This sample's smoothed values.
     struct Smoothed
@@ -223,8 +241,13 @@ private:
     // Block setup.
     int blockMachine = 3;
     int blockHarmonizeMode = 0;
-    int blockOctave = 0;
+    float blockOctaveSemitones = 0.0f;
+    float blockBendTarget = 0.0f;   // wheel x bend range: both change between blocks only
+    float blockF0Ceiling = 19404.0f;
     bool blockTremor = false;
+
+    // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
+    bool pitchSettled = false;
     double vibratoStep = 0.0;
 
     // Machine.
@@ -246,7 +269,8 @@ private:
     BiquadSection eq[eqSections];
     float eqDesigned[eqValues] = {};
 
-    juce::dsp::StateVariableTPTFilter<float> bandwidthFilter;
+    // The JUCE state-variable low-pass, sample for sample, without its channel vectors and type switch.
+    TptBandPass bandwidthFilter;
     float bandwidthCutoff = -1.0f;
     float gritDesigned = -1.0f, gritDrive = 1.0f, gritMakeup = 1.0f;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Band-pass output of a topology-preserving state-variable filter, one channel.
+// Band-pass (or low-pass) output of a topology-preserving state-variable filter, one channel.
 //
 // The arithmetic is exactly that of juce::dsp::StateVariableTPTFilter<float>,
 // sample for sample, but cutoff and resonance are set together with a single
@@ -42,12 +42,16 @@ public:
 
     float process (float input) noexcept
     {
-        const float yHP = h * (input - s1 * (g + R2) - s2);
-        const float yBP = yHP * g + s1;
-        s1 = yHP * g + yBP;
-        const float yLP = yBP * g + s2;
-        s2 = yBP * g + yLP;
-        return yBP;
+        float lowPass;
+        return step (input, lowPass);
+    }
+
+    /** The same step as process, giving the low-pass output instead. */
+    float processLowPass (float input) noexcept
+    {
+        float lowPass;
+        step (input, lowPass);
+        return lowPass;
     }
 
     /** Clears a state too small to matter, so a decay never reaches the subnormal range. */
@@ -60,6 +64,17 @@ public:
     bool isQuiet() const noexcept { return s1 == 0.0f && s2 == 0.0f; }
 
 private:
+    /** One step of the filter: returns the band-pass output and leaves the low-pass one. */
+    float step (float input, float& yLP) noexcept
+    {
+        const float yHP = h * (input - s1 * (g + R2) - s2);
+        const float yBP = yHP * g + s1;
+        s1 = yHP * g + yBP;
+        yLP = yBP * g + s2;
+        s2 = yBP * g + yLP;
+        return yBP;
+    }
+
     void update() noexcept
     {
         // Same expression order and precision as the JUCE filter.

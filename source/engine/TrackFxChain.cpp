@@ -123,6 +123,45 @@ bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) c
     return tail < fxconst::reverbTailFloor;
 }
 
+bool TrackFxChain::isQuiet (const FxBlock& block) const noexcept
+{
+    const bool noStageRuns = ! distortion.isRunning (block) && ! compressor.isRunning (block)
+                          && ! deEsser.isRunning (block) && ! limiter.isRunning (block)
+                          && ! modulation.isRunning (block) && ! delay.isRunning (block)
+                          && ! reverb.isRunning (block) && ! postEq.isRunning (block);
+
+    // At a wet of exactly 0 or 1 the crossfade of an untouched sample gives the sample itself.
+    return noStageRuns && (wet == 1.0f || wet == 0.0f);
+}
+
+void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, float gA, float gT) noexcept
+{
+    // What the full loop does when no stage runs and no smoother can move:
+    // the input passes with non-finite samples zeroed, the resting envelopes
+    // decay and the ducker follows the level.
+    for (int k = 0; k < n; ++k)
+        left[k] = finiteOrZero (left[k]);
+
+    if (right != nullptr)
+        for (int k = 0; k < n; ++k)
+            right[k] = finiteOrZero (right[k]);
+
+    compressor.restFor (n);
+    deEsser.restFor (n);
+    limiter.restFor (n);
+    ducker.follow (left, right, n);
+
+    tail = std::max (0.0f, tail * gT);
+
+    if (active && 0.0f >= gainReduction)
+        gainReduction = 0.0f;
+    else
+        gainReduction *= gA;
+
+    if (! stateIsFinite())
+        reset();
+}
+
 bool TrackFxChain::stateIsFinite() const noexcept
 {
     return std::isfinite (wet) && std::isfinite (tail) && std::isfinite (gainReduction)
@@ -195,6 +234,25 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     float* const outLeft = buffer.getWritePointer (0, start);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
 
+    // Targets are set once per block: a smoother at rest now stays at rest.
+    const bool wetMoves = ! fxAtRest (wet, wetTarget, c15);
+    const bool distortionMoves = ! distortion.atRest();
+    const bool compressorMoves = ! compressor.atRest();
+    const bool deEsserMoves = ! deEsser.atRest();
+    const bool limiterMoves = ! limiter.atRest();
+    const bool modulationMoves = ! modulation.atRest();
+    const bool delayMoves = ! delay.atRest();
+    const bool reverbMoves = ! reverb.atRest();
+    const bool postEqMoves = ! postEq.atRest();
+    const bool anyMoves = wetMoves || distortionMoves || compressorMoves || deEsserMoves || limiterMoves
+                       || modulationMoves || delayMoves || reverbMoves || postEqMoves;
+
+    if (! anyMoves && isQuiet (block))
+    {
+        runQuiet (outLeft, outRight, n, active, gA, gT);
+        return;
+    }
+
     FxSample sample;
     float blockReading = 0.0f;
     float finiteCheck = 0.0f;
@@ -206,15 +264,24 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         dryLeft[static_cast<std::size_t> (k)] = xl;
         dryRight[static_cast<std::size_t> (k)] = xr;
 
-        fxSmooth (wet, wetTarget, c15);
-        distortion.advance();
-        compressor.advance();
-        deEsser.advance();
-        limiter.advance();
-        modulation.advance();
-        delay.advance();
-        reverb.advance();
-        postEq.advance();
+        if (wetMoves)
+            fxSmooth (wet, wetTarget, c15);
+        if (distortionMoves)
+            distortion.advance();
+        if (compressorMoves)
+            compressor.advance();
+        if (deEsserMoves)
+            deEsser.advance();
+        if (limiterMoves)
+            limiter.advance();
+        if (modulationMoves)
+            modulation.advance();
+        if (delayMoves)
+            delay.advance();
+        if (reverbMoves)
+            reverb.advance();
+        if (postEqMoves)
+            postEq.advance();
 
         float l = xl;
         float r = xr;

@@ -80,6 +80,8 @@ private:
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept;
     bool isIdle (const TrackFxParams& params, bool active, bool eqNeeded) const noexcept;
     bool stateIsFinite() const noexcept;
+    bool isQuiet (const FxBlock& block) const noexcept;
+    void runQuiet (float* left, float* right, int n, bool active, float gA, float gT) noexcept;
 
     double sampleRate = 44100.0;
     bool prepared = false;

@@ -4,6 +4,7 @@
 #include "engine/TarvikVoice.h"
 
 #include <cmath>
+#include <cstring>
 
 using speech::atLeast;
 using speech::clampTo;
@@ -93,6 +94,7 @@ ArticulationTargets segmentEnvelope (const PhonemeFrame& frame, double time, boo
 
 void TarvikVoice::startCoda() noexcept
 {
+    articulationSettled = false;
     codaActive = codaDone = true;
     codaTime = 0.0;
 }
@@ -146,8 +148,27 @@ void TarvikVoice::updateArticulation() noexcept
             startCoda();
     }
 
+    // A held nucleus whose values stopped moving gives the same values every
+    // sample until something new happens: only the frame clock runs on.
+    if (articulationSettled && ! codaActive)
+    {
+        if (blockMachine <= 1)
+        {
+            frameHold -= samplePeriod;
+
+            if (frameHold <= 0.0)
+                frameHold = blockMachine == 0 ? 0.025 : 0.016;
+        }
+
+        if (machineInputStale)
+            writeMachineFormants();
+
+        return;
+    }
+
     // 2. Frame targets.
     ArticulationTargets targets;
+    bool targetsHeld = false;
 
     if (codaActive)
     {
@@ -200,13 +221,20 @@ void TarvikVoice::updateArticulation() noexcept
         }
 
         if (frame >= 0)
+        {
             targets = segmentEnvelope (syl.onset[frame], onsetTime - start, false);
+        }
         else
+        {
             nucleusTargets (targets, true);
+            targetsHeld = syl.noVowel == 0 && onsetTime - onsetTotal >= diphthongSeconds;
+        }
     }
 
     // 3. Smoothing toward the targets.
     const auto& tv = targets.values;
+    const Articulation before = current;
+    const float levelBefore = level;
 
     if (blockMachine <= 1)
     {
@@ -260,7 +288,18 @@ void TarvikVoice::updateArticulation() noexcept
         follow (current.burst, tv.burst, a2_2ms);
     }
 
+    // Settled: the targets hold, the frame hold has taken them and a step moved nothing.
+    if (targetsHeld && level == levelBefore && std::memcmp (&before, &current, sizeof (Articulation)) == 0
+        && (blockMachine > 1 || std::memcmp (&latched, &tv, sizeof (Articulation)) == 0))
+        articulationSettled = true;
+
+    writeMachineFormants();
+}
+
+void TarvikVoice::writeMachineFormants() noexcept
+{
     // 4. Formants and bandwidths for the machine.
+    const auto& syl = currentSyllable;
     const auto top = static_cast<float> (0.42 * sampleRate);
     input.m1 = now.m1;
     input.m2 = now.m2;
@@ -292,11 +331,26 @@ void TarvikVoice::updateArticulation() noexcept
 
     // The waveguide closes its lips while an onset plosive's closure sounds.
     input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
+    machineInputStale = false;
 }
 
 void TarvikVoice::updatePitch() noexcept
 {
+    // A steady pitch without vibrato: f0 and its increment stand, while the
+    // vibrato phase, the noise and the jitter run on as they always do.
+    if (pitchSettled)
+    {
+        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+        return;
+    }
+
     const auto& expr = currentExpression;
+    const float frequencyBefore = frequencyCurrent;
+    const float bendBefore = bendSemitones;
+    const float curveBefore = curveSemitones;
 
     // 1. Glide.
     float c = a1_8ms;
@@ -354,9 +408,15 @@ void TarvikVoice::updatePitch() noexcept
     input.noise = n;
     jitter += (n - jitter) * a22;
 
+    // Without vibrato depth both terms are zero: the phase runs on, the sine is not needed.
     const float v = clampTo (now.vibrato / 10.0f, 0.0f, 1.0f);
-    const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
-    float vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+    float vib = 0.0f;
+
+    if (v > 0.0f)
+    {
+        const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
+        vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+    }
 
     input.tremolo = 1.0f;
 
@@ -370,11 +430,11 @@ void TarvikVoice::updatePitch() noexcept
     vibratoSemitones = vib;
 
     // Bend.
-    bendSemitones += (wheel * clampTo (trackSound.bendRange, 1.0f, 24.0f) - bendSemitones) * a1_8ms;
+    bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
     const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
-                            + 12.0f * static_cast<float> (blockOctave) + scoopShare * scoopSemitones * (1.0f - now.buzz);
+                            + blockOctaveSemitones + scoopShare * scoopSemitones * (1.0f - now.buzz);
 
     // A held note without vibrato repeats its offset: keep the last ratio.
     if (semitones != pitchSemitones)
@@ -384,7 +444,7 @@ void TarvikVoice::updatePitch() noexcept
     }
 
     float f0 = frequencyCurrent * pitchRatio;
-    f0 = clampTo (f0, 20.0f, static_cast<float> (0.44 * sampleRate));
+    f0 = clampTo (f0, 20.0f, blockF0Ceiling);
 
     // M1 sings whole periods of its 8 kHz clock.
     if (blockMachine == 0)
@@ -392,4 +452,9 @@ void TarvikVoice::updatePitch() noexcept
 
     input.f0 = f0;
     input.increment = static_cast<double> (f0) * samplePeriod;
+
+    // Nothing that moves the pitch moved: the next sample gives this one's f0.
+    pitchSettled = smoothersSettled && ! blockTremor && ! (v > 0.0f) && scoopSemitones == 0.0f
+                && ! (std::abs (expr.slide) > 0.01f) && ! (expr.hasPitchCurve != 0 && expr.fromNote != 0)
+                && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore && curveSemitones == curveBefore;
 }

@@ -8,7 +8,6 @@
 namespace
 {
     constexpr int maxLyricHistoryLines = 24;
-    constexpr int maxPatternNameLength = 14;
 
     int clampPattern (int pattern) noexcept { return juce::jlimit (0, numPatterns - 1, pattern); }
     int clampTrack (int track) noexcept { return juce::jlimit (0, numTracks - 1, track); }

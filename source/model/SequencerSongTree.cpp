@@ -1,5 +1,7 @@
 #include "model/SequencerSongTree.h"
 
+#include "model/LeadingInteger.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -56,37 +58,6 @@ namespace
     constexpr float maxSwing = 75.0f;
     constexpr int maxPitchCurveCents = 1200;
     constexpr float minWrittenCurve = 0.0001f;
-
-    bool isBlank (juce::juce_wchar c) noexcept
-    {
-        return c == ' ' || (c >= '\t' && c <= '\r');
-    }
-
-    /** The integer at the start of a text, read like atoi (blanks, optional sign,
-        digits up to the first other character, 0 without digits), but saturating
-        at the int range instead of overflowing on long digit runs. */
-    int parseLeadingInteger (juce::String::CharPointerType p) noexcept
-    {
-        while (isBlank (*p))
-            ++p;
-
-        bool negative = false;
-
-        if (*p == '-' || *p == '+')
-        {
-            negative = (*p == '-');
-            ++p;
-        }
-
-        constexpr juce::int64 limit = static_cast<juce::int64> (INT_MAX) + 1;
-        juce::int64 magnitude = 0;
-
-        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-            magnitude = std::min (limit, magnitude * 10 + static_cast<juce::int64> (c - '0'));
-
-        const auto value = negative ? -magnitude : magnitude;
-        return static_cast<int> (std::clamp<juce::int64> (value, INT_MIN, INT_MAX));
-    }
 
     // Attribute readers. Values arrive as text from XML or as typed vars from a
     // tree built in memory; both are read without undefined conversions, and a

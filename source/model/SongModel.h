@@ -14,6 +14,8 @@
 constexpr int maxNotesPerTrack = 256;
 constexpr int numTracks = 3;
 constexpr int numPatterns = 12;
+/** Characters a pattern name keeps; an empty name shows the pattern's number. */
+constexpr int maxPatternNameLength = 14;
 constexpr int numAutomationLanes = 5;
 constexpr int maxAutomationPoints = 64;
 constexpr int pitchCurvePoints = 24;

@@ -1,5 +1,7 @@
 #include "widgets/TarvikMetronomeControl.h"
 
+#include <cmath>
+
 namespace
 {
     juce::Colour argb (juce::uint32 c) { return juce::Colour (c); }
@@ -38,12 +40,57 @@ TarvikMetronomeControl::TarvikMetronomeControl()
 
 void TarvikMetronomeControl::installVolumeText()
 {
-    volumeSlider.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + "%"; };
-    volumeSlider.valueFromTextFunction = [] (const juce::String& text)
-    {
-        return juce::jlimit (0.0, 1.0, text.upToFirstOccurrenceOf ("%", false, false).trim().getDoubleValue() / 100.0);
-    };
+    volumeSlider.textFromValueFunction = [] (double v) { return volumeText (v); };
+    volumeSlider.valueFromTextFunction = [] (const juce::String& text) { return volumeFromText (text); };
     volumeSlider.updateText();
+}
+
+juce::String TarvikMetronomeControl::volumeText (double volume)
+{
+    // roundToInt would round 12.5 to 12.
+    const double percent = std::isfinite (volume) ? volume * 100.0 : 0.0;
+    return juce::String ((juce::int64) std::llround (percent)) + "%";
+}
+
+double TarvikMetronomeControl::volumeFromText (const juce::String& text)
+{
+    auto t = text.trim();
+
+    while (t.endsWithChar ('%'))
+        t = t.dropLastCharacters (1);
+
+    // Read by hand: String::getDoubleValue accepts "nan" and "inf".
+    auto p = t.getCharPointer();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    double number = 0.0;
+    bool anyDigit = false;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        number = number * 10.0 + (double) (*p - '0');
+        anyDigit = true;
+    }
+
+    if (*p == '.')
+    {
+        ++p;
+
+        for (double scale = 0.1; juce::CharacterFunctions::isDigit (*p); ++p, scale *= 0.1)
+        {
+            number += scale * (double) (*p - '0');
+            anyDigit = true;
+        }
+    }
+
+    if (! anyDigit)
+        return 0.0;
+
+    // A run of digits too long for a double is an infinity, which the clamp takes.
+    return juce::jlimit (0.0, 1.0, (negative ? -number : number) * 0.01);
 }
 
 void TarvikMetronomeControl::resized()

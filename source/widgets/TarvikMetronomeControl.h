@@ -24,6 +24,12 @@ public:
         after attaching. */
     void installVolumeText();
 
+    /** 0..1 as a whole percent, halves away from zero: 0.125 -> "13%". */
+    static juce::String volumeText (double volume);
+    /** The leading decimal number of the text (trailing "%" signs allowed) in
+        percent, clamped to 0..1; a text without one, "nan" and "inf" read 0. */
+    static double volumeFromText (const juce::String& text);
+
     juce::Rectangle<int> getIconArea() const noexcept { return iconArea; }
 
     void resized() override;

@@ -45,7 +45,7 @@ TEST_F (DemoSongs, SwedishDemoSetsTracksLanguageBarsAndItsNotes)
 {
     processor->setEnabledTrackCount (1);
     access->pianoRoll().pushUndoSnapshot();
-    access->lastShownMachine() = 8;
+    access->setLastShownMachine (8);
 
     chooseFromFileMenu (21);
 

@@ -252,7 +252,7 @@ TEST_F (EditorFileMenu, ResetMakesTrackOneActiveWithoutRollHistory)
     access->pianoRoll().pushUndoSnapshot();
     setParameter ("bpm", 180.0f);
     setParameter ("track3Machine", 9.0f);
-    access->lastShownMachine() = 8;
+    access->setLastShownMachine (8);
 
     chooseFromFileMenu (32);
 

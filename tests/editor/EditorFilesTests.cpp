@@ -209,7 +209,7 @@ TEST_F (Files, PatchSavesAndLoadsThroughTheDialogs)
 
     setParameter ("track2Machine", 2.0f);
     setParameter ("t2DistDrive", 0.1f);
-    access->lastShownMachine() = 5;
+    access->setLastShownMachine (5);
 
     access->loadTrackPatchAsync (1);
     EXPECT_EQ (lastDialog().request.start, presetsFolder());
@@ -221,7 +221,7 @@ TEST_F (Files, PatchSavesAndLoadsThroughTheDialogs)
     // A rejected patch leaves the displays alone too: no refresh ran.
     const auto wrong = scratchFile ("wrong.lirtrk");
     ASSERT_TRUE (wrong.replaceWithText ("<OtherRoot machine=\"3\"/>"));
-    access->lastShownMachine() = 5;
+    access->setLastShownMachine (5);
     access->loadTrackPatchAsync (1);
     lastDialog().answer (wrong);
     EXPECT_EQ (parameterValue ("track2Machine"), 7.0f);

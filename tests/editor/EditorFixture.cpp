@@ -152,11 +152,8 @@ std::vector<std::pair<juce::String, juce::Rectangle<int>>> EditorTestAccess::pai
 
 void EditorTestAccess::openRename (int pattern, const juce::String& text) const
 {
-    editor.renameEditor = std::make_unique<juce::TextEditor>();
+    editor.beginPatternRename (pattern);
     editor.renameEditor->setText (text, false);
-    editor.renameEditor->addListener (&editor);
-    editor.renamingPattern = pattern;
-    editor.addAndMakeVisible (*editor.renameEditor);
 }
 
 //==============================================================================

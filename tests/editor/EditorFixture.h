@@ -63,7 +63,6 @@ struct EditorTestAccess
     juce::Rectangle<int> masterFrame() const { return editor.masterFrame; }
     juce::Rectangle<int> rightPanelFrame() const { return editor.rightPanelFrame; }
     juce::Rectangle<int> statusBounds() const { return editor.statusBounds; }
-    juce::Rectangle<int> patternRowBounds() const { return editor.patternRowBounds; }
     juce::Rectangle<int> trackRowBounds (int t) const { return editor.trackRowBounds[t]; }
     void setStatusBounds (juce::Rectangle<int> r) const { editor.statusBounds = r; }
     void setLcdGlow (float glow) const { editor.lcdGlow = glow; }
@@ -88,10 +87,29 @@ struct EditorTestAccess
     // The refresh's own state
     void setKeyboardPanelTarget (float height) const { editor.keyboardPanelTarget = height; }
     float lcdGlow() const { return editor.lcdGlow; }
-    TarvikPatternPad& patternPad (int i) const { return editor.patternPads[i]; }
     TarvikEqButton& eqButton (int t) const { return editor.eqButtons[t]; }
     TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
     TarvikMidiWheel& modWheel() const { return editor.modWheel; }
+
+    // Active track, track count, pattern pads and the global history
+    void setActiveTrack (int track) const { editor.setActiveTrack (track); }
+    void setNumTracks (int count) const { editor.setNumTracks (count); }
+    bool togglePlayback() const { return editor.togglePlayback(); }
+    void updateVoiceControlForMachine (int machine) const { editor.updateVoiceControlForMachine (machine); }
+    void selectPattern (int pattern) const { editor.selectPattern (pattern); }
+    int patternPadAt (int x) const { return editor.patternPadAt (x); }
+    void beginPatternRename (int pattern) const { editor.beginPatternRename (pattern); }
+    void commitPatternRename (bool store) const { editor.commitPatternRename (store); }
+    void showPatternContextMenu (int pattern) const { editor.showPatternContextMenu (pattern); }
+    bool performGlobalUndo() const { return editor.performGlobalUndo(); }
+    bool performGlobalRedo() const { return editor.performGlobalRedo(); }
+    juce::TextEditor* renameEditor() const { return editor.renameEditor.get(); }
+    int renamingPattern() const { return editor.renamingPattern; }
+    juce::Rectangle<int>& patternRowBounds() const { return editor.patternRowBounds; }
+    TarvikPatternPad& patternPad (int pattern) const { return editor.patternPads[pattern]; }
+    juce::Label& voiceCaption() const { return editor.voiceCaption; }
+    juce::Label& machineCaption() const { return editor.machineCaption; }
+    int lastShownMachine() const { return editor.lastShownMachine; }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
@@ -104,9 +122,8 @@ struct EditorTestAccess
     void saveTrackPatchAsync (int track) const { editor.saveTrackPatchAsync (track); }
     void loadTrackPatchAsync (int track) const { editor.loadTrackPatchAsync (track); }
     void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
-    void setActiveTrack (int track) const { editor.setActiveTrack (track); }
     float& userScale() const { return editor.userScale; }
-    int& lastShownMachine() const { return editor.lastShownMachine; }
+    void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
     juce::ComboBox& languageBox() const { return editor.languageBox; }
 
     TarvikAudioProcessorEditor& editor;

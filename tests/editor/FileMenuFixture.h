@@ -44,11 +44,8 @@ protected:
         shownMenus.back().answer (id);
     }
 
-    /** Undoes one global step, handing piano-roll steps to the roll. */
-    bool globalUndo()
-    {
-        return processor->performUndo ([this] (int) { return access->pianoRoll().undo(); });
-    }
+    /** One step of the editor's global undo. */
+    bool globalUndo() { return access->performGlobalUndo(); }
 
     juce::File previousDataFolder;
     juce::TemporaryFile dataFolder { "LirrabelFileMenuData" };

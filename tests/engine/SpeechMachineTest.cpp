@@ -807,6 +807,30 @@ TEST (SpeechMachineSource, FastSineAndTanhStayWithinAMillionth)
     EXPECT_TRUE (std::isnan (speech::tanhApprox (std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST (SpeechMachineSource, BlockTanhGivesTheScalarValuesBitForBit)
+{
+    // The vector loop must not round, clamp or pass NaN differently from the scalar helper.
+    std::vector<float> in;
+    for (float x = -30.0f; x <= 30.0f; x += 0.0137f)
+        in.push_back (x);
+    for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 9.0f, -9.0f, 1.0e30f, -1.0e30f,
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN() })
+        in.push_back (x);
+
+    for (float gain : { 1.0f, 0.986f, -2.5f })
+    {
+        std::vector<float> out (in.size());
+        speech::tanhBlock (in.data(), out.data(), static_cast<int> (in.size()), gain);
+
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float expected = speech::tanhApprox (gain * in[i]);
+            ASSERT_EQ (std::memcmp (&out[i], &expected, sizeof (float)), 0) << in[i] << " x " << gain;
+        }
+    }
+}
+
 TEST (SpeechMachineSource, NoiseIsWhiteInRangeAndDiffersPerVoice)
 {
     SpeechNoise a (0), b (1);

@@ -386,6 +386,41 @@ TEST_F (TrackFxChainTest, EverythingOffIsBitIdentical)
     }
 }
 
+TEST_F (TrackFxChainTest, SwitchedOffAndSettledItPassesBlocksUntouchedAndWakesUpAgain)
+{
+    TrackFxParams on;
+    on.compOn = 1;
+    on.compThresholdDb = -30.0f;
+    on.compRatio = 8.0f;
+    on.dlyOn = 1;
+    on.modOn = 1;
+    process (sine (1000.0, -6.0, 1.0), on);
+
+    // Everything off, not bypassed: long enough for every smoother and tail to come to rest.
+    const TrackFxParams off;
+    process (silence (4.0), off);
+
+    // A settled block is the input itself, non-finite samples aside.
+    Stereo input = noise (0.7, blockSize / rate, 5);
+    input.left[3] = nanF;
+    input.right[7] = -infF;
+    Stereo expected = input;
+    expected.left[3] = 0.0f;
+    expected.right[7] = 0.0f;
+    EXPECT_TRUE (bitIdentical (process (input, off), expected));
+
+    // The reading goes on falling by exp (-n / 80 ms) per block.
+    const float before = chain.gainReductionDb();
+    process (silence (blockSize / rate), off);
+    EXPECT_NEAR (chain.gainReductionDb(), before * std::exp (-blockSize / (0.08 * rate)), 1e-4 * before + 1e-30);
+
+    // Switched on again, the compressor presses as it did.
+    const Stereo loud = process (sine (1000.0, -6.0, 0.5), on);
+    EXPECT_GT (chain.gainReductionDb(), 15.0f);
+    EXPECT_TRUE (allFinite (loud));
+    EXPECT_LT (peak (loud, loud.size() / 2), 0.5f);
+}
+
 TEST_F (TrackFxChainTest, BypassGlidesToDryThenReturnsBlocksUntouched)
 {
     // A ringing delay is bypassed 15 ms before its third echo; a twin that

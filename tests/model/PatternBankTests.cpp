@@ -1,5 +1,6 @@
 #include "model/TarvikAudioProcessor.h"
 #include "pianoroll/PianoRollHelpers.h"
+#include "support/SongBuilding.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,6 @@ namespace
         auto& state() { return processor->getValueTreeState().state; }
 
         void select (int pattern) { processor->setCurrentPattern (pattern, false); }
-
-        void addNote (SequencerSong& song, int track, double start, int midi)
-        {
-            auto& t = song.tracks[track];
-            t.notes[t.count] = Note {};
-            t.notes[t.count].start = start;
-            t.notes[t.count].midi = (std::uint8_t) midi;
-            ++t.count;
-        }
 
         std::unique_ptr<TarvikAudioProcessor> processor;
     };

@@ -4,6 +4,7 @@
 // screen shows it, and lists the editor's children.
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
+//                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
 //                              [--published NAME=VALUE ...] [--ticks N]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--demo sv|en] [--save-song FILE]
@@ -11,21 +12,26 @@
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
 // the stored size W x H (the editor clamps it), with the keyboard panel open
-// (--keyboard) and N enabled tracks; --force then sets W x H even past the
-// resize limits, as a host that ignores them would. --print writes one line
-// per child: member name, class, component ID, x y w h, visible, wants-focus;
-// then one per rectangle that paint draws: "painted", member name, x y w h.
-// --published sets a value the audio thread publishes, by its member name
-// (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat too), before
-// N refresh ticks (default 1) run and the snapshot is taken. --demo applies a
-// File-menu demo song first and prints "demo tracks T language L bars B notes
-// N1 N2 N3"; --save-song writes the song file as the File menu's save does.
+// (--keyboard), N enabled tracks and track T (1..3) active, parameters set to
+// plain values (--param, repeatable); --force then sets W x H even past the
+// resize limits, as a host that ignores them would. Each --click clicks the
+// button of that member name ("transportButtons[3]") in order. --print writes
+// one line per child: member name, class, component ID, x y w h, visible,
+// wants-focus; then one per rectangle that paint draws: "painted", member
+// name, x y w h. --published sets a value the audio thread publishes, by its
+// member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
+// too), before N refresh ticks (default 1) run; then the rename field opens on
+// pad P (1..12, --rename) and the snapshot is taken. --demo applies a File-menu
+// demo song first and prints "demo tracks T language L bars B notes N1 N2 N3";
+// --save-song writes the song file as the File menu's save does.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
 // under xvfb-run).
 
+#include "editor/EditorClicks.h"
 #include "editor/EditorFixture.h"
+#include "model/ParameterWrite.h"
 #include "standalone/StandaloneApp.h"
 #include "support/GuiTestSupport.h"
 #include "support/PngWriting.h"
@@ -41,7 +47,8 @@ namespace editorProbe
     inline int usage()
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
-                              " [--force] [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
+                              " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
+                              " [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
@@ -149,10 +156,14 @@ namespace editorProbe
         int height = 860;
         bool keyboard = false;
         int tracks = 0; // 0: as a new project has it
+        int track = 0;  // 1..3; 0: as a new project has it
+        juce::StringPairArray parameters;
+        int rename = 0; // 1..12; 0: none
         float scale = 1.0f;
         juce::String out;
         bool print = false;
         bool force = false;
+        juce::StringArray clicks;
         juce::StringArray published;
         int ticks = 1;
         juce::String demo; // "sv", "en" or empty
@@ -172,6 +183,19 @@ namespace editorProbe
 
         if (options.tracks > 0)
             processor.setEnabledTrackCount (options.tracks);
+
+        if (options.track > 0)
+            processor.setActiveTrack (options.track - 1);
+
+        for (const auto& id : options.parameters.getAllKeys())
+        {
+            if (! setPlainParameterValue (processor.getValueTreeState(), id,
+                                          options.parameters[id].getFloatValue()))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no parameter %s\n", id.toRawUTF8());
+                return 2;
+            }
+        }
 
         TarvikAudioProcessorEditor editor (processor);
         const EditorTestAccess access (editor);
@@ -197,6 +221,16 @@ namespace editorProbe
             editor.setResizeLimits (1, 1, 10000, 10000);
             editor.setSize (options.width, options.height);
         }
+
+        for (const auto& member : options.clicks)
+        {
+            if (! clickEditorChild (EditorTestAccess (editor), member))
+            {
+                std::fprintf (stderr, "LirrabelRenderProbe: no button named %s\n", member.toRawUTF8());
+                return 1;
+            }
+        }
+
         for (const auto& assignment : options.published)
             if (! setPublished (processor, assignment))
             {
@@ -206,6 +240,9 @@ namespace editorProbe
 
         for (int i = 0; i < options.ticks; ++i)
             editor.timerCallback();
+
+        if (options.rename > 0)
+            EditorTestAccess (editor).beginPatternRename (options.rename - 1);
 
         const auto* limits = editor.getConstrainer();
         std::printf ("editor %dx%d limits %d..%d x %d..%d scale %g\n", editor.getWidth(), editor.getHeight(),
@@ -262,6 +299,12 @@ namespace editorProbe
             else if (key == "--width")  options.width = value.getIntValue();
             else if (key == "--height") options.height = value.getIntValue();
             else if (key == "--tracks") options.tracks = value.getIntValue();
+            else if (key == "--track")  options.track = value.getIntValue();
+            else if (key == "--rename") options.rename = value.getIntValue();
+            else if (key == "--param" && value.containsChar ('='))
+                options.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                        value.fromFirstOccurrenceOf ("=", false, false));
+            else if (key == "--click")  options.clicks.add (value);
             else if (key == "--published") options.published.add (value);
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
@@ -269,7 +312,8 @@ namespace editorProbe
             else return usage();
         }
 
-        if (! (options.scale > 0.0f && options.scale <= 4.0f))
+        if (! (options.scale > 0.0f && options.scale <= 4.0f) || options.track < 0 || options.track > 3
+            || options.rename < 0 || options.rename > 12)
             return usage();
 
         if (standaloneWindow)

@@ -25,6 +25,8 @@ struct TarvikAudioProcessorTestAccess
     static void setOfflineRender (TarvikAudioProcessor& p, bool on) noexcept { p.offlineRender = on; }
     static int gestureDepth (const TarvikAudioProcessor& p) noexcept { return p.gestureDepth; }
     static bool isTransportRunning (const TarvikAudioProcessor& p) noexcept { return p.transportRunning.load(); }
+    static int transportResetRequests (const TarvikAudioProcessor& p) noexcept { return p.transportResetRequests.load(); }
+    static int liveCursorResetRequests (const TarvikAudioProcessor& p) noexcept { return p.liveCursorResetRequests.load(); }
     static void setPlayheadBeat (TarvikAudioProcessor& p, double beat) noexcept { p.playheadDisplayBeat = beat; }
 
     static void setRenderEventObserver (TarvikAudioProcessor& p, TarvikAudioProcessor::RenderEventObserver observer,

@@ -1,0 +1,18 @@
+// Block forms of the scalar helpers of SpeechSources.h, for loops the compiler
+// should turn into vector code.
+//
+// GCC turns the clamps of these loops into vector selects only when it may
+// assume that comparisons do not trap. That changes no result (the voices
+// never enable floating-point traps), and the option has to reach the inline
+// helpers as this file compiles them, hence the pragma before the includes.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC optimize ("no-trapping-math")
+#endif
+
+#include "engine/SpeechSources.h"
+
+void speech::tanhBlock (const float* in, float* out, int n, float gain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = tanhApprox (gain * in[i]);
+}
