@@ -3,6 +3,8 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
+#include <cstdlib>
+
 //==============================================================================
 void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
 bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
@@ -28,27 +30,19 @@ void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
 void TarvikAudioProcessorEditor::setUiScale (float) {}
 
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
-void TarvikAudioProcessorEditor::keysToggled() {}
-
-void TarvikAudioProcessorEditor::showTrackContextMenu (int) {}
 
 void TarvikAudioProcessorEditor::showTextHistoryMenu() {}
 void TarvikAudioProcessorEditor::rebuildNotesFromText (bool, bool) {}
-void TarvikAudioProcessorEditor::liveModeChanged (bool) {}
-juce::File TarvikAudioProcessorEditor::makeDragFile (int, bool) { return {}; }
-void TarvikAudioProcessorEditor::dragHandleClicked (int) {}
 void TarvikAudioProcessorEditor::showScaleMenu() {}
 void TarvikAudioProcessorEditor::showHarmonyMenu() {}
 
-void TarvikAudioProcessorEditor::chainClicked() {}
 void TarvikAudioProcessorEditor::padClicked (int) {}
 void TarvikAudioProcessorEditor::padRightClicked (int) {}
-void TarvikAudioProcessorEditor::padLedClicked (int) {}
 void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
-void TarvikAudioProcessorEditor::padDragMoved (int, int) {}
-void TarvikAudioProcessorEditor::padDragEnded (int, int) {}
 
-void TarvikAudioProcessorEditor::pitchWheelMoved (float) {}
-void TarvikAudioProcessorEditor::modWheelMoved (float) {}
-void TarvikAudioProcessorEditor::bendRangeChosen (int) {}
-void TarvikAudioProcessorEditor::modWheelTargetChosen (int) {}
+// Filled with the sound presets and the drag-out bounces.
+void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
+juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
+juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
+void TarvikAudioProcessorEditor::showWavHandleMenu() {}
+void TarvikAudioProcessorEditor::showMidiHandleMenu() {}

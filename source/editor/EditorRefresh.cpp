@@ -405,18 +405,21 @@ void TarvikAudioProcessorEditor::slideKeyboardPanel()
     scaleChangeInProgress = false;
 
     if (std::abs (keyboardPanelTarget - keyboardPanelHeight) < 0.05f)
-    {
-        const bool open = keyboardPanelTarget > 0.0f;
-
-        if (! open)
-            keyboard.setVisible (false);
-
-        const int panel = open ? keyboardPanelFullHeight : 0;
-        setResizeLimits (minimumWidth, minimumHeight + panel, maximumWidth, maximumHeight + panel);
-        startTimer (33);
-    }
+        finishKeyboardSlide();
 
     repaint();
+}
+
+void TarvikAudioProcessorEditor::finishKeyboardSlide()
+{
+    const bool open = keyboardPanelTarget > 0.0f;
+
+    if (! open)
+        keyboard.setVisible (false);
+
+    const int panel = open ? keyboardPanelFullHeight : 0;
+    setResizeLimits (minimumWidth, minimumHeight + panel, maximumWidth, maximumHeight + panel);
+    startTimer (33);
 }
 
 SyllableReadout TarvikAudioProcessorEditor::refreshTrackRows (int count)

@@ -236,11 +236,21 @@ private:
 
     // Refresh: the steps of timerCallback
     void slideKeyboardPanel();
+    /** The panel arrived: hidden keys go, the limits fit the panel, the timer slows down. */
+    void finishKeyboardSlide();
     /** Cards, meters and EQ keys of the enabled rows; returns the active track's readout. */
     SyllableReadout refreshTrackRows (int count);
     void refreshToolbarLooks (juce::Colour active);
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
+
+    // Called by the pad drag and the track menu; filled with the pads' own
+    // handlers, the sound presets and the drag-out bounces
+    void applySoundPreset (int track, int preset);
+    juce::File bounceWavForDrag (bool activeTrackOnly);
+    juce::File bounceMidiForDrag (bool activeTrackOnly);
+    void showWavHandleMenu();
+    void showMidiHandleMenu();
 
     //==============================================================================
     // State

@@ -110,6 +110,15 @@ struct EditorTestAccess
     juce::Label& voiceCaption() const { return editor.voiceCaption; }
     juce::Label& machineCaption() const { return editor.machineCaption; }
     int lastShownMachine() const { return editor.lastShownMachine; }
+    // Pattern row, live controls and track menu
+    TarvikTrackCard& trackCard (int t) const { return editor.trackCards[juce::jlimit (0, 2, t)]; }
+    TarvikLiveModeSwitch& liveModeSwitch() const { return editor.liveModeSwitch; }
+    juce::ToggleButton& keysToggle() const { return editor.keysToggle; }
+    juce::TextButton& chainButton() const { return editor.chainButton; }
+    juce::ComboBox& languageBox() const { return editor.languageBox; }
+    int dragSourcePattern() const { return editor.dragSourcePattern; }
+    int dropTargetPattern() const { return editor.dropTargetPattern; }
+    float keyboardPanelTarget() const { return editor.keyboardPanelTarget; }
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
@@ -124,7 +133,6 @@ struct EditorTestAccess
     void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
     float& userScale() const { return editor.userScale; }
     void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
-    juce::ComboBox& languageBox() const { return editor.languageBox; }
 
     TarvikAudioProcessorEditor& editor;
 };

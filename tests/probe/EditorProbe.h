@@ -6,6 +6,7 @@
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
 //                              [--published NAME=VALUE ...] [--ticks N]
+//                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
@@ -21,9 +22,11 @@
 // name, x y w h. --published sets a value the audio thread publishes, by its
 // member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
 // too), before N refresh ticks (default 1) run; then the rename field opens on
-// pad P (1..12, --rename) and the snapshot is taken. --demo applies a File-menu
-// demo song first and prints "demo tracks T language L bars B notes N1 N2 N3";
-// --save-song writes the song file as the File menu's save does.
+// pad P (1..12, --rename) and the snapshot is taken.
+// --drag-pad FROM:TO then holds pad FROM (1..12) dragged over pad TO's centre.
+// --demo applies a File-menu demo song first and prints "demo tracks T language
+// L bars B notes N1 N2 N3"; --save-song writes the song file as the File
+// menu's save does.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -48,7 +51,7 @@ namespace editorProbe
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
                               " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
-                              " [--published NAME=VALUE ...] [--ticks N] [--scale S] [--out FILE.png] [--print]\n"
+                              " [--published NAME=VALUE ...] [--ticks N] [--drag-pad FROM:TO] [--scale S] [--out FILE.png] [--print]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
@@ -166,6 +169,7 @@ namespace editorProbe
         juce::StringArray clicks;
         juce::StringArray published;
         int ticks = 1;
+        int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
     };
@@ -249,6 +253,15 @@ namespace editorProbe
                      limits->getMinimumWidth(), limits->getMaximumWidth(), limits->getMinimumHeight(),
                      limits->getMaximumHeight(), (double) options.scale);
 
+        if (options.dragFrom > 0)
+        {
+            EditorTestAccess access (editor);
+            const int x = access.patternPad (options.dragTo - 1).getBounds().getCentreX();
+            access.patternPad (options.dragFrom - 1).onDragMove (x);
+            std::printf ("drag pad %d over x %d: source %d target %d\n", options.dragFrom, x,
+                         access.dragSourcePattern() + 1, access.dropTargetPattern() + 1);
+        }
+
         if (options.print)
         {
             for (const auto& child : access.children())
@@ -307,6 +320,14 @@ namespace editorProbe
             else if (key == "--click")  options.clicks.add (value);
             else if (key == "--published") options.published.add (value);
             else if (key == "--ticks")  options.ticks = juce::jlimit (0, 1000, value.getIntValue());
+            else if (key == "--drag-pad" && value.containsChar (':'))
+            {
+                options.dragFrom = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.dragTo = value.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (options.dragFrom < 1 || options.dragFrom > 12 || options.dragTo < 1 || options.dragTo > 12)
+                    return usage();
+            }
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
             else return usage();
