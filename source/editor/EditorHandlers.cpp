@@ -3,27 +3,6 @@
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
-#include <cstdlib>
-
-//==============================================================================
-void TarvikAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
-bool TarvikAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
-
-void TarvikAudioProcessorEditor::handleNoteOn (juce::MidiKeyboardState*, int, int midiNoteNumber, float velocity)
-{
-    processor.queueLiveKey (true, midiNoteNumber, velocity);
-}
-
-void TarvikAudioProcessorEditor::handleNoteOff (juce::MidiKeyboardState*, int, int midiNoteNumber, float)
-{
-    processor.queueLiveKey (false, midiNoteNumber, 0.0f);
-}
-
-void TarvikAudioProcessorEditor::textEditorTextChanged (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorReturnKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorEscapeKeyPressed (juce::TextEditor&) {}
-void TarvikAudioProcessorEditor::textEditorFocusLost (juce::TextEditor&) {}
-
 //==============================================================================
 void TarvikAudioProcessorEditor::openTrackEqPopover (int) {}
 void TarvikAudioProcessorEditor::showLyricsHelpPopover() {}
@@ -31,14 +10,6 @@ void TarvikAudioProcessorEditor::setUiScale (float) {}
 
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
 
-void TarvikAudioProcessorEditor::showTextHistoryMenu() {}
-void TarvikAudioProcessorEditor::rebuildNotesFromText (bool, bool) {}
-void TarvikAudioProcessorEditor::showScaleMenu() {}
-void TarvikAudioProcessorEditor::showHarmonyMenu() {}
-
-void TarvikAudioProcessorEditor::padClicked (int) {}
-void TarvikAudioProcessorEditor::padRightClicked (int) {}
-void TarvikAudioProcessorEditor::padDoubleClicked (int) {}
 
 // Filled with the sound presets and the drag-out bounces.
 void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}

@@ -37,6 +37,10 @@ void TarvikAudioProcessorEditor::padDragEnded (int pad, int parentX)
     repaint();
 }
 
+void TarvikAudioProcessorEditor::padClicked (int pad) { selectPattern (pad); }
+void TarvikAudioProcessorEditor::padRightClicked (int pad) { showPatternContextMenu (pad); }
+void TarvikAudioProcessorEditor::padDoubleClicked (int pad) { beginPatternRename (pad); }
+
 void TarvikAudioProcessorEditor::padLedClicked (int pad)
 {
     const int p = juce::jlimit (0, 11, pad);

@@ -219,6 +219,7 @@ private:
     void updateToolButtons (int tool);
     void updateSnapButtonLook (bool on);
     void updateDeleteButton();
+    /** Puts the lyric line into the track's history and onto the roll's notes. */
     void rebuildNotesFromText (bool force, bool flatRoot);
 
     // Handlers of the pattern row, the wheels and the live controls
@@ -244,13 +245,16 @@ private:
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
 
-    // Called by the pad drag and the track menu; filled with the pads' own
-    // handlers, the sound presets and the drag-out bounces
+    // Called by the track menu and the drag handles; filled with the sound
+    // presets and the drag-out bounces
     void applySoundPreset (int track, int preset);
     juce::File bounceWavForDrag (bool activeTrackOnly);
     juce::File bounceMidiForDrag (bool activeTrackOnly);
     void showWavHandleMenu();
     void showMidiHandleMenu();
+    // Lyric line and rename editor
+    /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
+    void postRenameAction (juce::TextEditor& raisedBy, bool commit);
 
     //==============================================================================
     // State

@@ -120,6 +120,14 @@ struct EditorTestAccess
     int dropTargetPattern() const { return editor.dropTargetPattern; }
     float keyboardPanelTarget() const { return editor.keyboardPanelTarget; }
 
+    // Keys, row clicks, the lyric line and its menus
+    void setTrackRowBounds (int t, juce::Rectangle<int> r) const { editor.trackRowBounds[t] = r; }
+    juce::String lyricTextCache() const { return editor.lyricTextCache; }
+    void showScaleMenu() const { editor.showScaleMenu(); }
+    void showHarmonyMenu() const { editor.showHarmonyMenu(); }
+    void showTextHistoryMenu() const { editor.showTextHistoryMenu(); }
+    void showTrackContextMenu (int t) const { editor.showTrackContextMenu (t); }
+
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
     juce::FileChooser* fileChooser() const { return editor.fileChooser.get(); }

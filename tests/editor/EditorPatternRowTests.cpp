@@ -210,3 +210,17 @@ TEST_F (EditorPatternRow, ChainSwitchesTheSongChainAndTellsTheHost)
 
     processor->removeListener (&host);
 }
+
+TEST_F (EditorPatternRow, APadsClickSelectsItsRightClickOpensItsMenuAndItsDoubleClickRenamesIt)
+{
+    access->patternPad (4).onClick();
+    EXPECT_EQ (processor->getCurrentPatternIndex(), 4);
+
+    const auto menusBefore = shownMenus.size();
+    access->patternPad (7).onRightClick();
+    EXPECT_EQ (shownMenus.size(), menusBefore + 1);
+
+    access->patternPad (9).onDoubleClick();
+    EXPECT_TRUE (access->renameOpen());
+    EXPECT_EQ (access->renamingPattern(), 9);
+}

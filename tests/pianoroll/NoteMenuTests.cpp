@@ -47,15 +47,6 @@ namespace
             && a.brt == b.brt && a.lnk == b.lnk && a.psl == b.psl && a.hasPitchCurve == b.hasPitchCurve
             && std::memcmp (a.pc, b.pc, sizeof (a.pc)) == 0;
     }
-
-    const MenuEntry* entry (const std::vector<MenuEntry>& entries, int id)
-    {
-        for (const auto& e : entries)
-            if (e.id == id && ! e.header && ! e.separator)
-                return &e;
-
-        return nullptr;
-    }
 }
 
 class NoteMenu : public RollFixture
@@ -184,7 +175,7 @@ TEST_F (NoteMenu, TicksAndEnabledItemsFollowTheNote)
         if (c.id >= 100)
             entries = menuEntries (*subMenu (shown.menu, "End-of-Note Pitch Slide"));
 
-        const auto* e = entry (entries, c.id);
+        const auto* e = findMenuEntry (entries, c.id);
         ASSERT_NE (e, nullptr) << c.name;
         EXPECT_EQ (e->ticked, c.ticked) << c.name;
         EXPECT_EQ (e->enabled, c.enabled) << c.name;

@@ -5,7 +5,7 @@
 //
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--track T] [--param ID=VALUE]... [--rename P] [--click MEMBER]...
-//                              [--published NAME=VALUE ...] [--ticks N]
+//                              [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT]
 //                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--demo sv|en] [--save-song FILE]
@@ -22,7 +22,9 @@
 // name, x y w h. --published sets a value the audio thread publishes, by its
 // member name (arrays by index: trackMeterLeft0 .. trackMeterLeft2; playheadBeat
 // too), before N refresh ticks (default 1) run; then the rename field opens on
-// pad P (1..12, --rename) and the snapshot is taken.
+// pad P (1..12, --rename) and the snapshot is taken. --pattern P opens on
+// pattern P (1..12; a new project's 2..12 are empty); --lyric TEXT types TEXT
+// into the active track's lyric line and presses Return, before the clicks.
 // --drag-pad FROM:TO then holds pad FROM (1..12) dragged over pad TO's centre.
 // --demo applies a File-menu demo song first and prints "demo tracks T language
 // L bars B notes N1 N2 N3"; --save-song writes the song file as the File
@@ -51,7 +53,8 @@ namespace editorProbe
     {
         std::fprintf (stderr, "usage: LirrabelRenderProbe editor [--width W] [--height H] [--keyboard] [--tracks N]"
                               " [--track T] [--param ID=VALUE]... [--rename P] [--force] [--click MEMBER]..."
-                              " [--published NAME=VALUE ...] [--ticks N] [--drag-pad FROM:TO] [--scale S] [--out FILE.png] [--print]\n"
+                              " [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT] [--drag-pad FROM:TO]"
+                              " [--scale S] [--out FILE.png] [--print]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
@@ -170,6 +173,8 @@ namespace editorProbe
         juce::StringArray published;
         int ticks = 1;
         int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
+        int pattern = 0; // 0: as a new project has it
+        juce::String lyric;
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
     };
@@ -201,6 +206,9 @@ namespace editorProbe
             }
         }
 
+        if (options.pattern > 0)
+            processor.setCurrentPattern (options.pattern - 1, false);
+
         TarvikAudioProcessorEditor editor (processor);
         const EditorTestAccess access (editor);
 
@@ -224,6 +232,27 @@ namespace editorProbe
         {
             editor.setResizeLimits (1, 1, 10000, 10000);
             editor.setSize (options.width, options.height);
+        }
+
+        if (options.lyric.isNotEmpty())
+        {
+            // Never on screen, the line has no focus: a tick between the keys
+            // would put the stored text back.
+            editor.stopTimer();
+            auto& line = EditorTestAccess (editor).lyricEditor();
+            line.setText ({}, false);
+            ComponentEvents keys (line);
+
+            for (auto c : options.lyric)
+                keys.key ((int) c, {}, c);
+
+            pumpMessages();
+            keys.key (juce::KeyPress::returnKey, {}, '\r');
+            pumpMessages();
+            const int t = processor.getActiveTrack();
+            std::printf ("lyric \"%s\" history \"%s\" notes %d\n", processor.getLyricText (t).toRawUTF8(),
+                         processor.getLyricHistory (t)[0].toRawUTF8(),
+                         processor.getCurrentPatternSong().tracks[t].count);
         }
 
         for (const auto& member : options.clicks)
@@ -328,6 +357,8 @@ namespace editorProbe
                 if (options.dragFrom < 1 || options.dragFrom > 12 || options.dragTo < 1 || options.dragTo > 12)
                     return usage();
             }
+            else if (key == "--pattern") options.pattern = juce::jlimit (1, 12, value.getIntValue());
+            else if (key == "--lyric")  options.lyric = value;
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
             else return usage();

@@ -53,6 +53,15 @@ std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu)
     return entries;
 }
 
+const MenuEntry* findMenuEntry (const std::vector<MenuEntry>& entries, int id)
+{
+    for (const auto& e : entries)
+        if (e.id == id && ! e.header && ! e.separator)
+            return &e;
+
+    return nullptr;
+}
+
 //==============================================================================
 void ComponentEvents::setTarget (juce::Component* component)
 {
@@ -176,7 +185,11 @@ bool waitForWindowFocus (juce::Component& window)
         if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
             return true;
 
-        window.toFront (true);
+        // Raised again only now and then: every raise brings focus events of its
+        // own, and a late one hands the focus back to the window itself.
+        if (i % 10 == 0)
+            window.toFront (true);
+
         pumpMessages (20);
     }
 

@@ -46,6 +46,9 @@ struct MenuEntry
 /** The items of a menu's top level in order. */
 std::vector<MenuEntry> menuEntries (const juce::PopupMenu& menu);
 
+/** The item (not a separator or header) with that id; null when there is none. */
+const MenuEntry* findMenuEntry (const std::vector<MenuEntry>& entries, int id);
+
 /** Builds mouse events from the main mouse source in the target's coordinates
     (the target is event and originator component) and hands them, and key
     presses, straight to the target's handlers. A press is remembered as the
