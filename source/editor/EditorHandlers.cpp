@@ -4,12 +4,9 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::showFileMenu() {}
 void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
 
-// Filled with the song files, the sound presets and the drag-out bounces.
-void TarvikAudioProcessorEditor::saveTrackPatchAsync (int) {}
-void TarvikAudioProcessorEditor::loadTrackPatchAsync (int) {}
+// Filled with the sound presets and the drag-out bounces.
 void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
 juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
 juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }

@@ -1,5 +1,4 @@
-// The track rows' visibility, and the hooks every menu and file dialog goes
-// through.
+// The track rows' visibility, and the hook every menu goes through.
 
 #include "editor/TarvikAudioProcessorEditor.h"
 
@@ -64,22 +63,4 @@ void TarvikAudioProcessorEditor::showMenu (juce::PopupMenu menu, juce::Component
         menuPresenter (std::move (menu), options, std::move (onResult));
     else
         menu.showMenuAsync (options, std::move (onResult));
-}
-
-void TarvikAudioProcessorEditor::launchFileDialog (std::unique_ptr<juce::FileChooser> chooser, int flags,
-                                                   std::function<void (const juce::FileChooser&)> onDone)
-{
-    fileChooser = std::move (chooser);
-
-    auto whenClosed = [safe = juce::Component::SafePointer<TarvikAudioProcessorEditor> (this),
-                       onDone = std::move (onDone)] (const juce::FileChooser& closed)
-    {
-        if (safe != nullptr && onDone)
-            onDone (closed);
-    };
-
-    if (fileDialogLauncher)
-        fileDialogLauncher (*fileChooser, flags, std::move (whenClosed));
-    else
-        fileChooser->launchAsync (flags, std::move (whenClosed));
 }

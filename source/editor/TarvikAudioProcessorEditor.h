@@ -7,6 +7,7 @@
 // Message thread only.
 
 #include "editor/EditorRefresh.h"
+#include "editor/FileDialogRequest.h"
 #include "editor/FloatingWindows.h"
 #include "model/TarvikAudioProcessor.h"
 #include "pianoroll/PianoRollMenus.h"
@@ -81,9 +82,10 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    /** Shows a file dialog and calls back when it closes; tests put in one that answers at once. */
-    using FileDialogLauncher = std::function<void (juce::FileChooser& chooser, int flags,
-                                                   std::function<void (const juce::FileChooser&)> onDone)>;
+    /** Shows a file dialog and calls back with the chosen file (empty when cancelled);
+        tests put in one that keeps the request and answers it themselves. */
+    using FileDialogLauncher = std::function<void (juce::FileChooser& chooser, const FileDialogRequest& request,
+                                                   std::function<void (const juce::File&)> onDone)>;
 
     // Construction steps
     void setUpHeaderRow();
@@ -124,9 +126,9 @@ private:
     /** Shows the menu anchored to the control; the callback runs only for a
         chosen item while the editor still exists. */
     void showMenu (juce::PopupMenu menu, juce::Component& anchor, std::function<void (int)> onChosen);
-    /** Owns the dialog in fileChooser until it closes. */
-    void launchFileDialog (std::unique_ptr<juce::FileChooser> chooser, int flags,
-                           std::function<void (const juce::FileChooser&)> onDone);
+    /** Replaces fileChooser with a dialog for the request; onChosen runs only for a
+        chosen file while the editor exists, with a save's extension put on it. */
+    void launchFileDialog (const FileDialogRequest& request, std::function<void (const juce::File&)> onChosen);
 
     // Track and sound
     void setNumTracks (int count);
@@ -150,6 +152,21 @@ private:
     void commitPatternRename (bool store);
     void showPatternContextMenu (int pattern);
     bool stepGlobalHistory (bool undo);
+
+    // Song files, track patches, exports and the File menu
+    static juce::File getPresetsDirectory();
+    void saveUserPresetAsync();
+    void loadUserPresetAsync();
+    void saveTrackPatchAsync (int track);
+    void loadTrackPatchAsync (int track);
+    void exportWavAsync (int track);
+    /** The drag handle's form names the file after the current pattern. */
+    void exportMidiAsync (int track, bool dragHandleForm = false);
+    void saveSongFile (const juce::File& file);
+    void loadSongFile (const juce::File& file);
+    void handleFileMenuCommand (int id);
+    void clearNotes (bool allTracks);
+    void applyDemoSong (bool swedish);
 
     // Floating parts
     void openTrackEqPopover (int track);
@@ -233,10 +250,8 @@ private:
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
 
-    // Called by the track menu and the drag handles; filled with the song
-    // files, the sound presets and the drag-out bounces
-    void saveTrackPatchAsync (int track);
-    void loadTrackPatchAsync (int track);
+    // Called by the track menu and the drag handles; filled with the sound
+    // presets and the drag-out bounces
     void applySoundPreset (int track, int preset);
     juce::File bounceWavForDrag (bool activeTrackOnly);
     juce::File bounceMidiForDrag (bool activeTrackOnly);

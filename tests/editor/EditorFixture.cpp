@@ -180,7 +180,9 @@ void EditorFixture::makeProcessor (juce::AudioProcessor::WrapperType type)
 void EditorFixture::openEditor()
 {
     closeEditor();
-    editor = std::make_unique<TarvikAudioProcessorEditor> (*processor);
+    // Through the processor, as hosts and the stand-alone window open it.
+    editor.reset (dynamic_cast<TarvikAudioProcessorEditor*> (processor->createEditor()));
+    ASSERT_NE (editor, nullptr);
     access = std::make_unique<EditorTestAccess> (*editor);
 
     access->menuPresenter() = [this] (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
@@ -189,10 +191,10 @@ void EditorFixture::openEditor()
         shownMenus.push_back ({ std::move (menu), options, std::move (answer) });
     };
 
-    access->fileDialogLauncher() = [this] (juce::FileChooser& chooser, int flags,
-                                           std::function<void (const juce::FileChooser&)> answer)
+    access->fileDialogLauncher() = [this] (juce::FileChooser& chooser, const FileDialogRequest& request,
+                                           std::function<void (const juce::File&)> answer)
     {
-        shownDialogs.push_back ({ &chooser, flags, std::move (answer) });
+        shownDialogs.push_back ({ &chooser, request, std::move (answer) });
     };
 }
 

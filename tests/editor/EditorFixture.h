@@ -144,6 +144,17 @@ struct EditorTestAccess
 
     PianoRollMenuPresenter& menuPresenter() const { return editor.menuPresenter; }
     TarvikAudioProcessorEditor::FileDialogLauncher& fileDialogLauncher() const { return editor.fileDialogLauncher; }
+    juce::FileChooser* fileChooser() const { return editor.fileChooser.get(); }
+
+    // File menu and file operations
+    void showFileMenu() const { editor.showFileMenu(); }
+    void fileMenuCommand (int id) const { editor.handleFileMenuCommand (id); }
+    void saveSongFile (const juce::File& file) const { editor.saveSongFile (file); }
+    void saveTrackPatchAsync (int track) const { editor.saveTrackPatchAsync (track); }
+    void loadTrackPatchAsync (int track) const { editor.loadTrackPatchAsync (track); }
+    void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
+    float& userScale() const { return editor.userScale; }
+    void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
 
     TarvikAudioProcessorEditor& editor;
 };
@@ -156,12 +167,13 @@ struct RecordedMenu
     PianoRollMenuCallback answer;
 };
 
-/** A file dialog the editor asked to open, kept instead of shown. */
+/** A file dialog the editor asked to open, kept instead of shown; answer with
+    the chosen file, or an empty one for a cancelled dialog. */
 struct RecordedDialog
 {
     juce::FileChooser* chooser;
-    int flags;
-    std::function<void (const juce::FileChooser&)> answer;
+    FileDialogRequest request;
+    std::function<void (const juce::File&)> answer;
 };
 
 class EditorFixture : public ::testing::Test

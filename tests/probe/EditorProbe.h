@@ -9,6 +9,7 @@
 //                              [--drag-pad FROM:TO]
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
+//                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -31,6 +32,9 @@
 // painted at the editor's own interface scale times --scale; --print-ui-scale
 // writes the scale the editor loaded and whether it set a transform, and
 // --set-ui-scale S then picks S as the File menu does (and saves it).
+// --demo applies a File-menu demo song first and prints "demo tracks T language
+// L bars B notes N1 N2 N3"; --save-song writes the song file as the File
+// menu's save does.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -59,6 +63,7 @@ namespace editorProbe
                               " [--published NAME=VALUE ...] [--ticks N] [--pattern P] [--lyric TEXT] [--drag-pad FROM:TO]"
                               " [--scale S] [--out FILE.png] [--print]"
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
+                              "                              [--demo sv|en] [--save-song FILE]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -181,6 +186,8 @@ namespace editorProbe
         int dragFrom = 0, dragTo = 0; // pads 1..12; 0: no drag
         int pattern = 0; // 0: as a new project has it
         juce::String lyric;
+        juce::String demo; // "sv", "en" or empty
+        juce::String saveSong;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -226,6 +233,21 @@ namespace editorProbe
 
         if (options.setUiScale > 0.0f)
             access.setUiScale (options.setUiScale);
+        if (options.demo.isNotEmpty())
+        {
+            access.fileMenuCommand (options.demo == "sv" ? 21 : 20);
+            const auto& song = processor.getCurrentPatternSong();
+            std::printf ("demo tracks %d language %s bars %d notes %d %d %d\n", processor.getEnabledTrackCount(),
+                         access.languageBox().getText().toRawUTF8(), access.barsBox().getSelectedId(),
+                         (int) song.tracks[0].count, (int) song.tracks[1].count, (int) song.tracks[2].count);
+        }
+
+        if (options.saveSong.isNotEmpty())
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSong);
+            access.saveSongFile (file);
+            std::printf ("song %s %lld bytes\n", file.getFileName().toRawUTF8(), (long long) file.getSize());
+        }
 
         if (options.force)
         {
@@ -363,6 +385,8 @@ namespace editorProbe
             }
             else if (key == "--pattern") options.pattern = juce::jlimit (1, 12, value.getIntValue());
             else if (key == "--lyric")  options.lyric = value;
+            else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
+            else if (key == "--save-song") options.saveSong = value;
             else return usage();
         }
 
@@ -379,7 +403,8 @@ namespace editorProbe
         }
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
-                                            && options.setUiScale == 0.0f))
+                                            && options.setUiScale == 0.0f && options.demo.isEmpty()
+                                            && options.saveSong.isEmpty()))
             return usage();
 
         return runEditor (options);

@@ -29,6 +29,7 @@
 //   LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]
 //                              [--track T] [--param ID=VALUE]... [--rename P]
 //                              [--scale S] [--out FILE.png] [--print]
+//                              [--demo sv|en] [--save-song FILE]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 
 #include "pianoroll/RollFixture.h"
@@ -67,7 +68,8 @@ namespace
                      " --seconds S --rate R --out FILE [--float]\n"
                      "       LirrabelRenderProbe widgets --page NAME [--scale 2] --out FILE.png\n"
                      "       LirrabelRenderProbe editor [--width W] [--height H] [--force] [--keyboard] [--tracks N]"
-                     " [--track T] [--param ID=VALUE]... [--rename P] [--scale S] [--out FILE.png] [--print]\n"
+                     " [--track T] [--param ID=VALUE]... [--rename P] [--scale S] [--out FILE.png] [--print]"
+                     " [--demo sv|en] [--save-song FILE]\n"
                      "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n";
         return 2;
     }
