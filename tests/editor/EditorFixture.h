@@ -91,7 +91,6 @@ struct EditorTestAccess
     TarvikMidiWheel& pitchWheel() const { return editor.pitchWheel; }
     TarvikMidiWheel& modWheel() const { return editor.modWheel; }
     // Interface scale
-    float userScale() const { return editor.userScale; }
     float hostScale() const { return editor.hostScale; }
     void setUiScale (float scale) const { editor.setUiScale (scale); }
 
