@@ -14,6 +14,11 @@ namespace
         if (auto* parent = box.getParentComponent())
             parent->removeChildComponent (&box);
 
+        // A box on the desktop keeps its window, and a pending repaint would
+        // still paint its content, until the box is deleted.
+        if (box.isOnDesktop())
+            box.removeFromDesktop();
+
         box.setVisible (false);
         box.exitModalState (0);
     }

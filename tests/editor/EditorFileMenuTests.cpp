@@ -142,7 +142,8 @@ TEST_F (EditorFileMenu, AuxSplitItemIsTickedTogglesAndUndoesInOneStep)
     processor->clearUndoHistory();
 
     access->showFileMenu();
-    const auto* item = findEntry (menuEntries (shownMenus.back().menu), "Mute Aux-Routed Tracks on Main Out");
+    const auto entries = menuEntries (shownMenus.back().menu);
+    const auto* item = findEntry (entries, "Mute Aux-Routed Tracks on Main Out");
     ASSERT_NE (item, nullptr);
     EXPECT_TRUE (item->ticked);
 
