@@ -253,6 +253,7 @@ private:
     // Called by the track menu and the drag handles; filled with the sound
     // presets and the drag-out bounces
     void applySoundPreset (int track, int preset);
+    void applyStarterKit (int kit);
     juce::File bounceWavForDrag (bool activeTrackOnly);
     juce::File bounceMidiForDrag (bool activeTrackOnly);
     void showWavHandleMenu();
