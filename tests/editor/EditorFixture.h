@@ -155,6 +155,9 @@ struct EditorTestAccess
     float& userScale() const { return editor.userScale; }
     void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
 
+    // Starter kits
+    void applyStarterKit (int kit) const { editor.applyStarterKit (kit); }
+
     TarvikAudioProcessorEditor& editor;
 };
 

@@ -10,6 +10,7 @@
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //                              [--demo sv|en] [--save-song FILE]
+//                              [--kit N]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -35,6 +36,8 @@
 // --demo applies a File-menu demo song first and prints "demo tracks T language
 // L bars B notes N1 N2 N3"; --save-song writes the song file as the File
 // menu's save does.
+// --kit N applies starter kit N (0..7) after that and prints "kit N tracks T
+// bpm B notes N1 N2 N3".
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -64,6 +67,7 @@ namespace editorProbe
                               " [--scale S] [--out FILE.png] [--print]"
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
+                              "                              [--kit N]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -188,6 +192,7 @@ namespace editorProbe
         juce::String lyric;
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
+        int kit = -1; // 0..7; -1: none
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -247,6 +252,15 @@ namespace editorProbe
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSong);
             access.saveSongFile (file);
             std::printf ("song %s %lld bytes\n", file.getFileName().toRawUTF8(), (long long) file.getSize());
+        }
+
+        if (options.kit >= 0)
+        {
+            access.applyStarterKit (options.kit);
+            const auto& song = processor.getCurrentPatternSong();
+            std::printf ("kit %d tracks %d bpm %g notes %d %d %d\n", options.kit, processor.getEnabledTrackCount(),
+                         (double) processor.getGlobalParameterValue (GlobalParam::bpm), (int) song.tracks[0].count,
+                         (int) song.tracks[1].count, (int) song.tracks[2].count);
         }
 
         if (options.force)
@@ -387,6 +401,7 @@ namespace editorProbe
             else if (key == "--lyric")  options.lyric = value;
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
+            else if (key == "--kit") options.kit = juce::jlimit (0, 7, value.getIntValue());
             else return usage();
         }
 
@@ -404,7 +419,7 @@ namespace editorProbe
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
                                             && options.setUiScale == 0.0f && options.demo.isEmpty()
-                                            && options.saveSong.isEmpty()))
+                                            && options.saveSong.isEmpty() && options.kit < 0))
             return usage();
 
         return runEditor (options);
