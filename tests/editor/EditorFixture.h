@@ -154,6 +154,9 @@ struct EditorTestAccess
     void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
     float& userScale() const { return editor.userScale; }
     void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
+    // Presets selector and sound presets
+    juce::ComboBox& presetsBox() const { return editor.presetsBox; }
+    void applySoundPreset (int track, int preset) const { editor.applySoundPreset (track, preset); }
 
     TarvikAudioProcessorEditor& editor;
 };
