@@ -40,27 +40,7 @@ protected:
         ASSERT_TRUE (processor->saveTrackPatch (track, file));
     }
 
-    static bool sameValues (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        if (a.size() != b.size())
-            return false;
 
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::abs (a[i] - b[i]) > 1.0e-3f * juce::jmax (1.0f, std::abs (a[i])))
-                return false;
-
-        return true;
-    }
-
-    std::vector<float> soundOf (int track) const
-    {
-        std::vector<float> values;
-
-        for (const auto& id : trackParameterIds (track))
-            values.push_back (parameterValue (id));
-
-        return values;
-    }
 };
 
 //==============================================================================
@@ -165,7 +145,7 @@ TEST_F (EditorPresetsMenu, AUserPatchLoadsIntoTheActiveTrackAndAGoneOrBrokenOneC
     choose (200);
     ASSERT_TRUE (presetsFolder().getChildFile ("Gone.lirtrk").deleteFile());
     choose (201);
-    EXPECT_TRUE (sameValues (processor->captureParameterValues(), before));
+    EXPECT_TRUE (sameSound (processor->captureParameterValues(), before));
     EXPECT_EQ (processor->getUndoStack().size(), undoEntries);
 
     choose (202);
@@ -192,7 +172,7 @@ TEST_F (EditorPresetsMenu, PresetsTitleAndIdsPastTheListDoNothing)
         choose (id);
     }
 
-    EXPECT_TRUE (sameValues (processor->captureParameterValues(), before));
+    EXPECT_TRUE (sameSound (processor->captureParameterValues(), before));
     EXPECT_EQ (processor->getUndoStack().size(), undoEntries);
     EXPECT_TRUE (shownDialogs.empty());
     EXPECT_TRUE (shownMenus.empty());
@@ -212,16 +192,16 @@ TEST_F (EditorPresetsMenu, SoundsCopyPasteAndPatchDialogsActOnTheActiveTrack)
     const auto track1 = soundOf (0);
     choose (31);
     EXPECT_EQ (processor->getUndoStack().size(), undoEntries);
-    EXPECT_TRUE (sameValues (soundOf (0), track1));
+    EXPECT_TRUE (sameSound (soundOf (0), track1));
 
     access->setActiveTrack (2);
     choose (30);
     access->setActiveTrack (0);
     choose (31);
-    EXPECT_TRUE (sameValues (soundOf (0), soundOf (2)));
+    EXPECT_TRUE (sameSound (soundOf (0), soundOf (2)));
     EXPECT_EQ (processor->getUndoStack().size(), undoEntries + 1) << "one step for the paste";
     ASSERT_TRUE (globalUndo());
-    EXPECT_TRUE (sameValues (soundOf (0), track1));
+    EXPECT_TRUE (sameSound (soundOf (0), track1));
 
     access->setActiveTrack (1);
     choose (32);

@@ -59,27 +59,7 @@ protected:
             processor->getValueTreeState().getParameter (id)->setValueNotifyingHost (0.63f);
     }
 
-    std::vector<float> soundOf (int track) const
-    {
-        std::vector<float> values;
 
-        for (const auto& id : trackParameterIds (track))
-            values.push_back (parameterValue (id));
-
-        return values;
-    }
-
-    static bool sameValues (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-
-        for (size_t i = 0; i < a.size(); ++i)
-            if (! near (a[i], b[i]))
-                return false;
-
-        return true;
-    }
 
     float value (int track, int index) const { return parameterValue (trackParameterId (track, index)); }
 };
@@ -112,8 +92,8 @@ TEST_F (SoundPresets, EachPresetWritesItsSoundOnTrackTwoAndLeavesGainPanAndLimit
         EXPECT_FLOAT_EQ (parameterValue ("track2Pan"), 0.3f);
         EXPECT_FLOAT_EQ (parameterValue ("t2LimOn"), 1.0f);
         EXPECT_FLOAT_EQ (parameterValue ("t2LimCeil"), -4.0f);
-        EXPECT_TRUE (sameValues (soundOf (0), track1)) << "track 1 untouched";
-        EXPECT_TRUE (sameValues (soundOf (2), track3)) << "track 3 untouched";
+        EXPECT_TRUE (sameSound (soundOf (0), track1)) << "track 1 untouched";
+        EXPECT_TRUE (sameSound (soundOf (2), track3)) << "track 3 untouched";
     }
 }
 
@@ -170,11 +150,11 @@ TEST_F (SoundPresets, OneGlobalUndoTakesThePresetBackWhole)
     const auto entries = processor->getUndoStack().size();
 
     access->applySoundPreset (1, 2);
-    ASSERT_FALSE (sameValues (processor->captureParameterValues(), before));
+    ASSERT_FALSE (sameSound (processor->captureParameterValues(), before));
     EXPECT_EQ (processor->getUndoStack().size(), entries + 1);
 
     ASSERT_TRUE (access->performGlobalUndo());
-    EXPECT_TRUE (sameValues (processor->captureParameterValues(), before));
+    EXPECT_TRUE (sameSound (processor->captureParameterValues(), before));
 }
 
 TEST_F (SoundPresets, TrackAndPresetNumbersOutsideTheirRangesAreClamped)
@@ -220,4 +200,5 @@ TEST_F (SoundPresets, ThePresetShowsAtOnceOnTheActiveTracksDisplay)
     access->applySoundPreset (1, 6);
     EXPECT_EQ (access->lastShownMachine(), 7);
     EXPECT_TRUE (display->getText().contains ("Voice: Organic Lead")) << display->getText();
+    EXPECT_EQ (sliderBoxText (access->soundKnob (1)), "Organic Lead") << "the voice knob names the new machine's voice";
 }
