@@ -39,8 +39,6 @@ protected:
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (processor->saveTrackPatch (track, file));
     }
-
-
 };
 
 //==============================================================================

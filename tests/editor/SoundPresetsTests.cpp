@@ -52,14 +52,12 @@ protected:
         openEditor();
     }
 
-    /** Every parameter of the track away from the base sound and the presets: normalised 0.63. */
+    /** Every parameter of the track moved to normalised 0.63 (switches on), mostly away from the base sound. */
     void scramble (int track)
     {
         for (const auto& id : trackParameterIds (track))
             processor->getValueTreeState().getParameter (id)->setValueNotifyingHost (0.63f);
     }
-
-
 
     float value (int track, int index) const { return parameterValue (trackParameterId (track, index)); }
 };
