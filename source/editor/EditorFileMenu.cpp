@@ -29,12 +29,7 @@ namespace
 
     juce::Array<juce::File> findSavedSongs (const juce::File& folder)
     {
-        if (! folder.isDirectory())
-            return {};
-
-        auto files = folder.findChildFiles (juce::File::findFiles, false, songFilePatterns);
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+        auto files = findFilesSortedByPath (folder, songFilePatterns);
 
         if (files.size() > maxSavedSongs)
             files.removeRange (maxSavedSongs, files.size() - maxSavedSongs);

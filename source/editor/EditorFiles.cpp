@@ -57,7 +57,7 @@ FileDialogRequest patchSaveRequest (const juce::File& presetsFolder, int track)
 
 FileDialogRequest patchLoadRequest (const juce::File& presetsFolder)
 {
-    return { "Load Track Sound Patch", openDialogStart (presetsFolder), "*.lirtrk;*.tvtrk", openFlags, {} };
+    return { "Load Track Sound Patch", openDialogStart (presetsFolder), patchFilePatterns, openFlags, {} };
 }
 
 FileDialogRequest wavExportRequest (const juce::File& folder, int track)

@@ -4,10 +4,7 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
-
-// Filled with the sound presets and the drag-out bounces.
-void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
+// Filled with the drag-out bounces.
 juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
 juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
 void TarvikAudioProcessorEditor::showWavHandleMenu() {}

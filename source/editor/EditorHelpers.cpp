@@ -1,5 +1,6 @@
 #include "editor/EditorHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -52,6 +53,17 @@ void addSubMenuItem (juce::PopupMenu& menu, const juce::String& text, juce::Popu
     item.isEnabled = true;
     item.subMenu = std::make_unique<juce::PopupMenu> (std::move (subMenu));
     menu.addItem (std::move (item));
+}
+
+juce::Array<juce::File> findFilesSortedByPath (const juce::File& folder, const juce::String& patterns)
+{
+    if (! folder.isDirectory())
+        return {};
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, patterns);
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
 }
 
 void guardFiniteText (juce::Slider& slider)

@@ -24,6 +24,10 @@ void addMenuItem (juce::PopupMenu& menu, int itemId, const juce::String& text, b
 /** Appends an enabled item with id -1 that holds the given sub-menu. */
 void addSubMenuItem (juce::PopupMenu& menu, const juce::String& text, juce::PopupMenu&& subMenu);
 
+/** The files matching the patterns ("*.a;*.b") directly in the folder, sorted by
+    full path ignoring case; none when the folder is missing. */
+juce::Array<juce::File> findFilesSortedByPath (const juce::File& folder, const juce::String& patterns);
+
 /** Makes the slider keep its value when typed or spoken text reads as NaN or
     an infinity, or its parser returns one (JUCE reads "nan" and "inf", and the
     slider's clamp lets NaN through). Wraps the slider's present text parser, so

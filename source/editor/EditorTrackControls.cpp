@@ -26,13 +26,6 @@ void TarvikAudioProcessorEditor::showTrackRows (int count)
     removeTrackButton.setVisible (count > 1);
 }
 
-void TarvikAudioProcessorEditor::rebuildPresetsMenu()
-{
-    presetsBox.clear (juce::dontSendNotification);
-    presetsBox.addItem ("Presets...", 1);
-    presetsBox.setSelectedId (1, juce::dontSendNotification);
-}
-
 void TarvikAudioProcessorEditor::updateToolButtons (int tool)
 {
     for (int i = 0; i < 7; ++i)

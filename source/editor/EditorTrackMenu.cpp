@@ -4,8 +4,7 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 #include "editor/EditorHelpers.h"
-
-#include <iterator>
+#include "editor/SoundPresets.h"
 
 namespace
 {
@@ -17,10 +16,6 @@ namespace
         loadPatch = 4,
         firstPreset = 20
     };
-
-    const char* const soundPresetNames[] = { "Talkbox Funk",       "80s Arcade Robot",  "Lush Vocoder Choir",
-                                             "Telephone Radio",    "Deep Demon Monster", "Whispering Ghost",
-                                             "Organic Waveguide",  "1998 Formant FM Choir", "Electro Talkbox" };
 }
 
 void TarvikAudioProcessorEditor::showTrackContextMenu (int track)
@@ -41,8 +36,8 @@ void TarvikAudioProcessorEditor::showTrackContextMenu (int track)
     juce::PopupMenu presets;
     int id = firstPreset;
 
-    for (const auto* name : soundPresetNames)
-        addMenuItem (presets, id++, name, false);
+    for (int p = 0; p < numSoundPresets; ++p)
+        addMenuItem (presets, id++, soundPreset (p).name, false);
 
     addSubMenuItem (menu, "Apply Sound Preset", std::move (presets));
 
@@ -66,7 +61,7 @@ void TarvikAudioProcessorEditor::showTrackContextMenu (int track)
         {
             loadTrackPatchAsync (t);
         }
-        else if (result >= firstPreset && result < firstPreset + (int) std::size (soundPresetNames))
+        else if (result >= firstPreset && result < firstPreset + numSoundPresets)
         {
             applySoundPreset (t, result - firstPreset);
         }

@@ -148,8 +148,11 @@ void TarvikAudioProcessorEditor::setNumTracks (int count)
 //==============================================================================
 void TarvikAudioProcessorEditor::installMachineAndVoiceFormatters()
 {
-    const int t = juce::jlimit (0, 2, activeTrack);
-    const int machine = machineForValue (processor.getTrackParameterValue (t, TrackParam::machine));
+    // Read when the text is made: the machine can change after the formatters went in.
+    const auto machineInUse = [this]
+    {
+        return machineForValue (processor.getTrackParameterValue (juce::jlimit (0, 2, activeTrack), TrackParam::machine));
+    };
 
     machineKnob.textFromValueFunction = [] (double value)
     {
@@ -157,12 +160,16 @@ void TarvikAudioProcessorEditor::installMachineAndVoiceFormatters()
     };
     machineKnob.valueFromTextFunction = [] (const juce::String& text) { return machineValueFromText (text); };
 
-    voiceKnob.textFromValueFunction = [machine] (double value)
+    voiceKnob.textFromValueFunction = [machineInUse] (double value)
     {
+        const int machine = machineInUse();
         const int voice = juce::jlimit (0, voiceCountOf (machine) - 1, voiceIndexForValue (machine, (float) value));
         return juce::String (juce::CharPointer_UTF8 (machineTable[machine].voices[voice].name));
     };
-    voiceKnob.valueFromTextFunction = [machine] (const juce::String& text) { return voiceValueFromText (machine, text); };
+    voiceKnob.valueFromTextFunction = [machineInUse] (const juce::String& text)
+    {
+        return voiceValueFromText (machineInUse(), text);
+    };
 
     // "inf" or "nan" typed into the box leaves the knob where it is.
     guardFiniteText (machineKnob);

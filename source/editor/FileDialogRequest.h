@@ -36,5 +36,7 @@ FileDialogRequest handleMidiExportRequest (const juce::File& folder, int track, 
 
 /** Song files that the load dialog and the saved-songs list accept. */
 constexpr const char* songFilePatterns = "*.lirrabel;*.tarvik;*.belk64";
+/** Track patches that the load dialog and the presets selector accept. */
+constexpr const char* patchFilePatterns = "*.lirtrk;*.tvtrk";
 /** Songs above this size are not read: a project stays far below it. */
 constexpr juce::int64 maxSongFileBytes = 64 * 1024 * 1024;

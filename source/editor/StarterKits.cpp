@@ -1,5 +1,6 @@
 #include "editor/StarterKits.h"
 
+#include "editor/SoundPresets.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "engine/DefaultLyricText.h"
 #include "model/ParameterIds.h"
@@ -18,25 +19,26 @@ namespace
     constexpr int hauntedUpperPitches[maxKitPlanNotes] = { 69, 72, 74, 72, 70, 69, 67, 62 };
 
     // Kit track columns: velocity, transpose, own pitches, even notes only, length,
-    // phrasing, swing, swing division, automatic pitch, lyric, sound preset, changes.
+    // phrasing, swing, swing division, automatic pitch, lyric, sound preset, changes
+    // and their count.
     constexpr StarterKit kits[numStarterKits] = {
         { "Kit: Electro Saw Stack", 3, 128.0f, 10, 0, {}, {}, 0, {}, 0, 0.0, 0.0, Language::english,
           { { 0, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 45.0f, nullptr, 8,
-              { { P::machine, 4.0f }, { P::voice, 0.0f }, { P::grit, 1.2f }, { P::gainDb, 0.0f } } },
+              { { P::machine, 4.0f }, { P::voice, 0.0f }, { P::grit, 1.2f }, { P::gainDb, 0.0f } }, 4 },
             { 0, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 45.0f, nullptr, 0,
               { { P::machine, 4.0f }, { P::voice, 0.29f }, { P::pan, -0.28f }, { P::width, 0.55f },
-                { P::gainDb, -4.5f } } },
+                { P::gainDb, -4.5f } }, 5 },
             { 0, -12, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 45.0f, nullptr, 1,
-              { { P::machine, 1.0f }, { P::voice, 0.0f }, { P::pan, 0.24f }, { P::gainDb, -5.0f } } } } },
+              { { P::machine, 1.0f }, { P::voice, 0.0f }, { P::pan, 0.24f }, { P::gainDb, -5.0f } }, 4 } } },
 
         { "Kit: French Vocoder Funk", 2, 122.0f, 6, minorScale,
           { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 },
           { 54, 54, 57, 54, 61, 61, 59, 57, 54, 54, 57, 59, 61, 61, 57, 54 }, 16,
           { 3, 7, 11, 15 }, 4, 0.8, 0.45, Language::english,
           { { 112, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 52.0f, 1, 30.0f,
-              "Chrome and ne-on, fil-ter the night, move with the bass, shine in the light", 8, {} },
+              "Chrome and ne-on, fil-ter the night, move with the bass, shine in the light", 8, {}, 0 },
             { 94, 7, nullptr, true, 1.5, K::unlinked, 52.0f, 1, 20.0f,
-              "Chrome ne-on night, move bass, shine light", 7, { { P::gainDb, -5.5f } } } } },
+              "Chrome ne-on night, move bass, shine light", 7, { { P::gainDb, -5.5f } }, 1 } } },
 
         { "Kit: 90s Rave Robot", 2, 138.0f, 9, minorScale,
           { 0, 0.5, 1, 2, 2.5, 4, 4.5, 5, 6, 6.5, 8, 8.5, 9, 10, 11, 12 },
@@ -45,10 +47,10 @@ namespace
           { { 114, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 25.0f,
               "Feel the rhy-thm now move your bo-dy right in-to the fu-ture world", 1,
               { { P::machine, 3.0f }, { P::voice, 0.0f }, { P::dlyOn, 1.0f }, { P::dlyPp, 1.0f },
-                { P::dlyAmt, 0.34f } } },
+                { P::dlyAmt, 0.34f } }, 5 },
             { 104, -12, nullptr, false, 0.0, K::linkedPlainEnds, 0.0f, 1, 15.0f,
               "Feel the rhy-thm now move your bo-dy right in-to the fu-ture world", 4,
-              { { P::machine, 1.0f }, { P::voice, 0.0f }, { P::gainDb, -4.0f } } } } },
+              { { P::machine, 1.0f }, { P::voice, 0.0f }, { P::gainDb, -4.0f } }, 3 } } },
 
         { "Kit: Swedish Synthpop (SV)", 2, 124.0f, 0, minorScale,
           { 0, 0.75, 1.5, 2.5, 3.25, 4.5, 5.5, 6.5, 8, 9, 9.75, 10.5, 11.5, 12.25, 13.5, 14.5 },
@@ -56,21 +58,21 @@ namespace
           { 7, 15 }, 2, 1.25, 0.65, Language::swedish,
           { { 108, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 65.0f,
               u8"Dan-sa ge-nom nat-ten nu tills mor-go-nen kom-mer till-ba-ka hit", 2,
-              { { P::revOn, 1.0f }, { P::revAmt, 0.42f } } },
+              { { P::revOn, 1.0f }, { P::revAmt, 0.42f } }, 2 },
             { 92, 7, nullptr, false, 0.0, K::linkedPlainEnds, 0.0f, 1, 55.0f,
               u8"Dan-sa ge-nom nat-ten nu tills mor-go-nen kom-mer till-ba-ka hit", 6,
-              { { P::width, 0.75f }, { P::gainDb, -5.0f } } } } },
+              { { P::width, 0.75f }, { P::gainDb, -5.0f } }, 2 } } },
 
         { "Kit: Haunted Whisper Choir", 3, 100.0f, 2, minorScale,
           { 0, 2, 4, 6, 8, 10, 12, 14 },
           { 50, 53, 57, 55, 53, 52, 50, 45 }, 8,
           { 3, 7 }, 2, 1.85, 1.85, Language::english,
           { { 102, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 70.0f,
-              "Sha-dows cal-ling through the mid-night", 5, {} },
+              "Sha-dows cal-ling through the mid-night", 5, {}, 0 },
             { 94, 0, hauntedUpperPitches, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 55.0f,
-              "Sha-dows cal-ling through the mid-night", 7, { { P::pan, -0.35f }, { P::gainDb, -4.5f } } },
+              "Sha-dows cal-ling through the mid-night", 7, { { P::pan, -0.35f }, { P::gainDb, -4.5f } }, 2 },
             { 98, 0, nullptr, false, 0.0, K::linkedPlainEnds, 0.0f, 1, 35.0f,
-              "Sha-dows cal-ling through the mid-night", 4, { { P::pan, 0.3f }, { P::gainDb, -5.5f } } } } },
+              "Sha-dows cal-ling through the mid-night", 4, { { P::pan, 0.3f }, { P::gainDb, -5.5f } }, 2 } } },
 
         { "Kit: 8-Bit Arcade Chiptune", 2, 134.0f, 0, majorScale,
           { 0, 0.5, 1, 2, 2.5, 3, 4, 4.5, 5, 6, 7, 8, 9, 10, 11, 12 },
@@ -78,9 +80,9 @@ namespace
           {}, 0, 0.42, 0.42, Language::english,
           { { 112, 0, nullptr, false, 0.0, K::breathOnLastOnly, 0.0f, 1, 20.0f,
               "Play-er one get rea-dy le-vel up go high score win", 1,
-              { { P::machine, 1.0f }, { P::voice, 1.0f } } },
+              { { P::machine, 1.0f }, { P::voice, 1.0f } }, 2 },
             { 100, -12, nullptr, true, 0.85, K::unlinked, 0.0f, 1, 10.0f,
-              "Play one rea-dy up high score win", 1, { { P::machine, 2.0f }, { P::gainDb, -4.0f } } } } },
+              "Play one rea-dy up high score win", 1, { { P::machine, 2.0f }, { P::gainDb, -4.0f } }, 2 } } },
 
         { "Kit: 1998 Formant FM Pad", 2, 136.0f, 9, minorScale,
           { 0, 1.5, 3, 4.5, 6, 8, 9.5, 11, 12.5, 14 },
@@ -88,9 +90,9 @@ namespace
           { 4, 9 }, 2, 1.8, 1.3, Language::english,
           { { 106, 12, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 75.0f,
               "Fly a-way in-to the end-less sky to-night", 7,
-              { { P::dlyOn, 1.0f }, { P::dlyPp, 1.0f }, { P::dlyAmt, 0.38f } } },
+              { { P::dlyOn, 1.0f }, { P::dlyPp, 1.0f }, { P::dlyAmt, 0.38f } }, 3 },
             { 90, 7, nullptr, false, 0.0, K::linkedPlainEnds, 0.0f, 1, 60.0f,
-              "Fly a-way in-to the end-less sky to-night", 2, { { P::gainDb, -5.0f } } } } },
+              "Fly a-way in-to the end-less sky to-night", 2, { { P::gainDb, -5.0f } }, 1 } } },
 
         { "Kit: Cyberpunk Radio Vox", 2, 116.0f, 4, minorScale,
           { 0, 0.5, 1.5, 2.5, 4, 4.5, 5.5, 6.5, 8, 9, 10, 11 },
@@ -98,9 +100,9 @@ namespace
           { 3, 7, 11 }, 3, 1.15, 0.45, Language::english,
           { { 112, 0, nullptr, false, 0.0, K::linkedBreathAtEnds, 0.0f, 1, 35.0f,
               "Sys-tem on-line o-ver-ride the main-frame sig-nal", 3,
-              { { P::dlyOn, 1.0f }, { P::dlyAmt, 0.3f } } },
+              { { P::dlyOn, 1.0f }, { P::dlyAmt, 0.3f } }, 2 },
             { 98, -12, nullptr, false, 0.0, K::linkedPlainEnds, 0.0f, 1, 20.0f,
-              "Sys-tem on-line o-ver-ride the main-frame sig-nal", 8, { { P::gainDb, -4.5f } } } } },
+              "Sys-tem on-line o-ver-ride the main-frame sig-nal", 8, { { P::gainDb, -4.5f } }, 1 } } },
     };
 
     bool isPhraseEnd (const StarterKit& kit, int index) noexcept
@@ -267,9 +269,7 @@ void TarvikAudioProcessorEditor::applyStarterKit (int kit)
     {
         applySoundPreset (t, k.tracks[t].soundPreset);
 
-        for (const auto& change : k.tracks[t].changes)
-            if (change.parameter >= 0)
-                setPlainParameterValue (state, trackParameterId (t, change.parameter), change.value);
+        writeSoundValues (state, t, k.tracks[t].changes, k.tracks[t].changeCount);
     }
 
     for (int t = 0; t < k.trackCount; ++t)

@@ -4,6 +4,7 @@
 // tempo, scale, lyric lines and a sound for every track. The tables are
 // constant; the editor installs a kit with applyStarterKit.
 
+#include "editor/SoundPresets.h"
 #include "model/SongModel.h"
 
 #include <juce_core/juce_core.h>
@@ -22,13 +23,6 @@ enum class KitPhrasing
     unlinked            // both off
 };
 
-/** One parameter a kit writes after a track's sound preset, in plain units. */
-struct KitSoundChange
-{
-    int parameter = -1; // a TrackParam index, written in the track's own ID form; -1: none
-    float value = 0.0f;
-};
-
 /** One track of a kit: which plan notes it plays and how, its line and sound. */
 struct KitTrack
 {
@@ -41,9 +35,10 @@ struct KitTrack
     float swing;
     int swingDivision;
     float autoPitch;
-    const char* lyric;        // UTF-8
+    const char* lyric;        // UTF-8; null: the default song's line
     int soundPreset;
-    KitSoundChange changes[maxKitSoundChanges];
+    SoundValue changes[maxKitSoundChanges]; // written after the preset
+    int changeCount;
 };
 
 /** A kit: its menu text, tempo, scale and note plan S/P/E, and its tracks.

@@ -212,7 +212,9 @@ TEST_F (EditorConstruction, SelectorsHoldTheirItemsAndIds)
     EXPECT_EQ (items (access->child ("gridBox")),
                "1:Grid,2:Bar,3:1/2,4:1/4,5:1/8,6:1/8T,7:1/16,8:1/16T,9:1/32,10:1/32T,11:1/64,12:1/128");
     EXPECT_EQ (items (access->child ("barsBox")), "1:1 Bar,2:2 Bars,4:4 Bars,8:8 Bars,12:12 Bars,16:16 Bars,32:32 Bars,64:64 Bars");
-    EXPECT_EQ (items (access->child ("presetsBox")), "1:Presets...");
+    // The presets selector's whole list has its own tests.
+    EXPECT_TRUE (items (access->child ("presetsBox")).startsWith ("1:Presets...,50:Kit: Electro Saw Stack,"));
+    EXPECT_EQ (dynamic_cast<juce::ComboBox*> (access->child ("presetsBox"))->getNumItems(), 1 + 8 + 9 + 4);
 
     EXPECT_EQ (access->gridBox().getSelectedId(), access->pianoRoll().getSnapMode() + 1);
     EXPECT_EQ (dynamic_cast<juce::ComboBox*> (access->child ("languageBox"))->getSelectedId(),

@@ -2,6 +2,7 @@
 
 #include "model/ParameterWrite.h"
 
+#include <cmath>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
@@ -213,4 +214,26 @@ float EditorFixture::parameterValue (const juce::String& id) const
 {
     auto* parameter = processor->getValueTreeState().getParameter (id);
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : -1.0e9f;
+}
+
+std::vector<float> EditorFixture::soundOf (int track) const
+{
+    std::vector<float> values;
+
+    for (const auto& id : trackParameterIds (track))
+        values.push_back (parameterValue (id));
+
+    return values;
+}
+
+bool EditorFixture::sameSound (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > 1.0e-3f * juce::jmax (1.0f, std::abs (a[i])))
+            return false;
+
+    return true;
 }

@@ -154,12 +154,25 @@ struct EditorTestAccess
     void exportMidiAsync (int track, bool dragHandleForm) const { editor.exportMidiAsync (track, dragHandleForm); }
     float& userScale() const { return editor.userScale; }
     void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
+    // Presets selector and sound presets
+    juce::ComboBox& presetsBox() const { return editor.presetsBox; }
+    void applySoundPreset (int track, int preset) const { editor.applySoundPreset (track, preset); }
 
     // Starter kits
     void applyStarterKit (int kit) const { editor.applyStarterKit (kit); }
 
     TarvikAudioProcessorEditor& editor;
 };
+
+/** What a slider's own text box shows; empty without one. */
+inline juce::String sliderBoxText (const juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText();
+
+    return {};
+}
 
 /** A menu the editor asked to show, kept instead of shown; answer with an item id. */
 struct RecordedMenu
@@ -193,6 +206,10 @@ protected:
     /** Sets a parameter by ID in its own units, notifying as the host would. */
     void setParameter (const juce::String& id, float plainValue);
     float parameterValue (const juce::String& id) const;
+    /** The track's sound parameters (all but mute, solo and MIDI channel) in their own units. */
+    std::vector<float> soundOf (int track) const;
+    /** Values that went through a parameter's normalised form agree within rounding. */
+    static bool sameSound (const std::vector<float>& a, const std::vector<float>& b);
 
     std::unique_ptr<TarvikAudioProcessor> processor;
     std::unique_ptr<TarvikAudioProcessorEditor> editor;

@@ -25,28 +25,7 @@ protected:
         return shownMenus.back();
     }
 
-    std::vector<float> soundOf (int track) const
-    {
-        std::vector<float> values;
-        for (const auto& id : trackParameterIds (track))
-            values.push_back (parameterValue (id));
-        return values;
-    }
-
     bool undoOnce() { return processor->performUndo ([] (int) { return false; }); }
-
-    /** Values through a parameter's normalised form come back within rounding. */
-    static bool sameSound (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::abs (a[i] - b[i]) > 1.0e-3f * juce::jmax (1.0f, std::abs (a[i])))
-                return false;
-
-        return true;
-    }
 };
 
 //==============================================================================

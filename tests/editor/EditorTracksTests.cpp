@@ -113,6 +113,11 @@ TEST_F (EditorTracks, VoiceTextFollowsTheMachineOfTheActiveTrack)
         EXPECT_DOUBLE_EQ (knob.getValueFromText (text), 0.0) << text;
 
     EXPECT_EQ (knob.getTextFromValue (0.7), voiceName (1, 0));
+
+    // A machine turned after the track became active: the shown voice is the new machine's.
+    access->soundKnob (machineKnob).setValue (8.0, juce::sendNotificationSync);
+    EXPECT_EQ (knob.getTextFromValue (0.0), voiceName (7, 0));
+    EXPECT_EQ (sliderBoxText (knob), voiceName (7, 0)) << "the box re-rendered when the machine changed";
 }
 
 TEST_F (EditorTracks, VoiceKnobFollowsTheVoiceCount)

@@ -5,11 +5,13 @@
 #include "editor/StarterKits.h"
 
 #include "engine/DefaultLyricText.h"
+#include "engine/MachineTable.h"
 #include "model/ParameterWrite.h"
 #include "support/SongBuilding.h"
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -148,18 +150,27 @@ TEST_F (StarterKits, WritesTheKitsSoundChangesAndResetsEveryMixer)
         float value;
     };
 
+    // Every change a kit makes after its tracks' presets, and a value from each preset under them.
     const Change changes[] = {
-        { 0, "machine", 4 },      { 0, "grit", 1.2f },         { 0, "track2Voice", 0.29f },
+        { 0, "machine", 4 }, { 0, "voice", 0 }, { 0, "grit", 1.2f }, { 0, "track1GainDb", 0 },
+        { 0, "speedGlide", 2.8f }, { 0, "track2Machine", 4 }, { 0, "track2Voice", 0.29f },
         { 0, "track2Pan", -0.28f }, { 0, "track2Width", 0.55f }, { 0, "track2GainDb", -4.5f },
-        { 0, "track3Machine", 1 }, { 0, "track3Pan", 0.24f },   { 0, "track3GainDb", -5 },
-        { 1, "track2GainDb", -5.5f }, { 1, "track3GainDb", 0 }, { 1, "track3Mute", 0 },
-        { 2, "machine", 3 },      { 2, "t1DlyOn", 1 },         { 2, "t1DlyPp", 1 },
-        { 2, "t1DlyAmt", 0.34f }, { 2, "track2Machine", 1 },   { 2, "track2GainDb", -4 },
-        { 3, "t1RevOn", 1 },      { 3, "t1RevAmt", 0.42f },    { 3, "track2Width", 0.75f },
-        { 4, "track2Pan", -0.35f }, { 4, "track3Pan", 0.3f },  { 4, "track3GainDb", -5.5f },
-        { 5, "machine", 1 },      { 5, "voice", 1 },           { 5, "track2Machine", 2 },
-        { 6, "t1DlyPp", 1 },      { 6, "t1DlyAmt", 0.38f },    { 6, "track2GainDb", -5 },
-        { 7, "t1DlyAmt", 0.3f },  { 7, "track2GainDb", -4.5f }, { 7, "track3Width", 0 },
+        { 0, "track2Formant", 12 }, { 0, "track3Machine", 1 }, { 0, "track3Voice", 0 }, { 0, "track3Pan", 0.24f },
+        { 0, "track3GainDb", -5 }, { 0, "track3Grit", 2.5f },
+        { 1, "t1DistMode", 2 }, { 1, "track2GainDb", -5.5f }, { 1, "track2Harmonize", 7 },
+        { 2, "machine", 3 }, { 2, "voice", 0 }, { 2, "t1DlyOn", 1 }, { 2, "t1DlyPp", 1 }, { 2, "t1DlyAmt", 0.34f },
+        { 2, "t1DlyDuck", 0.45f }, { 2, "track2Machine", 1 }, { 2, "track2Voice", 0 }, { 2, "track2GainDb", -4 },
+        { 2, "track2Formant", -38 },
+        { 3, "t1RevOn", 1 }, { 3, "t1RevAmt", 0.42f }, { 3, "t1RevMode", 3 }, { 3, "track2Width", 0.75f },
+        { 3, "track2GainDb", -5 }, { 3, "track2SpeedGlide", 2.6f },
+        { 4, "whisper", 85 }, { 4, "track2Pan", -0.35f }, { 4, "track2GainDb", -4.5f }, { 4, "track3Pan", 0.3f },
+        { 4, "track3GainDb", -5.5f }, { 4, "track3Formant", -38 },
+        { 5, "machine", 1 }, { 5, "voice", 1 }, { 5, "grit", 2.5f }, { 5, "track2Machine", 2 },
+        { 5, "track2GainDb", -4 }, { 5, "t2ModOn", 1 },
+        { 6, "t1DlyOn", 1 }, { 6, "t1DlyPp", 1 }, { 6, "t1DlyAmt", 0.38f }, { 6, "harmonize", 7 },
+        { 6, "track2GainDb", -5 }, { 6, "t2RevDecay", 0.65f },
+        { 7, "t1DlyOn", 1 }, { 7, "t1DlyAmt", 0.3f }, { 7, "track1EqLp", 3200 }, { 7, "track2GainDb", -4.5f },
+        { 7, "t2CompRat", 5 },
     };
 
     for (int kit = 0; kit < numStarterKits; ++kit)
@@ -192,6 +203,44 @@ TEST_F (StarterKits, WritesTheKitsSoundChangesAndResetsEveryMixer)
         if (starterKit (kit).trackCount == 2)
             for (const char* id : { "track3GainDb", "track3Pan", "track3Width" })
                 EXPECT_EQ (parameterValue (id), 0.0f) << id;
+    }
+}
+
+TEST_F (StarterKits, GivesEveryTrackItsMachineAndVoice)
+{
+    struct Sound
+    {
+        int kit;
+        const char* voices[3]; // the voice each track ends on, of the machine its number names
+        int machines[3];
+    };
+
+    const Sound sounds[] = {
+        { 0, { "Classic 84", "Nora", "SpellBox" }, { 4, 4, 1 } },
+        { 1, { "Electro Talkbox", "Formant Choir" }, { 10, 9 } },
+        { 2, { "Default 82", "SpellBox" }, { 3, 1 } },
+        { 3, { "Studio Female", "Organic Lead" }, { 7, 8 } },
+        { 4, { "Soft Whisper", "Formant Choir", "Monster" }, { 6, 9, 7 } },
+        { 5, { "Arcade 79", "AlloChip 81" }, { 1, 2 } },
+        { 6, { "Formant Choir", "Studio Female" }, { 9, 7 } },
+        { 7, { "Marcus", "Electro Talkbox" }, { 4, 10 } },
+    };
+
+    openEditor();
+
+    for (const auto& sound : sounds)
+    {
+        access->applyStarterKit (sound.kit);
+
+        for (int t = 0; t < starterKit (sound.kit).trackCount; ++t)
+        {
+            SCOPED_TRACE ("kit " + juce::String (sound.kit) + " track " + juce::String (t + 1));
+            const int machine = (int) processor->getTrackParameterValue (t, TrackParam::machine);
+            ASSERT_EQ (machine, sound.machines[t]);
+            const float voice = processor->getTrackParameterValue (t, TrackParam::voice);
+            EXPECT_EQ (utf8 (machineTable[machine - 1].voices[voiceIndexForValue (machine - 1, voice)].name),
+                       utf8 (sound.voices[t]));
+        }
     }
 }
 
@@ -238,6 +287,21 @@ TEST_F (StarterKits, ElectroSawStackDoublesTheDefaultSongWithTheThirdTrackAnOcta
             EXPECT_DOUBLE_EQ (track.notes[i].start, melody.notes[i].start);
             EXPECT_STREQ (track.notes[i].txt, melody.notes[i].txt);
         }
+    }
+}
+
+TEST_F (StarterKits, ChosenInThePresetsSelectorBuildsThatKit)
+{
+    openEditor();
+
+    for (const auto& [id, bpm, language] : { std::tuple { 53, 124.0f, Language::swedish },
+                                             std::tuple { 57, 116.0f, Language::english } })
+    {
+        access->presetsBox().setSelectedId (id, juce::sendNotificationSync);
+
+        EXPECT_NEAR (parameterValue ("bpm"), bpm, 1.0e-3) << id;
+        EXPECT_EQ (processor->getTrackLanguage (0), language) << id;
+        EXPECT_EQ (access->presetsBox().getText(), "Presets...") << id;
     }
 }
 

@@ -10,6 +10,7 @@
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //                              [--demo sv|en] [--save-song FILE]
+//                              [--preset T:P]
 //                              [--kit N]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
@@ -36,8 +37,10 @@
 // --demo applies a File-menu demo song first and prints "demo tracks T language
 // L bars B notes N1 N2 N3"; --save-song writes the song file as the File
 // menu's save does.
-// --kit N applies starter kit N (0..7) after that and prints "kit N tracks T
-// bpm B notes N1 N2 N3".
+// --preset T:P applies sound preset P (0..8) to track T (1..3) and prints the
+// track's 70 sound values as "ID=value" lines.
+// --kit N then applies starter kit N (0..7) and prints "kit N tracks T bpm B
+// notes N1 N2 N3".
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -67,6 +70,7 @@ namespace editorProbe
                               " [--scale S] [--out FILE.png] [--print]"
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
+                              "                              [--preset T:P]\n"
                               "                              [--kit N]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
@@ -192,6 +196,7 @@ namespace editorProbe
         juce::String lyric;
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
+        int presetTrack = 0, preset = -1; // track 1..3 and preset 0..8; 0 and -1: none
         int kit = -1; // 0..7; -1: none
     };
 
@@ -245,6 +250,17 @@ namespace editorProbe
             std::printf ("demo tracks %d language %s bars %d notes %d %d %d\n", processor.getEnabledTrackCount(),
                          access.languageBox().getText().toRawUTF8(), access.barsBox().getSelectedId(),
                          (int) song.tracks[0].count, (int) song.tracks[1].count, (int) song.tracks[2].count);
+        }
+
+        if (options.presetTrack > 0)
+        {
+            access.applySoundPreset (options.presetTrack - 1, options.preset);
+
+            for (const auto& id : trackParameterIds (options.presetTrack - 1))
+            {
+                const auto* parameter = processor.getValueTreeState().getParameter (id);
+                std::printf ("%s=%g\n", id.toRawUTF8(), (double) parameter->convertFrom0to1 (parameter->getValue()));
+            }
         }
 
         if (options.saveSong.isNotEmpty())
@@ -401,6 +417,14 @@ namespace editorProbe
             else if (key == "--lyric")  options.lyric = value;
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
+            else if (key == "--preset" && value.containsChar (':'))
+            {
+                options.presetTrack = value.upToFirstOccurrenceOf (":", false, false).getIntValue();
+                options.preset = value.fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+                if (options.presetTrack < 1 || options.presetTrack > 3 || options.preset < 0 || options.preset > 8)
+                    return usage();
+            }
             else if (key == "--kit") options.kit = juce::jlimit (0, 7, value.getIntValue());
             else return usage();
         }
@@ -419,7 +443,8 @@ namespace editorProbe
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
                                             && options.setUiScale == 0.0f && options.demo.isEmpty()
-                                            && options.saveSong.isEmpty() && options.kit < 0))
+                                            && options.saveSong.isEmpty() && options.presetTrack == 0
+                                            && options.kit < 0))
             return usage();
 
         return runEditor (options);
