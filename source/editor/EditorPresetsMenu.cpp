@@ -8,7 +8,6 @@
 #include "editor/SoundPresets.h"
 #include "editor/StarterKits.h"
 
-
 namespace
 {
     enum PresetsItem

@@ -1,6 +1,5 @@
 #include "editor/StarterKits.h"
 
-#include "editor/SoundPresets.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "engine/DefaultLyricText.h"
 #include "model/ParameterIds.h"
@@ -268,7 +267,6 @@ void TarvikAudioProcessorEditor::applyStarterKit (int kit)
     for (int t = 0; t < k.trackCount; ++t)
     {
         applySoundPreset (t, k.tracks[t].soundPreset);
-
         writeSoundValues (state, t, k.tracks[t].changes, k.tracks[t].changeCount);
     }
 
