@@ -1,5 +1,6 @@
 #include "BenchSongs.h"
 #include "editor/ApplicationDataFolder.h"
+#include "editor/EditorFixture.h"
 #include "editor/TarvikAudioProcessorEditor.h"
 #include "widgets/SkinImages.h"
 
@@ -195,3 +196,18 @@ static void editorApplySoundPreset (benchmark::State& state)
     state.counters["undoSteps"] = (double) open.processor.getUndoStack().size();
 }
 BENCHMARK (editorApplySoundPreset)->Unit (benchmark::kMicrosecond);
+
+// Budget: 50 ms for each starter kit once the dictionaries are loaded: a first
+// Swedish line loads its dictionary, so a Swedish kit runs before the timing.
+static void editorApplyStarterKit (benchmark::State& state)
+{
+    OpenEditor open;
+    EditorTestAccess access (*open.editor);
+    const int kit = (int) state.range (0);
+    access.applyStarterKit (3);
+    access.applyStarterKit (kit);
+
+    for (auto _ : state)
+        access.applyStarterKit (kit);
+}
+BENCHMARK (editorApplyStarterKit)->DenseRange (0, 7)->Unit (benchmark::kMillisecond);

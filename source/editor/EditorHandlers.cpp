@@ -4,8 +4,7 @@
 #include "editor/TarvikAudioProcessorEditor.h"
 
 //==============================================================================
-// Filled with the starter kits and the drag-out bounces.
-void TarvikAudioProcessorEditor::applyStarterKit (int) {}
+// Filled with the drag-out bounces.
 juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
 juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
 void TarvikAudioProcessorEditor::showWavHandleMenu() {}

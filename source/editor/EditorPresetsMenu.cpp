@@ -6,8 +6,7 @@
 
 #include "editor/EditorHelpers.h"
 #include "editor/SoundPresets.h"
-
-#include <iterator>
+#include "editor/StarterKits.h"
 
 namespace
 {
@@ -22,12 +21,6 @@ namespace
         firstKit = 50,
         firstUserPatch = 200
     };
-
-    const char* const kitNames[] = { "Kit: Electro Saw Stack",      "Kit: French Vocoder Funk",
-                                     "Kit: 90s Rave Robot",         "Kit: Swedish Synthpop (SV)",
-                                     "Kit: Haunted Whisper Choir",  "Kit: 8-Bit Arcade Chiptune",
-                                     "Kit: 1998 Formant FM Pad",    "Kit: Cyberpunk Radio Vox" };
-    constexpr int numKits = (int) std::size (kitNames);
 }
 
 void TarvikAudioProcessorEditor::rebuildPresetsMenu()
@@ -38,8 +31,8 @@ void TarvikAudioProcessorEditor::rebuildPresetsMenu()
     addMenuItem (menu, title, "Presets...", false);
     presetsBox.addSectionHeading ("STARTER KITS (FULL SONG + VOICES)");
 
-    for (int k = 0; k < numKits; ++k)
-        addMenuItem (menu, firstKit + k, kitNames[k], false);
+    for (int k = 0; k < numStarterKits; ++k)
+        addMenuItem (menu, firstKit + k, starterKit (k).name, false);
 
     presetsBox.addSeparator();
     presetsBox.addSectionHeading ("TRACK SOUND PATCHES (ACTIVE TRACK)");
@@ -70,7 +63,7 @@ void TarvikAudioProcessorEditor::handlePresetsMenuResult (int id)
 {
     const int t = activeTrack;
 
-    if (id >= firstKit && id < firstKit + numKits)
+    if (id >= firstKit && id < firstKit + numStarterKits)
     {
         applyStarterKit (id - firstKit);
     }

@@ -109,12 +109,12 @@ namespace
         preset ("1998 Formant FM Choir", formantFmChoir),
         preset ("Electro Talkbox", electroTalkbox),
     };
+}
 
-    void writeValues (juce::AudioProcessorValueTreeState& state, int track, const SoundValue* values, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            setPlainParameterValue (state, trackParameterId (track, values[i].parameter), values[i].value);
-    }
+void writeSoundValues (juce::AudioProcessorValueTreeState& state, int track, const SoundValue* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        setPlainParameterValue (state, trackParameterId (track, values[i].parameter), values[i].value);
 }
 
 const SoundPreset& soundPreset (int preset) noexcept
@@ -127,6 +127,6 @@ void writeSoundPreset (juce::AudioProcessorValueTreeState& state, int track, int
     const int t = juce::jlimit (0, numParameterTracks - 1, track);
     const auto& chosen = soundPreset (preset);
 
-    writeValues (state, t, baseSoundValues, numBaseSoundValues);
-    writeValues (state, t, chosen.values, chosen.count);
+    writeSoundValues (state, t, baseSoundValues, numBaseSoundValues);
+    writeSoundValues (state, t, chosen.values, chosen.count);
 }

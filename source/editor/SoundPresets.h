@@ -29,6 +29,9 @@ extern const SoundValue baseSoundValues[numBaseSoundValues];
 /** Preset 0..8; any other number gives the last one. */
 const SoundPreset& soundPreset (int preset) noexcept;
 
+/** Writes the values to a track (0..2) as plain values; an ID the tree does not hold is skipped. */
+void writeSoundValues (juce::AudioProcessorValueTreeState& state, int track, const SoundValue* values, int count);
+
 /** Writes the base sound and then the preset's values to a track (clamped 0..2)
     as plain values; an ID the tree does not hold is skipped. Open the undo
     transaction around it. */

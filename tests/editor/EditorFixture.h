@@ -158,6 +158,9 @@ struct EditorTestAccess
     juce::ComboBox& presetsBox() const { return editor.presetsBox; }
     void applySoundPreset (int track, int preset) const { editor.applySoundPreset (track, preset); }
 
+    // Starter kits
+    void applyStarterKit (int kit) const { editor.applyStarterKit (kit); }
+
     TarvikAudioProcessorEditor& editor;
 };
 

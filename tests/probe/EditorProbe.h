@@ -11,6 +11,7 @@
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //                              [--demo sv|en] [--save-song FILE]
 //                              [--preset T:P]
+//                              [--kit N]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -38,6 +39,8 @@
 // menu's save does.
 // --preset T:P applies sound preset P (0..8) to track T (1..3) and prints the
 // track's 70 sound values as "ID=value" lines.
+// --kit N then applies starter kit N (0..7) and prints "kit N tracks T bpm B
+// notes N1 N2 N3".
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -68,6 +71,7 @@ namespace editorProbe
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
                               "                              [--preset T:P]\n"
+                              "                              [--kit N]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -193,6 +197,7 @@ namespace editorProbe
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
         int presetTrack = 0, preset = -1; // track 1..3 and preset 0..8; 0 and -1: none
+        int kit = -1; // 0..7; -1: none
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -263,6 +268,15 @@ namespace editorProbe
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.saveSong);
             access.saveSongFile (file);
             std::printf ("song %s %lld bytes\n", file.getFileName().toRawUTF8(), (long long) file.getSize());
+        }
+
+        if (options.kit >= 0)
+        {
+            access.applyStarterKit (options.kit);
+            const auto& song = processor.getCurrentPatternSong();
+            std::printf ("kit %d tracks %d bpm %g notes %d %d %d\n", options.kit, processor.getEnabledTrackCount(),
+                         (double) processor.getGlobalParameterValue (GlobalParam::bpm), (int) song.tracks[0].count,
+                         (int) song.tracks[1].count, (int) song.tracks[2].count);
         }
 
         if (options.force)
@@ -411,6 +425,7 @@ namespace editorProbe
                 if (options.presetTrack < 1 || options.presetTrack > 3 || options.preset < 0 || options.preset > 8)
                     return usage();
             }
+            else if (key == "--kit") options.kit = juce::jlimit (0, 7, value.getIntValue());
             else return usage();
         }
 
@@ -428,7 +443,8 @@ namespace editorProbe
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
                                             && options.setUiScale == 0.0f && options.demo.isEmpty()
-                                            && options.saveSong.isEmpty() && options.presetTrack == 0))
+                                            && options.saveSong.isEmpty() && options.presetTrack == 0
+                                            && options.kit < 0))
             return usage();
 
         return runEditor (options);
