@@ -9,7 +9,3 @@ void TarvikAudioProcessorEditor::handlePresetsMenuResult (int) {}
 // Filled with the sound presets and the drag-out bounces.
 void TarvikAudioProcessorEditor::applySoundPreset (int, int) {}
 void TarvikAudioProcessorEditor::applyStarterKit (int) {}
-juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool) { return {}; }
-juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool) { return {}; }
-void TarvikAudioProcessorEditor::showWavHandleMenu() {}
-void TarvikAudioProcessorEditor::showMidiHandleMenu() {}

@@ -155,6 +155,13 @@ struct EditorTestAccess
     float& userScale() const { return editor.userScale; }
     void setLastShownMachine (int machine) const { editor.lastShownMachine = machine; }
 
+    // Drag-out bounces and the handles' menus
+    juce::File& bounceParent() const { return editor.bounceParent; }
+    std::function<juce::Time()>& bounceClock() const { return editor.bounceClock; }
+    juce::File bounceWavForDrag (bool activeTrackOnly) const { return editor.bounceWavForDrag (activeTrackOnly); }
+    juce::File bounceMidiForDrag (bool activeTrackOnly) const { return editor.bounceMidiForDrag (activeTrackOnly); }
+    TarvikDragWavHandle& dragHandle (int kind) const { return kind == 0 ? editor.wavHandle : editor.midiHandle; }
+
     TarvikAudioProcessorEditor& editor;
 };
 

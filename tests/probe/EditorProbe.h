@@ -10,6 +10,7 @@
 //                              [--scale S] [--out FILE.png] [--print]
 //                              [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]
 //                              [--demo sv|en] [--save-song FILE]
+//                              [--bounce wav|midi [--shift]]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -35,6 +36,10 @@
 // --demo applies a File-menu demo song first and prints "demo tracks T language
 // L bars B notes N1 N2 N3"; --save-song writes the song file as the File
 // menu's save does.
+//
+// --bounce drags a file out of that handle (--shift: the active track alone,
+// with --tracks and --track to pick it) into the real temporary folder and
+// prints the file's path, or an empty line when the bounce failed.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -64,6 +69,7 @@ namespace editorProbe
                               " [--scale S] [--out FILE.png] [--print]"
                               " [--user-folder DIR] [--print-ui-scale] [--set-ui-scale S]\n"
                               "                              [--demo sv|en] [--save-song FILE]\n"
+                              "                              [--bounce wav|midi [--shift]]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -188,6 +194,8 @@ namespace editorProbe
         juce::String lyric;
         juce::String demo; // "sv", "en" or empty
         juce::String saveSong;
+        juce::String bounce; // "wav", "midi" or empty
+        bool shift = false;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -226,6 +234,13 @@ namespace editorProbe
 
         TarvikAudioProcessorEditor editor (processor);
         EditorTestAccess access (editor);
+
+        if (options.bounce.isNotEmpty())
+        {
+            const auto file = access.dragHandle (options.bounce == "wav" ? 0 : 1).makeDragFile (options.shift);
+            std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+            return file.existsAsFile() ? 0 : 1;
+        }
 
         if (options.printUiScale)
             std::printf ("ui-scale loaded %g transform %d\n", (double) access.userScale(),
@@ -354,6 +369,7 @@ namespace editorProbe
             if (key == "--print")             { options.print = true; continue; }
             if (key == "--force")             { options.force = true; continue; }
             if (key == "--print-ui-scale")    { options.printUiScale = true; continue; }
+            if (key == "--shift")             { options.shift = true; continue; }
 
             if (i + 1 >= argc)
                 return usage();
@@ -387,6 +403,7 @@ namespace editorProbe
             else if (key == "--lyric")  options.lyric = value;
             else if (key == "--demo" && (value == "sv" || value == "en")) options.demo = value;
             else if (key == "--save-song") options.saveSong = value;
+            else if (key == "--bounce" && (value == "wav" || value == "midi")) options.bounce = value;
             else return usage();
         }
 
@@ -401,6 +418,9 @@ namespace editorProbe
 
             return runStandaloneWindow ((int) options.scale, options.out);
         }
+
+        if (options.bounce.isNotEmpty())
+            return runEditor (options);
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
                                             && options.setUiScale == 0.0f && options.demo.isEmpty()
