@@ -81,21 +81,32 @@ namespace
             byAge[i].second.deleteFile();
     }
 
+    /** The bounce folder with the kind pruned, ready for one more file; empty when there is none. */
+    juce::File prunedBounceFolder (const juce::File& parent, const juce::String& pattern)
+    {
+        const auto folder = bounceFolderIn (parent);
+
+        if (folder != juce::File())
+            pruneBounceFolder (folder, pattern);
+
+        return folder;
+    }
+
     /** The tempo a bounce's name shows: whole BPM within the tempo range. */
     int bounceTempo (double bpm)
     {
         return std::isfinite (bpm) ? (int) std::lround (juce::jlimit (40.0, 240.0, bpm)) : 120;
     }
 
-    /** track -1: the whole mix or every track. */
-    juce::String bounceName (bool midi, int track, int pattern, double bpm, juce::Time time)
+    /** The name without its extension; track -1: the whole mix or every track. */
+    juce::String bounceStem (bool midi, int track, int pattern, double bpm, juce::Time time)
     {
         const auto patternPart = "P" + juce::String (pattern + 1);
         const auto trackPart = track < 0 ? juce::String (midi ? "All" : "Mix") : "T" + juce::String (track + 1);
         const auto tail = juce::String (bounceTempo (bpm)) + "bpm_" + time.formatted ("%H%M%S");
 
-        return midi ? "Lirrabel_" + patternPart + "_" + trackPart + "_" + tail + ".mid"
-                    : "Lirrabel_" + trackPart + "_" + patternPart + "_" + tail + ".wav";
+        return midi ? "Lirrabel_" + patternPart + "_" + trackPart + "_" + tail
+                    : "Lirrabel_" + trackPart + "_" + patternPart + "_" + tail;
     }
 }
 
@@ -103,34 +114,32 @@ namespace
 // Both write on the message thread before the external drag begins; the window waits.
 juce::File TarvikAudioProcessorEditor::bounceWavForDrag (bool activeTrackOnly)
 {
-    const auto folder = bounceFolderIn (bounceParent);
+    const auto folder = prunedBounceFolder (bounceParent, "*.wav");
 
     if (folder == juce::File())
         return {};
 
-    pruneBounceFolder (folder, "*.wav");
-
     const auto track = activeTrackOnly ? activeTrack : -1;
-    const auto name = bounceName (false, track, processor.getCurrentPatternIndex(), processor.getDisplayBpm(),
+    const auto stem = bounceStem (false, track, processor.getCurrentPatternIndex(), processor.getDisplayBpm(),
                                   bounceClock());
-    const auto file = folder.getNonexistentChildFile (name.dropLastCharacters (4), ".wav", false);
+    // A name taken within the same second gets "_2", "_3", ...: the stem ends in a digit.
+    const auto file = folder.getNonexistentChildFile (stem, ".wav", false);
 
     return processor.renderWavFile (file, track) ? file : juce::File();
 }
 
 juce::File TarvikAudioProcessorEditor::bounceMidiForDrag (bool activeTrackOnly)
 {
-    const auto folder = bounceFolderIn (bounceParent);
+    const auto folder = prunedBounceFolder (bounceParent, "*.mid");
 
     if (folder == juce::File())
         return {};
 
-    pruneBounceFolder (folder, "*.mid");
-
     // A second bounce within the same second takes the same name and replaces the first.
     const auto track = activeTrackOnly ? activeTrack : -1;
-    const auto file = folder.getChildFile (bounceName (true, track, processor.getCurrentPatternIndex(),
-                                                       processor.getDisplayBpm(), bounceClock()));
+    const auto file = folder.getChildFile (bounceStem (true, track, processor.getCurrentPatternIndex(),
+                                                       processor.getDisplayBpm(), bounceClock())
+                                           + ".mid");
 
     return processor.exportMidiFile (file, track) ? file : juce::File();
 }
