@@ -211,3 +211,51 @@ static void editorApplyStarterKit (benchmark::State& state)
         access.applyStarterKit (kit);
 }
 BENCHMARK (editorApplyStarterKit)->DenseRange (0, 7)->Unit (benchmark::kMillisecond);
+//==============================================================================
+// Drag-out bounces
+namespace
+{
+    /** A new project's editor whose bounces go to a folder of the benchmark's own. */
+    struct BouncingEditor : OpenEditor
+    {
+        BouncingEditor()
+        {
+            bounceParent.getFile().createDirectory();
+            EditorTestAccess (*editor).bounceParent() = bounceParent.getFile();
+        }
+
+        ~BouncingEditor() { bounceParent.getFile().deleteRecursively(); }
+
+        const juce::TemporaryFile bounceParent { "LirrabelBenchBounces" };
+    };
+}
+
+// Budget: 20 ms for the MIDI file of a full pattern (three tracks of 256 notes),
+// written when the handle's drag starts.
+static void editorBounceMidiFullPattern (benchmark::State& state)
+{
+    BouncingEditor open;
+    fillThreeFullTracks (open.processor);
+    open.editor->timerCallback();
+    const EditorTestAccess access (*open.editor);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (access.bounceMidiForDrag (false));
+}
+BENCHMARK (editorBounceMidiFullPattern)->Unit (benchmark::kMillisecond);
+
+// No budget of its own: one offline render of the demo song's pattern, which
+// the drag waits for.
+static void editorBounceWavDemoPattern (benchmark::State& state)
+{
+    BouncingEditor open;
+    const EditorTestAccess access (*open.editor);
+    access.fileMenuCommand (20);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (access.bounceWavForDrag (false));
+
+    state.counters["audioSeconds"] = (double) open.processor.getCurrentPatternSong().loopLengthBeats * 60.0
+                                     / open.processor.getDisplayBpm();
+}
+BENCHMARK (editorBounceWavDemoPattern)->Unit (benchmark::kMillisecond)->Iterations (3);

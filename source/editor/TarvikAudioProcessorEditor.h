@@ -258,6 +258,11 @@ private:
     juce::File bounceMidiForDrag (bool activeTrackOnly);
     void showWavHandleMenu();
     void showMidiHandleMenu();
+    // Drag-out bounces: where their folder goes and the clock that names them
+    // (tests put in their own), and the MIDI handle's import.
+    void importMidiAsync();
+    juce::File bounceParent = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    std::function<juce::Time()> bounceClock = [] { return juce::Time::getCurrentTime(); };
     // Lyric line and rename editor
     /** Ends the rename from the message loop, so the rename editor never dies inside its own callback. */
     void postRenameAction (juce::TextEditor& raisedBy, bool commit);

@@ -161,6 +161,13 @@ struct EditorTestAccess
     // Starter kits
     void applyStarterKit (int kit) const { editor.applyStarterKit (kit); }
 
+    // Drag-out bounces and the handles' menus
+    juce::File& bounceParent() const { return editor.bounceParent; }
+    std::function<juce::Time()>& bounceClock() const { return editor.bounceClock; }
+    juce::File bounceWavForDrag (bool activeTrackOnly) const { return editor.bounceWavForDrag (activeTrackOnly); }
+    juce::File bounceMidiForDrag (bool activeTrackOnly) const { return editor.bounceMidiForDrag (activeTrackOnly); }
+    TarvikDragWavHandle& dragHandle (int kind) const { return kind == 0 ? editor.wavHandle : editor.midiHandle; }
+
     TarvikAudioProcessorEditor& editor;
 };
 

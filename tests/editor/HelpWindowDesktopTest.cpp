@@ -93,13 +93,26 @@ TEST_F (HelpWindowDesktop, EditorClosesWithEveryFloatingPartOpenAndLateMessagesD
     if (! requireDisplay())
         return;
 
-    access->openTrackEqPopover (0);
-    click (access->helpButton());
-
-    for (int t = 0; t < 3; ++t)
+    for (int t = 1; t < 3; ++t)
         access->openPinnedEqWindow (t, { 100 + 60 * t, 100 });
 
-    pumpMessages (30);
+    // A call-out box closes itself when X focus passes between two of our
+    // windows and its timer sees no active window in between; open again
+    // until both boxes stand.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (access->eqCallout().getComponent() == nullptr)
+            access->openTrackEqPopover (0);
+
+        if (access->helpCallout() == nullptr)
+            click (access->helpButton());
+
+        pumpMessages (30);
+
+        if (access->eqCallout().getComponent() != nullptr && access->helpCallout() != nullptr)
+            break;
+    }
+
     ASSERT_NE (access->eqCallout().getComponent(), nullptr);
     ASSERT_NE (access->helpCallout(), nullptr);
 

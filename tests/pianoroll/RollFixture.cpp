@@ -276,31 +276,7 @@ juce::File RollFixture::writeMidiFile (const juce::String& name, const std::vect
         tempFolder.createDirectory();
     }
 
-    juce::MidiMessageSequence sequence;
-
-    for (const auto& n : notes)
-    {
-        const double on = n.start * ticksPerQuarter;
-        const double off = (n.start + n.length) * ticksPerQuarter;
-        sequence.addEvent (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 100), on);
-        sequence.addEvent (juce::MidiMessage::noteOff (n.channel, n.note), off);
-    }
-
-    sequence.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (ticksPerQuarter);
-    midi.addTrack (sequence);
-
-    const auto file = tempFolder.getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-
-    if (out.openedOk())
-        midi.writeTo (out, 1);
-
-    return file;
+    return ::writeMidiFile (tempFolder.getChildFile (name), notes, ticksPerQuarter);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include "pianoroll/TarvikPianoRoll.h"
 #include "support/GuiTestSupport.h"
+#include "support/MidiFileWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,7 @@ protected:
     /** A key sent to the open inline lyric field; false when none is open. */
     bool fieldKey (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
 
-    /** A format-1 file of one track holding the given (start beat, length, note) triples. */
-    struct MidiNoteEntry { double start; double length; int note; int channel = 1; };
+    /** A format-1 file of one track holding the given (start beat, length, note) triples, in the test's folder. */
     juce::File writeMidiFile (const juce::String& name, const std::vector<MidiNoteEntry>& notes,
                               int ticksPerQuarter = 960);
 

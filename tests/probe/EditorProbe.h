@@ -12,6 +12,7 @@
 //                              [--demo sv|en] [--save-song FILE]
 //                              [--preset T:P]
 //                              [--kit N]
+//                              [--bounce wav|midi [--shift]]
 //   LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png
 //
 // Without --standalone-window: a new project's editor, never put on screen, at
@@ -41,6 +42,10 @@
 // track's 70 sound values as "ID=value" lines.
 // --kit N then applies starter kit N (0..7) and prints "kit N tracks T bpm B
 // notes N1 N2 N3".
+//
+// --bounce drags a file out of that handle (--shift: the active track alone,
+// with --tracks and --track to pick it) into the real temporary folder and
+// prints the file's path, or an empty line when the bounce failed.
 //
 // --standalone-window: the stand-alone program's main window, title bar
 // included, with settings that live only in memory. Needs a display (run it
@@ -72,6 +77,7 @@ namespace editorProbe
                               "                              [--demo sv|en] [--save-song FILE]\n"
                               "                              [--preset T:P]\n"
                               "                              [--kit N]\n"
+                              "                              [--bounce wav|midi [--shift]]\n"
                               "       LirrabelRenderProbe editor --standalone-window [--scale 2] --out FILE.png\n");
         return 2;
     }
@@ -198,6 +204,8 @@ namespace editorProbe
         juce::String saveSong;
         int presetTrack = 0, preset = -1; // track 1..3 and preset 0..8; 0 and -1: none
         int kit = -1; // 0..7; -1: none
+        juce::String bounce; // "wav", "midi" or empty
+        bool shift = false;
     };
 
     inline int runEditor (const EditorOptions& options)
@@ -236,6 +244,13 @@ namespace editorProbe
 
         TarvikAudioProcessorEditor editor (processor);
         EditorTestAccess access (editor);
+
+        if (options.bounce.isNotEmpty())
+        {
+            const auto file = access.dragHandle (options.bounce == "wav" ? 0 : 1).makeDragFile (options.shift);
+            std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+            return file.existsAsFile() ? 0 : 1;
+        }
 
         if (options.printUiScale)
             std::printf ("ui-scale loaded %g transform %d\n", (double) access.userScale(),
@@ -384,6 +399,7 @@ namespace editorProbe
             if (key == "--print")             { options.print = true; continue; }
             if (key == "--force")             { options.force = true; continue; }
             if (key == "--print-ui-scale")    { options.printUiScale = true; continue; }
+            if (key == "--shift")             { options.shift = true; continue; }
 
             if (i + 1 >= argc)
                 return usage();
@@ -426,6 +442,7 @@ namespace editorProbe
                     return usage();
             }
             else if (key == "--kit") options.kit = juce::jlimit (0, 7, value.getIntValue());
+            else if (key == "--bounce" && (value == "wav" || value == "midi")) options.bounce = value;
             else return usage();
         }
 
@@ -440,6 +457,9 @@ namespace editorProbe
 
             return runStandaloneWindow ((int) options.scale, options.out);
         }
+
+        if (options.bounce.isNotEmpty())
+            return runEditor (options);
 
         if (options.setUiScale < 0.0f || (options.out.isEmpty() && ! options.print && ! options.printUiScale
                                             && options.setUiScale == 0.0f && options.demo.isEmpty()
