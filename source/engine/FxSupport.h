@@ -5,6 +5,7 @@
 // per-block and per-sample context the chain hands its stages.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -65,12 +66,34 @@ inline float fxRestedFor (float envelope, int samples) noexcept
     return envelope;
 }
 
+/** The bits of a float or double, for comparisons that tell -0 from +0 and match a NaN with itself. */
+inline std::uint32_t fxBits (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+inline std::uint64_t fxBits (double v) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
 /** True when one more fxSmooth step would leave the value bit for bit as it is. */
 template <typename T>
 inline bool fxAtRest (T value, T target, T coefficient) noexcept
 {
     const T next = value + (target - value) * coefficient;
-    return std::memcmp (&next, &value, sizeof (T)) == 0;
+    return fxBits (next) == fxBits (value);
+}
+
+/** Zeroes every sample that is not finite; a form the compiler vectorises. */
+inline void fxZeroNonFinite (float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = std::abs (x[k]) <= std::numeric_limits<float>::max() ? x[k] : 0.0f;
 }
 
 /** Per-sample coefficient of a one-pole smoother with time constant seconds. */

@@ -67,6 +67,7 @@ void ReverbStage::prepare (double rate)
     c45 = fxTimeCoefficient (0.045, rate);
     inputHighPass = static_cast<float> (std::exp (-fxconst::twoPi * 105.0 / rate));
     designedMode = -1;
+    plannedSize = fxUnset;
 
     const double x = rate / 44100.0;
     const auto earlySize = static_cast<std::size_t> (std::max (512.0, std::ceil (0.12 * rate)));
@@ -93,6 +94,7 @@ void ReverbStage::prepare (double rate)
 void ReverbStage::reset() noexcept
 {
     tapsFixed = false;
+    plannedSize = fxUnset;
     std::fill (earlyLeft.begin(), earlyLeft.end(), 0.0f);
     std::fill (earlyRight.begin(), earlyRight.end(), 0.0f);
     earlyIndex = 0;
@@ -146,6 +148,7 @@ void ReverbStage::beginBlock (const TrackFxParams& p, const FxBlock& block) noex
 void ReverbStage::design (int m, float u, float v, float w) noexcept
 {
     designedMode = m;
+    plannedSize = fxUnset;
     designedDecay = u;
     designedSize = v;
     designedDamp = w;
@@ -183,8 +186,11 @@ void ReverbStage::planTaps() noexcept
         for (const auto& comb : bank)
             tapsFixed = tapsFixed && comb.line.size() > 2;
 
-    if (! tapsFixed)
+    // The taps hang on the size alone once the lines and the mode are set.
+    if (! tapsFixed || fxBits (size) == fxBits (plannedSize))
         return;
+
+    plannedSize = size;
 
     for (std::size_t ch = 0; ch < combs.size(); ++ch)
         for (int i = 0; i < combCount; ++i)

@@ -132,6 +132,7 @@ private:
 
     // With the size at rest for the block every read sits at a fixed tap.
     bool tapsFixed = false;
+    float plannedSize = fxUnset; // the size the fixed taps were planned for
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
 };

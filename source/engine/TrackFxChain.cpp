@@ -105,6 +105,7 @@ void TrackFxChain::reset() noexcept
     wet = 1.0f;
     tail = 0.0f;
     gainReduction = 0.0f;
+    passedThrough = false;
 }
 
 bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
@@ -138,13 +139,12 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
 {
     // What the full loop does when no stage runs and no smoother can move:
     // the input passes with non-finite samples zeroed, the resting envelopes
-    // decay and the ducker follows the level.
-    for (int k = 0; k < n; ++k)
-        left[k] = finiteOrZero (left[k]);
+    // decay and the ducker follows the level. Finite state scaled down and
+    // followed finite input stays finite, so no check is needed afterwards.
+    fxZeroNonFinite (left, n);
 
     if (right != nullptr)
-        for (int k = 0; k < n; ++k)
-            right[k] = finiteOrZero (right[k]);
+        fxZeroNonFinite (right, n);
 
     compressor.restFor (n);
     deEsser.restFor (n);
@@ -157,9 +157,6 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
         gainReduction = 0.0f;
     else
         gainReduction *= gA;
-
-    if (! stateIsFinite())
-        reset();
 }
 
 bool TrackFxChain::stateIsFinite() const noexcept
@@ -180,13 +177,21 @@ void TrackFxChain::process (juce::AudioBuffer<float>& buffer, int numSamples, co
     // Never run past the end of the buffer, whatever the caller claims.
     const int n = std::min (numSamples, buffer.getNumSamples());
 
+    bool allPassed = true;
+
     for (int start = 0; start < n; start += maxSliceSamples)
+    {
         processSlice (buffer, start, std::min (maxSliceSamples, n - start), params, bpm);
+        allPassed = allPassed && passedThrough;
+    }
+
+    passedThrough = allPassed;
 }
 
 void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept
 {
     const bool active = params.bypass == 0;
+    passedThrough = false;
 
     const EqualiserSettings eqInputs = FxPostEq::inputsFor (params);
     const bool eqNeeded = FxPostEq::isNeeded (eqInputs);
@@ -198,7 +203,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     modulation.setMixTarget (params, active);
     delay.setMixTarget (params, active);
     reverb.setMixTarget (params, active);
-    postEq.setMixTarget (params, active);
+    postEq.setMixTarget (eqNeeded, active);
     wetTarget = active ? 1.0f : 0.0f;
 
     const auto blockDecay = [this, n] (double seconds)
@@ -216,6 +221,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         compressor.decay (gA);
         limiter.decay (gA);
         gainReduction *= gA;
+        passedThrough = true;
         return;
     }
 
@@ -223,7 +229,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
 
     modulation.beginBlock (params, block);
     delay.beginBlock (params, block);
-    postEq.beginBlock (params, block);
+    postEq.beginBlock (eqInputs);
     distortion.beginBlock (params, block);
     compressor.beginBlock (params, block);
     deEsser.beginBlock (params, block);
@@ -250,6 +256,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     if (! anyMoves && isQuiet (block))
     {
         runQuiet (outLeft, outRight, n, active, gA, gT);
+        passedThrough = true;
         return;
     }
 

@@ -1359,3 +1359,37 @@ TEST (TrackFxSupport, TanhMatchesTheLibrary)
     EXPECT_EQ (fxTanh (-infF), -1.0f);
     EXPECT_TRUE (std::isnan (fxTanh (nanF)));
 }
+
+TEST_F (TrackFxChainTest, SaysWhenItPassedTheInputThrough)
+{
+    // The output stage skips meters and mixing for a track whose silence the
+    // chain left as silence; a tail or a sounding stage must never say so.
+    const auto block = [&] (Stereo s, const TrackFxParams& p)
+    {
+        juce::AudioBuffer<float> buffer (2, (int) s.left.size());
+        buffer.copyFrom (0, 0, s.left.data(), buffer.getNumSamples());
+        buffer.copyFrom (1, 0, s.right.data(), buffer.getNumSamples());
+        chain.process (buffer, buffer.getNumSamples(), p, 120.0);
+        return chain.passedInputThrough();
+    };
+
+    EXPECT_FALSE (chain.passedInputThrough()) << "after prepare";
+    EXPECT_FALSE (block (silence (0.01), TrackFxParams {})) << "smoothers still gliding to their settings";
+
+    settle (chain, TrackFxParams {}, 20.0);
+    EXPECT_TRUE (block (silence (0.01), TrackFxParams {})) << "everything off and settled";
+
+    TrackFxParams reverb;
+    reverb.revOn = 1;
+    reverb.revAmount = 1.0f;
+    EXPECT_FALSE (block (impulse (0.8f, 0.01), reverb)) << "reverb on";
+
+    // Switched off while its tail rings: the tail runs on silence.
+    EXPECT_FALSE (block (silence (0.01), TrackFxParams {})) << "tail ringing";
+
+    settle (chain, TrackFxParams {}, 20.0);
+    EXPECT_TRUE (block (silence (0.01), TrackFxParams {})) << "tail died away";
+
+    chain.reset();
+    EXPECT_FALSE (chain.passedInputThrough()) << "after reset";
+}
