@@ -129,6 +129,33 @@ inline float fxTanh (float x) noexcept
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
 
+/**
+    fxTanh of eight values at once, bit for bit as one by one: the series runs
+    on every lane in a loop the compiler vectorises, and the few lanes beyond
+    it take fxTanh itself.
+*/
+[[gnu::noinline]] inline void fxTanhLanes (const float (&x)[8], float (&out)[8]) noexcept
+{
+    // Kept whole (not inlined and unrolled into the caller) so that both loops stay vector loops.
+    for (int i = 0; i < 8; ++i)
+    {
+        const float v = x[i];
+        const float x2 = v * v;
+        out[i] = v * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
+                   + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
+    }
+
+    int beyond = 0;
+
+    for (int i = 0; i < 8; ++i)
+        beyond |= std::abs (x[i]) < 0.25f ? 0 : 1;
+
+    if (beyond != 0)
+        for (int i = 0; i < 8; ++i)
+            if (! (std::abs (x[i]) < 0.25f))
+                out[i] = fxTanh (x[i]);
+}
+
 /** tanh (x k) / k, the soft clip every feedback line writes through. */
 inline float fxSoftClip (float x, float k) noexcept
 {

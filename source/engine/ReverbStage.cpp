@@ -220,3 +220,141 @@ bool ReverbStage::stateIsFinite() const noexcept
     }
     return check == 0.0f;
 }
+
+void ReverbStage::processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                                bool moves, float& wetPeak) noexcept
+{
+    if (! moves && tapsFixed)
+    {
+        // Nothing moves: the stage runs or rests for the whole block, and resting does nothing.
+        if (isRunning (block))
+            processSettled (left, right, reverbDuck, n, wetPeak);
+        return;
+    }
+
+    FxSample sample;
+    sample.wetPeak = wetPeak;
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (moves)
+            advance();
+
+        if (isRunning (block))
+        {
+            sample.reverbDuck = reverbDuck[k];
+            process (left[k], right[k], sample);
+        }
+    }
+
+    wetPeak = sample.wetPeak;
+}
+
+void ReverbStage::processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept
+{
+    // process() with its settings fixed, the eight combs side by side: each
+    // lane does a comb's arithmetic in process()'s order, so every sample
+    // comes out the same, but the lanes' sums and soft clips run as vectors.
+    constexpr int lanes = 2 * combCount;
+    float* line[lanes];
+    int length[lanes], index[lanes], back[lanes];
+    float fraction[lanes], state[lanes], feedback[lanes];
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < combCount; ++i)
+        {
+            const int lane = c * combCount + i;
+            Comb& comb = combs[(std::size_t) c][(std::size_t) i];
+            line[lane] = comb.line.data();
+            length[lane] = static_cast<int> (comb.line.size());
+            index[lane] = comb.index;
+            back[lane] = combTaps[(std::size_t) c][(std::size_t) i].back;
+            fraction[lane] = combTaps[(std::size_t) c][(std::size_t) i].fraction;
+            state[lane] = comb.state;
+            feedback[lane] = combFeedback[i];
+        }
+
+    const float keep = damping, take = 1.0f - damping;
+    const float earlyMix = earlyGain * early;
+    const float send = amount;
+    const float hp = inputHighPass;
+    float hpIn = highPassIn, hpOut = highPassOut;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float inLeft = inputOn ? left[k] : 0.0f;
+        const float inRight = inputOn ? right[k] : 0.0f;
+
+        const float mono = 0.5f * (inLeft + inRight);
+        const float h = hp * hpOut + (mono - hpIn);
+        hpIn = mono;
+        hpOut = h;
+
+        const auto w = static_cast<std::size_t> (earlyIndex);
+        earlyLeft[w] = inLeft;
+        earlyRight[w] = inRight;
+        const float earlyOutLeft = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
+                                 + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
+                                 + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
+        const float earlyOutRight = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
+                                  + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
+                                  + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
+        earlyIndex = fxNextIndex (earlyIndex, earlyLength());
+
+        float y[lanes], x[lanes], clipped[lanes];
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            int i = index[lane] - back[lane];
+            if (i < 0)
+                i += length[lane];
+            const int j = i + 1 >= length[lane] ? 0 : i + 1;
+            const float a = line[lane][i];
+            y[lane] = a + (line[lane][j] - a) * fraction[lane];
+        }
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            state[lane] = state[lane] * keep + y[lane] * take;
+            x[lane] = (0.22f * h + feedback[lane] * state[lane]) * 0.55f;
+        }
+
+        fxTanhLanes (x, clipped);
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            line[lane][index[lane]] = clipped[lane] * (1.0f / 0.55f);
+            index[lane] = fxNextIndex (index[lane], length[lane]);
+        }
+
+        float combLeft = 0.0f, combRight = 0.0f;
+
+        for (int i = 0; i < combCount; ++i)
+        {
+            combLeft += y[i];
+            combRight += y[combCount + i];
+        }
+
+        const float lateLeft = runAllPasses (allPasses[0], combLeft);
+        const float lateRight = runAllPasses (allPasses[1], combRight);
+
+        const float wetLeft = lateLevel * lateLeft + earlyMix * earlyOutLeft;
+        const float wetRight = lateLevel * lateRight + earlyMix * earlyOutRight;
+
+        const float q = reverbDuck[k] * send;
+        left[k] = q * wetLeft + left[k] * (1.0f - 0.35f * q);
+        right[k] = q * wetRight + right[k] * (1.0f - 0.35f * q);
+        wetPeak = std::max (wetPeak, send * std::max (std::abs (wetLeft), std::abs (wetRight)));
+    }
+
+    highPassIn = hpIn;
+    highPassOut = hpOut;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < combCount; ++i)
+        {
+            const int lane = c * combCount + i;
+            combs[(std::size_t) c][(std::size_t) i].index = index[lane];
+            combs[(std::size_t) c][(std::size_t) i].state = state[lane];
+        }
+}

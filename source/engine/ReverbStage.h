@@ -70,6 +70,14 @@ public:
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
+    /**
+        n samples as the chain runs them one by one (moves: advance first),
+        after every stage before this one has run on the block: reverbDuck
+        holds each sample's duck factor, wetPeak the block's running peak.
+    */
+    void processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block, bool moves,
+                       float& wetPeak) noexcept;
+
     int combLength (int channel, int comb) const noexcept { return static_cast<int> (combs[channel][comb].line.size()); }
     int allPassLength (int channel, int stage) const noexcept { return static_cast<int> (allPasses[channel][stage].line.size()); }
     int earlyLength() const noexcept { return static_cast<int> (earlyLeft.size()); }
@@ -101,6 +109,8 @@ private:
     static float readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept;
     void planTaps() noexcept;
     void design (int mode, float decay, float roomSize, float damp) noexcept;
+
+    void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
 
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;

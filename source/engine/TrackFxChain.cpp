@@ -85,6 +85,8 @@ void TrackFxChain::prepare (double rate)
 
     dryLeft.assign (maxSliceSamples, 0.0f);
     dryRight.assign (maxSliceSamples, 0.0f);
+    monoRight.assign (maxSliceSamples, 0.0f);
+    reverbDucks.assign (maxSliceSamples, 1.0f);
 
     reset();
     prepared = true;
@@ -260,6 +262,11 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         return;
     }
 
+    // The stages run in three passes over the slice: everything before the
+    // reverb sample by sample, the reverb over the whole slice, then the post
+    // EQ and the bypass crossfade. A stage's smoothers move only it, so each
+    // sample meets exactly the values it would in one pass.
+    float* const workRight = outRight != nullptr ? outRight : monoRight.data();
     FxSample sample;
     float blockReading = 0.0f;
     float finiteCheck = 0.0f;
@@ -271,8 +278,6 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         dryLeft[static_cast<std::size_t> (k)] = xl;
         dryRight[static_cast<std::size_t> (k)] = xr;
 
-        if (wetMoves)
-            fxSmooth (wet, wetTarget, c15);
         if (distortionMoves)
             distortion.advance();
         if (compressorMoves)
@@ -285,10 +290,6 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
             modulation.advance();
         if (delayMoves)
             delay.advance();
-        if (reverbMoves)
-            reverb.advance();
-        if (postEqMoves)
-            postEq.advance();
 
         float l = xl;
         float r = xr;
@@ -301,16 +302,33 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         ducker.process (l, r, sample);
         runStage (modulation, l, r, sample, block);
         runStage (delay, l, r, sample, block);
-        runStage (reverb, l, r, sample, block);
-        runStage (postEq, l, r, sample, block);
 
         blockReading = std::max (blockReading, sample.reading);
+        outLeft[k] = l;
+        workRight[k] = r;
+        reverbDucks[static_cast<std::size_t> (k)] = sample.reverbDuck;
+    }
+
+    reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, sample.wetPeak);
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (wetMoves)
+            fxSmooth (wet, wetTarget, c15);
+        if (postEqMoves)
+            postEq.advance();
+
+        float l = outLeft[k];
+        float r = workRight[k];
+        runStage (postEq, l, r, sample, block);
+
         fxNoteFinite (finiteCheck, l);
         fxNoteFinite (finiteCheck, r);
 
+        const float xl = dryLeft[static_cast<std::size_t> (k)];
         outLeft[k] = l * wet + xl * (1.0f - wet);
         if (outRight != nullptr)
-            outRight[k] = r * wet + xr * (1.0f - wet);
+            outRight[k] = r * wet + dryRight[static_cast<std::size_t> (k)] * (1.0f - wet);
     }
 
     tail = std::max (sample.wetPeak, tail * gT);

@@ -108,4 +108,6 @@ private:
 
     // The sanitised input of the slice, written back when the slice goes bad.
     std::vector<float> dryLeft, dryRight;
+    // Between the passes over a slice: the right channel of a mono buffer and each sample's reverb duck factor.
+    std::vector<float> monoRight, reverbDucks;
 };

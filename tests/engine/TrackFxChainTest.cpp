@@ -1393,3 +1393,34 @@ TEST_F (TrackFxChainTest, SaysWhenItPassedTheInputThrough)
     chain.reset();
     EXPECT_FALSE (chain.passedInputThrough()) << "after reset";
 }
+
+TEST (TrackFxSupport, TanhLanesAreTanhBitForBit)
+{
+    // Eight at a time, lanes inside and beyond the series mixed in every pattern.
+    const float odd[] { 0.0f, -0.0f, 0.2499999f, 0.25f, -0.25f, 1.0e-39f, 3.0f, -12.0f, infF, nanF };
+    std::uint32_t seed = 7;
+    const auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f;
+    };
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        float x[8], out[8];
+
+        for (float& v : x)
+        {
+            const float u = next();
+            v = u < 0.15f ? odd[static_cast<int> (u * 66.0f) % 10] : (next() - 0.5f) * (u < 0.6f ? 0.6f : 6.0f);
+        }
+
+        fxTanhLanes (x, out);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const float one = fxTanh (x[i]);
+            ASSERT_EQ (std::memcmp (&one, &out[i], sizeof (float)), 0) << x[i] << " in lane " << i;
+        }
+    }
+}
