@@ -17,6 +17,7 @@
 // only, "idle" (the transport running with no note sounding, 64-sample blocks).
 
 #include "../BenchProcessors.h"
+#include "RenderFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -198,25 +199,10 @@ namespace
             midi.clear();
             p->processBlock (buffer, midi);
 
-            for (int i = 0; i < n; ++i)
-            {
-                out[(size_t) (done + i) * 2] = buffer.getSample (0, i);
-                out[(size_t) (done + i) * 2 + 1] = buffer.getSample (1, i);
-            }
+            copyInterleaved (buffer, n, out, done);
         }
 
         return out;
-    }
-
-    bool readFloats (const std::string& path, std::vector<float>& out)
-    {
-        std::ifstream in (path, std::ios::binary | std::ios::ate);
-        if (! in)
-            return false;
-        const auto bytes = (size_t) in.tellg();
-        out.resize (bytes / sizeof (float));
-        in.seekg (0);
-        return (bool) in.read (reinterpret_cast<char*> (out.data()), (std::streamsize) (out.size() * sizeof (float)));
     }
 
     int render (const std::string& dir)
@@ -247,29 +233,13 @@ namespace
                 return 1;
             }
 
-            double sum = 0.0, largest = 0.0;
-            size_t at = 0;
+            const auto d = renderDifference (x, y);
+            std::printf ("%-12s rms %.4f  max diff %.3e at %.3f s  %8.1f dB\n", name.c_str(), d.rms, d.largest,
+                         (double) (d.at / 2) / rate, d.db);
 
-            for (size_t i = 0; i < x.size(); ++i)
+            if (d.db > worst)
             {
-                sum += (double) x[i] * x[i];
-                const auto d = (double) std::abs (x[i] - y[i]);
-
-                if (d > largest)
-                {
-                    largest = d;
-                    at = i;
-                }
-            }
-
-            const double rms = std::sqrt (sum / (double) x.size());
-            const double db = largest > 0.0 ? 20.0 * std::log10 (largest / rms) : -400.0;
-            std::printf ("%-12s rms %.4f  max diff %.3e at %.3f s  %8.1f dB\n", name.c_str(), rms, largest,
-                         (double) (at / 2) / rate, db);
-
-            if (db > worst)
-            {
-                worst = db;
+                worst = d.db;
                 worstName = name;
             }
         }

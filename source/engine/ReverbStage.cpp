@@ -277,28 +277,15 @@ void ReverbStage::processSettled (float* left, float* right, const float* reverb
     const float keep = damping, take = 1.0f - damping;
     const float earlyMix = earlyGain * early;
     const float send = amount;
-    const float hp = inputHighPass;
-    float hpIn = highPassIn, hpOut = highPassOut;
 
     for (int k = 0; k < n; ++k)
     {
         const float inLeft = inputOn ? left[k] : 0.0f;
         const float inRight = inputOn ? right[k] : 0.0f;
 
-        const float mono = 0.5f * (inLeft + inRight);
-        const float h = hp * hpOut + (mono - hpIn);
-        hpIn = mono;
-        hpOut = h;
-
-        const auto w = static_cast<std::size_t> (earlyIndex);
-        earlyLeft[w] = inLeft;
-        earlyRight[w] = inRight;
-        const float earlyOutLeft = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
-                                 + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
-                                 + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
-        const float earlyOutRight = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
-                                  + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
-                                  + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
+        const float h = takeInput (inLeft, inRight);
+        float earlyOutLeft, earlyOutRight;
+        readFixedEarly (earlyOutLeft, earlyOutRight);
         earlyIndex = fxNextIndex (earlyIndex, earlyLength());
 
         float y[lanes], x[lanes], clipped[lanes];
@@ -346,9 +333,6 @@ void ReverbStage::processSettled (float* left, float* right, const float* reverb
         right[k] = q * wetRight + right[k] * (1.0f - 0.35f * q);
         wetPeak = std::max (wetPeak, send * std::max (std::abs (wetLeft), std::abs (wetRight)));
     }
-
-    highPassIn = hpIn;
-    highPassOut = hpOut;
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < combCount; ++i)

@@ -110,6 +110,9 @@ private:
     void planTaps() noexcept;
     void design (int mode, float decay, float roomSize, float damp) noexcept;
 
+    /** Writes the early lines and returns the high-passed mono input of the combs. */
+    float takeInput (float inLeft, float inRight) noexcept;
+    void readFixedEarly (float& left, float& right) const noexcept;
     void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
 
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
@@ -159,6 +162,30 @@ inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writ
     const float a = line[static_cast<std::size_t> (i)];
     const float b = line[static_cast<std::size_t> (j)];
     return a + (b - a) * tap.fraction;
+}
+
+inline float ReverbStage::takeInput (float inLeft, float inRight) noexcept
+{
+    // The combs hear a mono sum without its lowest octaves.
+    const float mono = 0.5f * (inLeft + inRight);
+    const float h = inputHighPass * highPassOut + (mono - highPassIn);
+    highPassIn = mono;
+    highPassOut = h;
+
+    const auto w = static_cast<std::size_t> (earlyIndex);
+    earlyLeft[w] = inLeft;
+    earlyRight[w] = inRight;
+    return h;
+}
+
+inline void ReverbStage::readFixedEarly (float& left, float& right) const noexcept
+{
+    left = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
+         + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
+         + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
+    right = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
+          + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
+          + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
 }
 
 inline float ReverbStage::runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps,
@@ -213,27 +240,12 @@ inline void ReverbStage::process (float& left, float& right, FxSample& sample) n
     const float inLeft = inputOn ? left : 0.0f;
     const float inRight = inputOn ? right : 0.0f;
 
-    // The combs hear a mono sum without its lowest octaves.
-    const float mono = 0.5f * (inLeft + inRight);
-    const float h = inputHighPass * highPassOut + (mono - highPassIn);
-    highPassIn = mono;
-    highPassOut = h;
-
-    const auto w = static_cast<std::size_t> (earlyIndex);
-    earlyLeft[w] = inLeft;
-    earlyRight[w] = inRight;
+    const float h = takeInput (inLeft, inRight);
 
     float earlyOutLeft, earlyOutRight;
 
     if (tapsFixed)
-    {
-        earlyOutLeft = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
-                     + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
-                     + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
-        earlyOutRight = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
-                      + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
-                      + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
-    }
+        readFixedEarly (earlyOutLeft, earlyOutRight);
     else
     {
         const float maxTap = static_cast<float> (earlyLength() - 3);
