@@ -1,4 +1,4 @@
-#include "../tests/support/ProcessorTestAccess.h"
+#include "BenchProcessors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,53 +9,6 @@
 
 namespace
 {
-    // Three tracks of three-note chords (nine voices) on M6, M8 and M9 with
-    // every effect on, as a busy project would run.
-    std::unique_ptr<TarvikAudioProcessor> busyProcessor (int blockSize)
-    {
-        auto p = std::make_unique<TarvikAudioProcessor>();
-        p->setEnabledTrackCount (3);
-
-        auto song = std::make_unique<SequencerSong>();
-        initEmptyPatternSong (*song);
-        song->loopLengthBeats = 4.0;
-        song->regEn = 0;
-
-        for (int t = 0; t < 3; ++t)
-        {
-            auto& track = song->tracks[t];
-            track.count = 3;
-
-            for (int k = 0; k < 3; ++k)
-            {
-                track.notes[k] = Note {};
-                track.notes[k].start = 0.0;
-                track.notes[k].len = 4.0;
-                track.notes[k].midi = (std::uint8_t) (55 + 4 * k + t);
-            }
-        }
-
-        p->setCurrentPatternSong (*song);
-
-        auto set = [&] (const juce::String& id, float v) { setParameterValue (*p, id, v); };
-
-        const float machines[3] = { 6.0f, 8.0f, 9.0f };
-
-        for (int t = 0; t < 3; ++t)
-        {
-            set (trackParameterId (t, TrackParam::machine), machines[t]);
-
-            for (auto index : { TrackParam::distOn, TrackParam::compOn, TrackParam::limOn, TrackParam::modOn,
-                                TrackParam::dlyOn, TrackParam::revOn })
-                set (trackParameterId (t, index), 1.0f);
-        }
-
-        p->setPlayConfigDetails (0, 2, 48000.0, blockSize);
-        p->prepareToPlay (48000.0, blockSize);
-        p->setTransportRunning (true);
-        return p;
-    }
-
     void fullPath (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -80,34 +33,7 @@ namespace
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         constexpr int blockSize = 64;
-        auto p = std::make_unique<TarvikAudioProcessor>();
-        p->setEnabledTrackCount (3);
-
-        auto song = std::make_unique<SequencerSong>();
-        initEmptyPatternSong (*song);
-        song->loopLengthBeats = 64.0;
-        song->regEn = 1;
-        song->regStart = 0.0;
-        song->regEnd = 1.0;
-
-        for (int t = 0; t < 3; ++t)
-        {
-            auto& track = song->tracks[t];
-            track.count = maxNotesPerTrack;
-
-            for (int k = 0; k < maxNotesPerTrack; ++k)
-            {
-                track.notes[k] = Note {};
-                track.notes[k].start = 2.0 + 0.2 * k;
-                track.notes[k].len = 0.15;
-                track.notes[k].midi = (std::uint8_t) (48 + (k + 5 * t) % 24);
-            }
-        }
-
-        p->setCurrentPatternSong (*song);
-        p->setPlayConfigDetails (0, 2, 48000.0, blockSize);
-        p->prepareToPlay (48000.0, blockSize);
-        p->setTransportRunning (true);
+        auto p = idleProcessor (blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -124,7 +50,7 @@ namespace
     // One 512-sample playing block right after all 12 songs and 36 plans were
     // published again (every triple buffer fresh); republish = 0 times the same
     // block without it. busy = 0 is a new project (the demo pattern on one
-    // track), busy = 1 the full-path project above.
+    // track), busy = 1 the full-path project (busyProcessor).
     void blockAfterRepublish (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -15,6 +15,7 @@
 
 #include "../../tests/support/ProcessorTestAccess.h"
 #include "engine/MachineTable.h"
+#include "RenderFiles.h"
 
 #include <juce_events/juce_events.h>
 
@@ -103,25 +104,10 @@ namespace
             midi.clear();
             p->processBlock (buffer, midi);
 
-            for (int i = 0; i < n; ++i)
-            {
-                out[(size_t) (done + i) * 2] = buffer.getSample (0, i);
-                out[(size_t) (done + i) * 2 + 1] = buffer.getSample (1, i);
-            }
+            copyInterleaved (buffer, n, out, done);
         }
 
         return out;
-    }
-
-    bool readFloats (const std::string& path, std::vector<float>& out)
-    {
-        std::ifstream in (path, std::ios::binary | std::ios::ate);
-        if (! in)
-            return false;
-        const auto bytes = (size_t) in.tellg();
-        out.resize (bytes / sizeof (float));
-        in.seekg (0);
-        return (bool) in.read (reinterpret_cast<char*> (out.data()), (std::streamsize) (out.size() * sizeof (float)));
     }
 
     int render (const std::string& dir)
@@ -157,21 +143,13 @@ namespace
                         return 1;
                     }
 
-                    double sum = 0.0, largest = 0.0;
-                    for (size_t i = 0; i < x.size(); ++i)
-                    {
-                        sum += (double) x[i] * x[i];
-                        largest = std::max (largest, (double) std::abs (x[i] - y[i]));
-                    }
-
-                    const double rms = std::sqrt (sum / (double) x.size());
-                    const double db = largest > 0.0 ? 20.0 * std::log10 (largest / rms) : -400.0;
+                    const auto d = renderDifference (x, y);
                     std::printf ("%-22s %-20s rms %.4f  max diff %.3e  %8.1f dB\n", name.c_str(),
-                                 machineTable[m].voices[v].name, rms, largest, db);
+                                 machineTable[m].voices[v].name, d.rms, d.largest, d.db);
 
-                    if (db > worst)
+                    if (d.db > worst)
                     {
-                        worst = db;
+                        worst = d.db;
                         worstName = name;
                     }
                 }

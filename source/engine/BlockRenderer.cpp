@@ -115,8 +115,13 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
                 synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
 
-        if (block.songBuffers[p].takeFresh() && p == playingPattern)
-            releaseAllTrackNotes();
+        if (block.songBuffers[p].takeFresh())
+        {
+            noteAudioSongOrder (p);
+
+            if (p == playingPattern)
+                releaseAllTrackNotes();
+        }
     }
 
     // 6. Play list.
@@ -477,6 +482,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                     pushRecordedNote (track, note, recordHeldVelocity[(size_t) note], start, juce::jmax (beat - start, 0.125));
 
                 start = beat;
+                recordHeldAny = true;
                 recordHeldVelocity[(size_t) note] = (float) velocity / 127.0f;
             }
             else if (start >= 0.0)

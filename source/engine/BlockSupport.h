@@ -8,7 +8,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace blockSupport
 {
@@ -21,6 +24,33 @@ namespace blockSupport
     {
         const auto r = std::fmod (a, m);
         return r < 0.0 ? r + m : r;
+    }
+
+    /**
+        Start beats [first, second) outside which no note of the segment
+        [segStart, segEnd) can start in the window [windowFrom, windowEnd) or,
+        when the block wraps, in the first overflow beats of the segment. A
+        note sounds at its swung start, which swing delays by at most 3/16 of
+        a beat and which is clamped to segStart .. segEnd - 0.00001.
+    */
+    inline std::pair<double, double> noteStartRange (double windowFrom, double windowEnd, bool wraps, double overflow,
+                                                     double segStart, double segEnd) noexcept
+    {
+        constexpr double margin = 0.001; // far beyond any rounding of the swing
+        constexpr double swingReach = 0.1875 + margin;
+        constexpr double none = std::numeric_limits<double>::infinity();
+        const double lastStart = segEnd - 0.00001;
+
+        double first = segStart >= windowFrom ? -none : windowFrom - swingReach;
+        double second = lastStart < windowEnd ? none : windowEnd + margin;
+
+        if (wraps)
+        {
+            first = -none;
+            second = std::max (second, lastStart < segStart + overflow ? none : segStart + overflow + margin);
+        }
+
+        return { first, second };
     }
 
     inline double clampedLength (const SequencerSong& song) noexcept

@@ -3,6 +3,7 @@
 // Envelope of the dry level after the dynamics stages; the delay and the
 // reverb lower their wet signals by it.
 
+#include "engine/BufferSilence.h"
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
 
@@ -26,16 +27,9 @@ public:
     {
         float e = envelope;
 
-        // At rest on silence it stays at rest.
-        if (e == 0.0f)
-        {
-            bool silent = true;
-            for (int k = 0; k < n && silent; ++k)
-                silent = left[k] == 0.0f && (right == nullptr || right[k] == 0.0f);
-
-            if (silent)
-                return;
-        }
+        // At rest on silence it stays at rest (a -0 takes the loop, which leaves it at rest too).
+        if (e == 0.0f && isExactSilence (left, n) && (right == nullptr || isExactSilence (right, n)))
+            return;
 
         for (int k = 0; k < n; ++k)
         {

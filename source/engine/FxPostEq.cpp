@@ -54,15 +54,8 @@ void FxPostEq::reset() noexcept
             s->reset();
 }
 
-void FxPostEq::setMixTarget (const TrackFxParams& p, bool active) noexcept
+void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
 {
-    mixTarget = (active && isNeeded (inputsFor (p))) ? 1.0f : 0.0f;
-}
-
-void FxPostEq::beginBlock (const TrackFxParams& p, const FxBlock&) noexcept
-{
-    const EqualiserSettings s = inputsFor (p);
-
     if (moved (s.highPassHz, last.highPassHz, 0.5f))
     {
         last.highPassHz = s.highPassHz;

@@ -21,8 +21,13 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
 
-    void setMixTarget (const TrackFxParams& params, bool active) noexcept;
-    void beginBlock (const TrackFxParams& params, const FxBlock& block) noexcept;
+    void setMixTarget (const TrackFxParams& params, bool active) noexcept { setMixTarget (isNeeded (inputsFor (params)), active); }
+    void beginBlock (const TrackFxParams& params, const FxBlock&) noexcept { beginBlock (inputsFor (params)); }
+
+    // The same for a caller that has the inputs already: needed is isNeeded (inputs).
+    void setMixTarget (bool needed, bool active) noexcept { mixTarget = (active && needed) ? 1.0f : 0.0f; }
+    /** Redesigns the sections whose inputs moved past their thresholds. */
+    void beginBlock (const EqualiserSettings& inputs) noexcept;
 
     void advance() noexcept { fxSmooth (mix, mixTarget, c15); }
     bool atRest() const noexcept { return fxAtRest (mix, mixTarget, c15); }

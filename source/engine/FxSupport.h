@@ -5,6 +5,7 @@
 // per-block and per-sample context the chain hands its stages.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -65,12 +66,34 @@ inline float fxRestedFor (float envelope, int samples) noexcept
     return envelope;
 }
 
+/** The bits of a float or double, for comparisons that tell -0 from +0 and match a NaN with itself. */
+inline std::uint32_t fxBits (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+inline std::uint64_t fxBits (double v) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
 /** True when one more fxSmooth step would leave the value bit for bit as it is. */
 template <typename T>
 inline bool fxAtRest (T value, T target, T coefficient) noexcept
 {
     const T next = value + (target - value) * coefficient;
-    return std::memcmp (&next, &value, sizeof (T)) == 0;
+    return fxBits (next) == fxBits (value);
+}
+
+/** Zeroes every sample that is not finite; a form the compiler vectorises. */
+inline void fxZeroNonFinite (float* x, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        x[k] = std::abs (x[k]) <= std::numeric_limits<float>::max() ? x[k] : 0.0f;
 }
 
 /** Per-sample coefficient of a one-pole smoother with time constant seconds. */
@@ -104,6 +127,33 @@ inline float fxTanh (float x) noexcept
 
     const float e = std::exp (2.0f * a);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
+}
+
+/**
+    fxTanh of eight values at once, bit for bit as one by one: the series runs
+    on every lane in a loop the compiler vectorises, and the few lanes beyond
+    it take fxTanh itself.
+*/
+[[gnu::noinline]] inline void fxTanhLanes (const float (&x)[8], float (&out)[8]) noexcept
+{
+    // Kept whole (not inlined and unrolled into the caller) so that both loops stay vector loops.
+    for (int i = 0; i < 8; ++i)
+    {
+        const float v = x[i];
+        const float x2 = v * v;
+        out[i] = v * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
+                   + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
+    }
+
+    int beyond = 0;
+
+    for (int i = 0; i < 8; ++i)
+        beyond |= std::abs (x[i]) < 0.25f ? 0 : 1;
+
+    if (beyond != 0)
+        for (int i = 0; i < 8; ++i)
+            if (! (std::abs (x[i]) < 0.25f))
+                out[i] = fxTanh (x[i]);
 }
 
 /** tanh (x k) / k, the soft clip every feedback line writes through. */

@@ -120,6 +120,10 @@ int TarvikAudioProcessor::popRecordedNotes (RecordedNoteEvent* out, int maxCount
 
 void TarvikAudioProcessor::flushHeldRecordedNotes (double beat) noexcept
 {
+    if (! recordHeldAny)
+        return;
+
+    recordHeldAny = false;
     const auto track = juce::jlimit (0, 2, getActiveTrack());
 
     for (int note = 0; note < 128; ++note)

@@ -1,5 +1,7 @@
 #include "engine/MasterBus.h"
 
+#include "engine/BufferSilence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,6 +61,19 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
 
     if (! s.clickEnabled)
         lastClickBeat = noClick;
+
+    // Silence with no click to add stays silence whatever the gain and the
+    // limiter do; only their states move on.
+    bool silent = ! s.clickEnabled && ! (clickAmplitude > 0.00001f);
+
+    for (int c = 0; c < numChannels && silent; ++c)
+        silent = isExactSilence (channels[c], n);
+
+    if (silent)
+    {
+        passSilence (n, s.limiterOn, result);
+        return result;
+    }
 
     const auto loopLength = std::max (s.segEnd - s.segStart, 0.5);
 
@@ -151,4 +166,35 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
     }
 
     return result;
+}
+
+void MasterBus::passSilence (int n, bool limiterOn, Result& result) noexcept
+{
+    // What the sample loop does with a peak of 0 and no click.
+    clickAmplitude = 0.0f;
+
+    for (int k = 0; k < n && rampLeft > 0; ++k)
+        nextGain();
+
+    if (limiterOn)
+    {
+        // The gain of a rising envelope shows as limiting even on silence.
+        for (int k = 0; k < n && limiterEnvelope != 0.0f; ++k)
+        {
+            limiterEnvelope += (0.0f - limiterEnvelope) * limiterRelease;
+
+            if (limiterEnvelope > limiterCeiling && limiterCeiling / limiterEnvelope < 0.995f)
+                result.limiterActive = true;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < n && limiterEnvelope != 0.0f; ++k)
+        {
+            limiterEnvelope *= 0.995f;
+
+            if (limiterEnvelope < 1.0e-12f)
+                limiterEnvelope = 0.0f;
+        }
+    }
 }

@@ -47,6 +47,7 @@ public:
 
 private:
     float nextGain() noexcept;
+    void passSilence (int n, bool limiterOn, Result& result) noexcept;
 
     static constexpr std::int64_t noClick = std::numeric_limits<std::int64_t>::min();
 

@@ -1,5 +1,6 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "engine/BufferSilence.h"
 #include "engine/TarvikSynthesiser.h"
 #include "engine/TarvikVoice.h"
 
@@ -59,36 +60,54 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
         {
             auto& tb = trackBuffers[(size_t) t];
 
+            // Silence skips the scopes' arithmetic, the meters and the mix.
+            bool silent = isExactSilence (tb.getReadPointer (0), n) && isExactSilence (tb.getReadPointer (1), n);
+
             if (t < f.c)
             {
-                preFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
-                fxChains[(size_t) t].process (tb, n, buildTrackFxParams (t), f.bpm);
-                fxGainReduction[(size_t) t] = fxChains[(size_t) t].gainReductionDb();
-                postFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
+                auto& chain = fxChains[(size_t) t];
+
+                if (silent)
+                    preFxScope[(size_t) t].pushSilence (n);
+                else
+                    preFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
+
+                chain.process (tb, n, buildTrackFxParams (t), f.bpm);
+                fxGainReduction[(size_t) t] = chain.gainReductionDb();
+                silent = silent && chain.passedInputThrough();
+
+                if (silent)
+                    postFxScope[(size_t) t].pushSilence (n);
+                else
+                    postFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
             }
 
-            if (! tb.hasBeenCleared())
+            // Peaks and RMS of silence are 0.
+            if (! silent)
             {
-                blockPeakLeft[(size_t) t] = tb.getMagnitude (0, 0, n);
-                blockPeakRight[(size_t) t] = tb.getMagnitude (1, 0, n);
+                if (! tb.hasBeenCleared())
+                {
+                    blockPeakLeft[(size_t) t] = tb.getMagnitude (0, 0, n);
+                    blockPeakRight[(size_t) t] = tb.getMagnitude (1, 0, n);
+                }
+
+                double sumLeft = 0.0, sumRight = 0.0;
+                const auto* l = tb.getReadPointer (0);
+                const auto* r = tb.getReadPointer (1);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    sumLeft += (double) l[i] * l[i];
+                    sumRight += (double) r[i] * r[i];
+                }
+
+                blockRms[(size_t) t] = (float) (0.5 * (std::sqrt (sumLeft / n) + std::sqrt (sumRight / n)));
+
+                // A non-finite sample (the master silences it) would stick in the meters' running state.
+                for (auto* reading : { &blockPeakLeft[(size_t) t], &blockPeakRight[(size_t) t], &blockRms[(size_t) t] })
+                    if (! std::isfinite (*reading))
+                        *reading = 0.0f;
             }
-
-            double sumLeft = 0.0, sumRight = 0.0;
-            const auto* l = tb.getReadPointer (0);
-            const auto* r = tb.getReadPointer (1);
-
-            for (int i = 0; i < n; ++i)
-            {
-                sumLeft += (double) l[i] * l[i];
-                sumRight += (double) r[i] * r[i];
-            }
-
-            blockRms[(size_t) t] = (float) (0.5 * (std::sqrt (sumLeft / n) + std::sqrt (sumRight / n)));
-
-            // A non-finite sample (the master silences it) would stick in the meters' running state.
-            for (auto* reading : { &blockPeakLeft[(size_t) t], &blockPeakRight[(size_t) t], &blockRms[(size_t) t] })
-                if (! std::isfinite (*reading))
-                    *reading = 0.0f;
 
             bool ownBus = false;
 
@@ -97,7 +116,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 auto busBuffer = getBusBuffer (buffer, false, t + 1);
                 ownBus = true;
 
-                if (tb.hasBeenCleared())
+                if (silent || tb.hasBeenCleared())
                     busBuffer.clear (0, n);
                 else if (busBuffer.getNumChannels() >= 2)
                 {
@@ -111,7 +130,8 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 }
             }
 
-            if (! (split && ownBus) && mainChannels > 0)
+            // Adding silence changes no sample.
+            if (! (split && ownBus) && mainChannels > 0 && ! silent)
             {
                 if (mainChannels >= 2)
                 {

@@ -67,6 +67,7 @@ void ReverbStage::prepare (double rate)
     c45 = fxTimeCoefficient (0.045, rate);
     inputHighPass = static_cast<float> (std::exp (-fxconst::twoPi * 105.0 / rate));
     designedMode = -1;
+    plannedSize = fxUnset;
 
     const double x = rate / 44100.0;
     const auto earlySize = static_cast<std::size_t> (std::max (512.0, std::ceil (0.12 * rate)));
@@ -93,6 +94,7 @@ void ReverbStage::prepare (double rate)
 void ReverbStage::reset() noexcept
 {
     tapsFixed = false;
+    plannedSize = fxUnset;
     std::fill (earlyLeft.begin(), earlyLeft.end(), 0.0f);
     std::fill (earlyRight.begin(), earlyRight.end(), 0.0f);
     earlyIndex = 0;
@@ -146,6 +148,7 @@ void ReverbStage::beginBlock (const TrackFxParams& p, const FxBlock& block) noex
 void ReverbStage::design (int m, float u, float v, float w) noexcept
 {
     designedMode = m;
+    plannedSize = fxUnset;
     designedDecay = u;
     designedSize = v;
     designedDamp = w;
@@ -183,8 +186,11 @@ void ReverbStage::planTaps() noexcept
         for (const auto& comb : bank)
             tapsFixed = tapsFixed && comb.line.size() > 2;
 
-    if (! tapsFixed)
+    // The taps hang on the size alone once the lines and the mode are set.
+    if (! tapsFixed || fxBits (size) == fxBits (plannedSize))
         return;
+
+    plannedSize = size;
 
     for (std::size_t ch = 0; ch < combs.size(); ++ch)
         for (int i = 0; i < combCount; ++i)
@@ -213,4 +219,126 @@ bool ReverbStage::stateIsFinite() const noexcept
         fxNoteFinite (check, combs[1][static_cast<std::size_t> (i)].state);
     }
     return check == 0.0f;
+}
+
+void ReverbStage::processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                                bool moves, float& wetPeak) noexcept
+{
+    if (! moves && tapsFixed)
+    {
+        // Nothing moves: the stage runs or rests for the whole block, and resting does nothing.
+        if (isRunning (block))
+            processSettled (left, right, reverbDuck, n, wetPeak);
+        return;
+    }
+
+    FxSample sample;
+    sample.wetPeak = wetPeak;
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (moves)
+            advance();
+
+        if (isRunning (block))
+        {
+            sample.reverbDuck = reverbDuck[k];
+            process (left[k], right[k], sample);
+        }
+    }
+
+    wetPeak = sample.wetPeak;
+}
+
+void ReverbStage::processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept
+{
+    // process() with its settings fixed, the eight combs side by side: each
+    // lane does a comb's arithmetic in process()'s order, so every sample
+    // comes out the same, but the lanes' sums and soft clips run as vectors.
+    constexpr int lanes = 2 * combCount;
+    float* line[lanes];
+    int length[lanes], index[lanes], back[lanes];
+    float fraction[lanes], state[lanes], feedback[lanes];
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < combCount; ++i)
+        {
+            const int lane = c * combCount + i;
+            Comb& comb = combs[(std::size_t) c][(std::size_t) i];
+            line[lane] = comb.line.data();
+            length[lane] = static_cast<int> (comb.line.size());
+            index[lane] = comb.index;
+            back[lane] = combTaps[(std::size_t) c][(std::size_t) i].back;
+            fraction[lane] = combTaps[(std::size_t) c][(std::size_t) i].fraction;
+            state[lane] = comb.state;
+            feedback[lane] = combFeedback[i];
+        }
+
+    const float keep = damping, take = 1.0f - damping;
+    const float earlyMix = earlyGain * early;
+    const float send = amount;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float inLeft = inputOn ? left[k] : 0.0f;
+        const float inRight = inputOn ? right[k] : 0.0f;
+
+        const float h = takeInput (inLeft, inRight);
+        float earlyOutLeft, earlyOutRight;
+        readFixedEarly (earlyOutLeft, earlyOutRight);
+        earlyIndex = fxNextIndex (earlyIndex, earlyLength());
+
+        float y[lanes], x[lanes], clipped[lanes];
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            int i = index[lane] - back[lane];
+            if (i < 0)
+                i += length[lane];
+            const int j = i + 1 >= length[lane] ? 0 : i + 1;
+            const float a = line[lane][i];
+            y[lane] = a + (line[lane][j] - a) * fraction[lane];
+        }
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            state[lane] = state[lane] * keep + y[lane] * take;
+            x[lane] = (0.22f * h + feedback[lane] * state[lane]) * 0.55f;
+        }
+
+        fxTanhLanes (x, clipped);
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            line[lane][index[lane]] = clipped[lane] * (1.0f / 0.55f);
+            index[lane] = fxNextIndex (index[lane], length[lane]);
+        }
+
+        float combLeft = 0.0f, combRight = 0.0f;
+
+        for (int i = 0; i < combCount; ++i)
+        {
+            combLeft += y[i];
+            combRight += y[combCount + i];
+        }
+
+        const float lateLeft = runAllPasses (allPasses[0], combLeft);
+        const float lateRight = runAllPasses (allPasses[1], combRight);
+
+        const float wetLeft = lateLevel * lateLeft + earlyMix * earlyOutLeft;
+        const float wetRight = lateLevel * lateRight + earlyMix * earlyOutRight;
+
+        const float q = reverbDuck[k] * send;
+        left[k] = q * wetLeft + left[k] * (1.0f - 0.35f * q);
+        right[k] = q * wetRight + right[k] * (1.0f - 0.35f * q);
+        wetPeak = std::max (wetPeak, send * std::max (std::abs (wetLeft), std::abs (wetRight)));
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < combCount; ++i)
+        {
+            const int lane = c * combCount + i;
+            combs[(std::size_t) c][(std::size_t) i].index = index[lane];
+            combs[(std::size_t) c][(std::size_t) i].state = state[lane];
+        }
 }

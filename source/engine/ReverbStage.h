@@ -70,6 +70,14 @@ public:
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
+    /**
+        n samples as the chain runs them one by one (moves: advance first),
+        after every stage before this one has run on the block: reverbDuck
+        holds each sample's duck factor, wetPeak the block's running peak.
+    */
+    void processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block, bool moves,
+                       float& wetPeak) noexcept;
+
     int combLength (int channel, int comb) const noexcept { return static_cast<int> (combs[channel][comb].line.size()); }
     int allPassLength (int channel, int stage) const noexcept { return static_cast<int> (allPasses[channel][stage].line.size()); }
     int earlyLength() const noexcept { return static_cast<int> (earlyLeft.size()); }
@@ -102,6 +110,11 @@ private:
     void planTaps() noexcept;
     void design (int mode, float decay, float roomSize, float damp) noexcept;
 
+    /** Writes the early lines and returns the high-passed mono input of the combs. */
+    float takeInput (float inLeft, float inRight) noexcept;
+    void readFixedEarly (float& left, float& right) const noexcept;
+    void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
+
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;
 
@@ -132,6 +145,7 @@ private:
 
     // With the size at rest for the block every read sits at a fixed tap.
     bool tapsFixed = false;
+    float plannedSize = fxUnset; // the size the fixed taps were planned for
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
 };
@@ -148,6 +162,30 @@ inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writ
     const float a = line[static_cast<std::size_t> (i)];
     const float b = line[static_cast<std::size_t> (j)];
     return a + (b - a) * tap.fraction;
+}
+
+inline float ReverbStage::takeInput (float inLeft, float inRight) noexcept
+{
+    // The combs hear a mono sum without its lowest octaves.
+    const float mono = 0.5f * (inLeft + inRight);
+    const float h = inputHighPass * highPassOut + (mono - highPassIn);
+    highPassIn = mono;
+    highPassOut = h;
+
+    const auto w = static_cast<std::size_t> (earlyIndex);
+    earlyLeft[w] = inLeft;
+    earlyRight[w] = inRight;
+    return h;
+}
+
+inline void ReverbStage::readFixedEarly (float& left, float& right) const noexcept
+{
+    left = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
+         + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
+         + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
+    right = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
+          + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
+          + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
 }
 
 inline float ReverbStage::runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps,
@@ -202,27 +240,12 @@ inline void ReverbStage::process (float& left, float& right, FxSample& sample) n
     const float inLeft = inputOn ? left : 0.0f;
     const float inRight = inputOn ? right : 0.0f;
 
-    // The combs hear a mono sum without its lowest octaves.
-    const float mono = 0.5f * (inLeft + inRight);
-    const float h = inputHighPass * highPassOut + (mono - highPassIn);
-    highPassIn = mono;
-    highPassOut = h;
-
-    const auto w = static_cast<std::size_t> (earlyIndex);
-    earlyLeft[w] = inLeft;
-    earlyRight[w] = inRight;
+    const float h = takeInput (inLeft, inRight);
 
     float earlyOutLeft, earlyOutRight;
 
     if (tapsFixed)
-    {
-        earlyOutLeft = 0.5f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[0])
-                     + 0.32f * readFixedTap (earlyRight, earlyIndex, earlyTaps[1])
-                     + 0.2f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[2]);
-        earlyOutRight = 0.5f * readFixedTap (earlyRight, earlyIndex, earlyTaps[0])
-                      + 0.32f * readFixedTap (earlyLeft, earlyIndex, earlyTaps[1])
-                      + 0.2f * readFixedTap (earlyRight, earlyIndex, earlyTaps[2]);
-    }
+        readFixedEarly (earlyOutLeft, earlyOutRight);
     else
     {
         const float maxTap = static_cast<float> (earlyLength() - 3);

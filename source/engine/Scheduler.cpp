@@ -29,6 +29,23 @@ void TarvikAudioProcessor::releaseAllTrackNotes() noexcept
     }
 }
 
+void TarvikAudioProcessor::noteAudioSongOrder (int pattern) noexcept
+{
+    const auto& song = publishBlock->audioSong (pattern);
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto& track = song.tracks[t];
+        const auto count = juce::jlimit (0, maxNotesPerTrack, track.count);
+        bool inOrder = true;
+
+        for (int k = 1; k < count && inOrder; ++k)
+            inOrder = track.notes[k].start >= track.notes[k - 1].start;
+
+        audioNotesInOrder[(size_t) pattern][(size_t) t] = inOrder;
+    }
+}
+
 void TarvikAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,
                                           int start, int count, bool includeLater) noexcept
 {
@@ -153,8 +170,20 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
         }
 
         const auto count = juce::jlimit (0, maxNotesPerTrack, track.count);
+        int first = 0, last = count;
 
-        for (int k = 0; k < count; ++k)
+        if (audioNotesInOrder[(size_t) playingPattern][(size_t) t])
+        {
+            // Only notes that start near the window (or near the segment start,
+            // for the wrapped part) can sound in it; the rest are passed over.
+            const auto range = noteStartRange (windowStart - eps, windowEnd, wraps, overflow, segStart, segEnd);
+            first = (int) (std::lower_bound (track.notes, track.notes + count, range.first,
+                                             [] (const Note& n, double b) { return n.start < b; }) - track.notes);
+            last = (int) (std::lower_bound (track.notes + first, track.notes + count, range.second,
+                                            [] (const Note& n, double b) { return n.start < b; }) - track.notes);
+        }
+
+        for (int k = first; k < last; ++k)
         {
             const auto& note = track.notes[k];
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -19,6 +20,7 @@ public:
         for (auto& s : samples)
             s.store (0.0f, std::memory_order_relaxed);
 
+        zeroRun = size;
         writePosition.store (0, std::memory_order_release);
     }
 
@@ -35,6 +37,31 @@ public:
             samples[(std::size_t) pos].store (0.5f * (left[i] + (right != nullptr ? right[i] : 0.0f)), std::memory_order_relaxed);
             pos = (pos + 1) & (size - 1);
         }
+
+        zeroRun = 0;
+        writePosition.store (pos, std::memory_order_release);
+    }
+
+    /** Audio thread: appends n zeros; a ring that holds nothing else only moves on. */
+    void pushSilence (int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        auto pos = writePosition.load (std::memory_order_relaxed);
+
+        if (zeroRun < size)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                samples[(std::size_t) pos].store (0.0f, std::memory_order_relaxed);
+                pos = (pos + 1) & (size - 1);
+            }
+
+            zeroRun = std::min (size, zeroRun + n);
+        }
+        else
+            pos = (pos + n) & (size - 1);
 
         writePosition.store (pos, std::memory_order_release);
     }
@@ -56,4 +83,5 @@ public:
 private:
     std::array<std::atomic<float>, size> samples {};
     std::atomic<int> writePosition { 0 };
+    int zeroRun = size; // zeros written last, audio thread only; size or more: the whole ring is zero
 };

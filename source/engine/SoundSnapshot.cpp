@@ -13,7 +13,15 @@ namespace
         if (! std::isfinite (v))
             return fallback;
 
-        return (int) juce::jlimit ((long) lo, (long) hi, std::lround (v));
+        // lround (halves away from zero) without the library call: within a
+        // step of the limits, v + 0.5 is exact in double and truncation floors
+        // it. Beyond the long range lround gives the lowest long, hence lo.
+        if (std::abs (v) >= 9.223372036854775808e18f)
+            return lo;
+
+        const double x = juce::jlimit ((double) lo - 1.0, (double) hi + 1.0, (double) v);
+        const auto rounded = x >= 0.0 ? (long) (x + 0.5) : -(long) (0.5 - x);
+        return (int) juce::jlimit ((long) lo, (long) hi, rounded);
     }
 }
 

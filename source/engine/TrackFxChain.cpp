@@ -85,6 +85,8 @@ void TrackFxChain::prepare (double rate)
 
     dryLeft.assign (maxSliceSamples, 0.0f);
     dryRight.assign (maxSliceSamples, 0.0f);
+    monoRight.assign (maxSliceSamples, 0.0f);
+    reverbDucks.assign (maxSliceSamples, 1.0f);
 
     reset();
     prepared = true;
@@ -105,6 +107,7 @@ void TrackFxChain::reset() noexcept
     wet = 1.0f;
     tail = 0.0f;
     gainReduction = 0.0f;
+    passedThrough = false;
 }
 
 bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
@@ -138,13 +141,12 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
 {
     // What the full loop does when no stage runs and no smoother can move:
     // the input passes with non-finite samples zeroed, the resting envelopes
-    // decay and the ducker follows the level.
-    for (int k = 0; k < n; ++k)
-        left[k] = finiteOrZero (left[k]);
+    // decay and the ducker follows the level. Finite state scaled down and
+    // followed finite input stays finite, so no check is needed afterwards.
+    fxZeroNonFinite (left, n);
 
     if (right != nullptr)
-        for (int k = 0; k < n; ++k)
-            right[k] = finiteOrZero (right[k]);
+        fxZeroNonFinite (right, n);
 
     compressor.restFor (n);
     deEsser.restFor (n);
@@ -157,9 +159,6 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
         gainReduction = 0.0f;
     else
         gainReduction *= gA;
-
-    if (! stateIsFinite())
-        reset();
 }
 
 bool TrackFxChain::stateIsFinite() const noexcept
@@ -180,13 +179,21 @@ void TrackFxChain::process (juce::AudioBuffer<float>& buffer, int numSamples, co
     // Never run past the end of the buffer, whatever the caller claims.
     const int n = std::min (numSamples, buffer.getNumSamples());
 
+    bool allPassed = true;
+
     for (int start = 0; start < n; start += maxSliceSamples)
+    {
         processSlice (buffer, start, std::min (maxSliceSamples, n - start), params, bpm);
+        allPassed = allPassed && passedThrough;
+    }
+
+    passedThrough = allPassed;
 }
 
 void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept
 {
     const bool active = params.bypass == 0;
+    passedThrough = false;
 
     const EqualiserSettings eqInputs = FxPostEq::inputsFor (params);
     const bool eqNeeded = FxPostEq::isNeeded (eqInputs);
@@ -198,7 +205,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     modulation.setMixTarget (params, active);
     delay.setMixTarget (params, active);
     reverb.setMixTarget (params, active);
-    postEq.setMixTarget (params, active);
+    postEq.setMixTarget (eqNeeded, active);
     wetTarget = active ? 1.0f : 0.0f;
 
     const auto blockDecay = [this, n] (double seconds)
@@ -216,6 +223,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         compressor.decay (gA);
         limiter.decay (gA);
         gainReduction *= gA;
+        passedThrough = true;
         return;
     }
 
@@ -223,7 +231,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
 
     modulation.beginBlock (params, block);
     delay.beginBlock (params, block);
-    postEq.beginBlock (params, block);
+    postEq.beginBlock (eqInputs);
     distortion.beginBlock (params, block);
     compressor.beginBlock (params, block);
     deEsser.beginBlock (params, block);
@@ -250,9 +258,15 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     if (! anyMoves && isQuiet (block))
     {
         runQuiet (outLeft, outRight, n, active, gA, gT);
+        passedThrough = true;
         return;
     }
 
+    // The stages run in three passes over the slice: everything before the
+    // reverb sample by sample, the reverb over the whole slice, then the post
+    // EQ and the bypass crossfade. A stage's smoothers move only it, so each
+    // sample meets exactly the values it would in one pass.
+    float* const workRight = outRight != nullptr ? outRight : monoRight.data();
     FxSample sample;
     float blockReading = 0.0f;
     float finiteCheck = 0.0f;
@@ -264,8 +278,6 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         dryLeft[static_cast<std::size_t> (k)] = xl;
         dryRight[static_cast<std::size_t> (k)] = xr;
 
-        if (wetMoves)
-            fxSmooth (wet, wetTarget, c15);
         if (distortionMoves)
             distortion.advance();
         if (compressorMoves)
@@ -278,10 +290,6 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
             modulation.advance();
         if (delayMoves)
             delay.advance();
-        if (reverbMoves)
-            reverb.advance();
-        if (postEqMoves)
-            postEq.advance();
 
         float l = xl;
         float r = xr;
@@ -294,16 +302,33 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         ducker.process (l, r, sample);
         runStage (modulation, l, r, sample, block);
         runStage (delay, l, r, sample, block);
-        runStage (reverb, l, r, sample, block);
-        runStage (postEq, l, r, sample, block);
 
         blockReading = std::max (blockReading, sample.reading);
+        outLeft[k] = l;
+        workRight[k] = r;
+        reverbDucks[static_cast<std::size_t> (k)] = sample.reverbDuck;
+    }
+
+    reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, sample.wetPeak);
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (wetMoves)
+            fxSmooth (wet, wetTarget, c15);
+        if (postEqMoves)
+            postEq.advance();
+
+        float l = outLeft[k];
+        float r = workRight[k];
+        runStage (postEq, l, r, sample, block);
+
         fxNoteFinite (finiteCheck, l);
         fxNoteFinite (finiteCheck, r);
 
+        const float xl = dryLeft[static_cast<std::size_t> (k)];
         outLeft[k] = l * wet + xl * (1.0f - wet);
         if (outRight != nullptr)
-            outRight[k] = r * wet + xr * (1.0f - wet);
+            outRight[k] = r * wet + dryRight[static_cast<std::size_t> (k)] * (1.0f - wet);
     }
 
     tail = std::max (sample.wetPeak, tail * gT);

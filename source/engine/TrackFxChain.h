@@ -62,6 +62,10 @@ public:
     /** Gain reduction of the compressor and limiter in dB, 0 or more, for the "GR" readout. */
     float gainReductionDb() const noexcept { return gainReduction; }
 
+    /** The last process call changed no finite sample (at most it zeroed the
+        others): silence in gave silence out. False after prepare and reset. */
+    bool passedInputThrough() const noexcept { return passedThrough; }
+
     bool isPrepared() const noexcept { return prepared; }
     double getSampleRate() const noexcept { return sampleRate; }
     float tailLevel() const noexcept { return tail; }
@@ -100,7 +104,10 @@ private:
     float wet = 1.0f, wetTarget = 1.0f;
     float tail = 0.0f;
     float gainReduction = 0.0f;
+    bool passedThrough = false;
 
     // The sanitised input of the slice, written back when the slice goes bad.
     std::vector<float> dryLeft, dryRight;
+    // Between the passes over a slice: the right channel of a mono buffer and each sample's reverb duck factor.
+    std::vector<float> monoRight, reverbDucks;
 };

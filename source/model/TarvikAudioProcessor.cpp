@@ -105,6 +105,8 @@ TarvikAudioProcessor::TarvikAudioProcessor()
             songs.write (bank[(size_t) p].song);
             songs.takeFresh();
         }
+
+        noteAudioSongOrder (p);
     }
 
     playingPattern = 0;

@@ -301,6 +301,7 @@ private:
                             double blockBeats, double beatsPerSample, double bpm,
                             bool hostPlaying, double listPos, double listLength,
                             bool advancePlayhead, double& seconds) noexcept;
+    void noteAudioSongOrder (int pattern) noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
@@ -376,6 +377,10 @@ private:
     double countInBeatsLeft = 0.0;
     std::array<std::array<HeldNote, 8>, numTracks> heldNotes {};
     std::array<double, 128> recordHeldStart {};
+    bool recordHeldAny = false; // some recordHeldStart may be set
+    // Per pattern and track: the audio song's notes are in start order, so the
+    // scheduler may search them instead of reading them all.
+    std::array<std::array<bool, numTracks>, numPatterns> audioNotesInOrder {};
     std::array<float, 128> recordHeldVelocity {};
     juce::MidiBuffer mergedMidi;
     juce::MidiBuffer segmentMidi;

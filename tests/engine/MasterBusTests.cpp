@@ -1,3 +1,4 @@
+#include "engine/BufferSilence.h"
 #include "engine/MasterBus.h"
 #include "engine/ScopeRing.h"
 
@@ -392,4 +393,105 @@ TEST (ScopeRing, KeepsTheNewestSamplesOldestFirst)
     ring.push (left.data(), nullptr, 1); // a mono source counts its missing side as 0
     ring.copyTo (out.data());
     EXPECT_FLOAT_EQ (out.back(), 0.0f);
+}
+
+TEST (MasterBus, SilenceTakesTheShortcutWithTheSameStateAsTheSampleLoop)
+{
+    // -0 samples are silence to the ear but not to the shortcut, which wants
+    // +0: a bus fed -0 runs the full sample loop on the same values. Both must
+    // leave gain, limiter and flags alike, seen in the sound that follows.
+    struct Case
+    {
+        const char* what;
+        bool limiterOn;
+        float loudLevel;   // drives the limiter's envelope above its ceiling
+        float silentGain;  // a new gain target as the silence starts: a ramp runs through it
+    };
+
+    const Case cases[] {
+        { "limiter on, envelope above the ceiling", true, 3.0f, 1.0f },
+        { "limiter on, gain ramp in the silence", true, 0.5f, 0.25f },
+        { "limiter off", false, 2.0f, 0.7f },
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MasterBus shortcut = preparedBus (rate), loop = preparedBus (rate);
+        auto s = quiet();
+        s.limiterOn = c.limiterOn;
+
+        const auto run = [&] (float level, int n, bool negativeZero)
+        {
+            Stereo a (n, level), b (n, negativeZero ? -0.0f : level);
+            const auto ra = shortcut.process (a.data(), 2, n, s);
+            const auto rb = loop.process (b.data(), 2, n, s);
+
+            EXPECT_EQ (ra.limiterActive, rb.limiterActive);
+            EXPECT_EQ (ra.clipped, rb.clipped);
+            EXPECT_EQ (ra.peakLeft, rb.peakLeft);
+            EXPECT_EQ (ra.peakRight, rb.peakRight);
+            EXPECT_EQ (a.left, b.left);
+            EXPECT_EQ (a.right, b.right);
+        };
+
+        run (c.loudLevel, 512, false);
+        s.gainTarget = c.silentGain;
+
+        for (const int n : { 1, 64, 300, 512, 4096 })
+            run (0.0f, n, true);
+
+        run (0.3f, 512, false);
+        EXPECT_EQ (shortcut.getCurrentGain(), loop.getCurrentGain());
+    }
+}
+
+TEST (ScopeRing, PushedSilenceIsPushedZeros)
+{
+    // The shortcut for a ring that holds only zeros must not forget sound that
+    // is still in the ring.
+    ScopeRing fast, plain;
+    fast.reset();
+    plain.reset();
+    std::vector<float> tone (5000), zeros (5000, 0.0f);
+
+    for (int i = 0; i < 5000; ++i)
+        tone[(size_t) i] = std::sin (0.01f * (float) i);
+
+    std::vector<float> a (ScopeRing::size), b (ScopeRing::size);
+
+    const auto compare = [&] (const char* when)
+    {
+        fast.copyTo (a.data());
+        plain.copyTo (b.data());
+        EXPECT_EQ (a, b) << when;
+        EXPECT_EQ (fast.getWritePosition(), plain.getWritePosition()) << when;
+    };
+
+    for (const int n : { 64, 4000, 100, 4096, 17, 5000 })
+    {
+        fast.pushSilence (n);
+        plain.push (zeros.data(), zeros.data(), n);
+        compare ("after silence");
+
+        fast.push (tone.data(), tone.data(), 300);
+        plain.push (tone.data(), tone.data(), 300);
+        compare ("after sound");
+    }
+}
+
+TEST (BufferSilence, OnlyPositiveZerosAreExactSilence)
+{
+    std::vector<float> x (37, 0.0f);
+    EXPECT_TRUE (isExactSilence (x.data(), 37));
+    EXPECT_TRUE (isExactSilence (x.data(), 0));
+
+    for (const float odd : { -0.0f, 1.0e-40f, std::nanf (""), 1.0e-30f, -1.0f })
+        for (const int at : { 0, 17, 36 })
+        {
+            auto y = x;
+            y[(size_t) at] = odd;
+            EXPECT_FALSE (isExactSilence (y.data(), 37)) << odd << " at " << at;
+            EXPECT_TRUE (isExactSilence (y.data(), at)) << "before " << at;
+        }
 }

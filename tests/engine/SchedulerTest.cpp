@@ -1,5 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "engine/BlockSupport.h"
+
 #include "support/BlockRendererFixture.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -342,4 +344,53 @@ TEST_F (SchedulerTest, AContinuationThatCannotSingKeepsTheVoicesEntry)
     EXPECT_EQ (voicesSinging (0, 62), 0);
     EXPECT_EQ (voicesSinging (0, 55), 0);
     processor->getSynthesiser().setTrackPlan (0, nullptr);
+}
+
+TEST (SchedulerNoteSearch, EveryNoteThatCanSoundInTheWindowStartsInTheSearchedRange)
+{
+    // The scheduler searches the sorted notes for starts in noteStartRange
+    // instead of reading them all; a note that its own test would let sound
+    // must never fall outside. Checked against that test on a fine grid of
+    // starts, with and without swing, in windows at every place of the segment.
+    struct Window
+    {
+        double segStart, segEnd, from, to;
+    };
+
+    const Window windows[] {
+        { 0.0, 16.0, 0.0, 0.05 },       // the first block
+        { 0.0, 16.0, 7.3, 7.35 },       // mid-segment
+        { 0.0, 16.0, 15.97, 16.02 },    // across the loop end: wraps
+        { 4.0, 4.5, 4.0, 4.6 },         // a window longer than a short region
+        { 2.0, 10.0, 9.99999, 10.004 }, // right at the region end
+        { 2.0, 10.0, 1.9, 2.01 },       // starting before the region
+        { 0.0, 1.0, 0.2, 0.2133 },
+    };
+
+    const struct { float swing; int division; } swings[] { { 0.0f, 1 }, { 30.0f, 0 }, { 75.0f, 1 }, { 75.0f, 0 } };
+
+    for (const auto& w : windows)
+        for (const bool wraps : { false, true })
+            for (const auto& sw : swings)
+            {
+                const double overflow = w.to - w.segEnd;
+                const double eps = w.from <= w.segStart + 0.000001 ? 0.000001 : 0.0;
+                const auto range = blockSupport::noteStartRange (w.from - eps, w.to, wraps, overflow, w.segStart, w.segEnd);
+
+                for (double x = w.segStart - 0.000001; x < w.segEnd; x += 0.0004)
+                    for (const double start : { x, std::nextafter (x, -1.0), std::nextafter (x, 100.0) })
+                    {
+                        if (! (start >= w.segStart - 0.000001 && start < w.segEnd - 0.000001))
+                            continue;
+
+                        const double s = juce::jlimit (w.segStart, w.segEnd - 0.00001, swingOffset (start, sw.swing, sw.division));
+                        const bool inWindow = w.from - eps <= s && s < w.to;
+                        const bool inWrap = wraps && w.segStart <= s && s < w.segStart + overflow;
+
+                        if (inWindow || inWrap)
+                            ASSERT_TRUE (range.first <= start && start < range.second)
+                                << "start " << start << " swing " << sw.swing << " window " << w.from << ".." << w.to
+                                << (wraps ? " wrapping" : "");
+                    }
+            }
 }

@@ -1359,3 +1359,68 @@ TEST (TrackFxSupport, TanhMatchesTheLibrary)
     EXPECT_EQ (fxTanh (-infF), -1.0f);
     EXPECT_TRUE (std::isnan (fxTanh (nanF)));
 }
+
+TEST_F (TrackFxChainTest, SaysWhenItPassedTheInputThrough)
+{
+    // The output stage skips meters and mixing for a track whose silence the
+    // chain left as silence; a tail or a sounding stage must never say so.
+    const auto block = [&] (Stereo s, const TrackFxParams& p)
+    {
+        juce::AudioBuffer<float> buffer (2, (int) s.left.size());
+        buffer.copyFrom (0, 0, s.left.data(), buffer.getNumSamples());
+        buffer.copyFrom (1, 0, s.right.data(), buffer.getNumSamples());
+        chain.process (buffer, buffer.getNumSamples(), p, 120.0);
+        return chain.passedInputThrough();
+    };
+
+    EXPECT_FALSE (chain.passedInputThrough()) << "after prepare";
+    EXPECT_FALSE (block (silence (0.01), TrackFxParams {})) << "smoothers still gliding to their settings";
+
+    settle (chain, TrackFxParams {}, 20.0);
+    EXPECT_TRUE (block (silence (0.01), TrackFxParams {})) << "everything off and settled";
+
+    TrackFxParams reverb;
+    reverb.revOn = 1;
+    reverb.revAmount = 1.0f;
+    EXPECT_FALSE (block (impulse (0.8f, 0.01), reverb)) << "reverb on";
+
+    // Switched off while its tail rings: the tail runs on silence.
+    EXPECT_FALSE (block (silence (0.01), TrackFxParams {})) << "tail ringing";
+
+    settle (chain, TrackFxParams {}, 20.0);
+    EXPECT_TRUE (block (silence (0.01), TrackFxParams {})) << "tail died away";
+
+    chain.reset();
+    EXPECT_FALSE (chain.passedInputThrough()) << "after reset";
+}
+
+TEST (TrackFxSupport, TanhLanesAreTanhBitForBit)
+{
+    // Eight at a time, lanes inside and beyond the series mixed in every pattern.
+    const float odd[] { 0.0f, -0.0f, 0.2499999f, 0.25f, -0.25f, 1.0e-39f, 3.0f, -12.0f, infF, nanF };
+    std::uint32_t seed = 7;
+    const auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f;
+    };
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        float x[8], out[8];
+
+        for (float& v : x)
+        {
+            const float u = next();
+            v = u < 0.15f ? odd[static_cast<int> (u * 66.0f) % 10] : (next() - 0.5f) * (u < 0.6f ? 0.6f : 6.0f);
+        }
+
+        fxTanhLanes (x, out);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const float one = fxTanh (x[i]);
+            ASSERT_EQ (std::memcmp (&one, &out[i], sizeof (float)), 0) << x[i] << " in lane " << i;
+        }
+    }
+}
