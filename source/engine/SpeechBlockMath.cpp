@@ -16,3 +16,13 @@ void speech::tanhBlock (const float* in, float* out, int n, float gain) noexcept
     for (int i = 0; i < n; ++i)
         out[i] = tanhApprox (gain * in[i]);
 }
+
+template <int N>
+void speech::sinCyclesQuick (const double (&cycles)[N], float (&out)[N]) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        out[i] = sinOfFolded (cycles[i] - (cycles[i] >= 0.5 ? 1.0 : 0.0));
+}
+
+template void speech::sinCyclesQuick<4> (const double (&)[4], float (&)[4]) noexcept;
+template void speech::sinCyclesQuick<8> (const double (&)[8], float (&)[8]) noexcept;

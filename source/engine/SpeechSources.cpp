@@ -113,20 +113,6 @@ void SpeechNoise::seed (int voiceIndex) noexcept
         state = 610839777u;
 }
 
-float SpeechNoise::next() noexcept
-{
-    std::uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
-
-    const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
-
-    // The largest states round up to 1 in single precision.
-    return value < 1.0f ? value : 0.99999994f;
-}
-
 //==============================================================================
 void GlottalSource::resetForNote() noexcept
 {

@@ -38,12 +38,9 @@ namespace speech
         wrapped phase plus at most half a cycle, so the reduction is a
         compare; anything else takes the general path.
     */
-    inline float sinCycle (double cycles) noexcept
+    /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
+    inline float sinOfFolded (double x) noexcept
     {
-        double x = cycles - (cycles >= 0.5 ? 1.0 : 0.0);  // [-0.5, 0.5) for cycles in [-0.5, 1.5)
-        if (! (cycles >= -0.5 && cycles < 1.5))
-            x = cycles - std::floor (cycles + 0.5);
-
         const double a = std::abs (x);
         const double b = 0.5 - a;
         const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
@@ -52,6 +49,29 @@ namespace speech
                         + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
         return std::copysign (s, static_cast<float> (x));
     }
+
+    /** True where sinCycle takes its quick reduction. */
+    inline bool isQuickCycle (double cycles) noexcept
+    {
+        return cycles >= -0.5 && cycles < 1.5;
+    }
+
+    inline float sinCycle (double cycles) noexcept
+    {
+        double x = cycles - (cycles >= 0.5 ? 1.0 : 0.0);  // [-0.5, 0.5) for cycles in [-0.5, 1.5)
+        if (! isQuickCycle (cycles))
+            x = cycles - std::floor (cycles + 0.5);
+
+        return sinOfFolded (x);
+    }
+
+    /**
+        out[i] = sinCycle (cycles[i]) for N values (4 or 8), bit for bit, as
+        vector code; every value must lie in [-0.5, 1.5), where sinCycle takes
+        its quick reduction (NaN gives NaN either way).
+    */
+    template <int N>
+    void sinCyclesQuick (const double (&cycles)[N], float (&out)[N]) noexcept;
 
     inline float cosCycle (double cycles) noexcept
     {
@@ -142,7 +162,19 @@ public:
     void seed (int voiceIndex) noexcept;
 
     /** Advances the state; returns the state read as a signed integer times 2^-31, in [-1, 1). */
-    float next() noexcept;
+    float next() noexcept
+    {
+        std::uint32_t x = state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        state = x;
+
+        const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
+
+        // The largest states round up to 1 in single precision.
+        return value < 1.0f ? value : 0.99999994f;
+    }
 
     /** Bit 0 of the current state (the coarse noise of M1 and M2). */
     bool lowBit() const noexcept { return (state & 1u) != 0; }

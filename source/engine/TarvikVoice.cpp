@@ -565,6 +565,7 @@ void TarvikVoice::advanceSmoothers() noexcept
     now.buzz = buzz.getNextValue();
     input.buzz = now.buzz;
     input.bandwidthScale = bandwidthScale.getNextValue();
+    bumpDesignRevision();
     input.breathiness = breathiness.getNextValue();
     now.gain = gain.getNextValue();
     now.pan = pan.getNextValue();

@@ -153,6 +153,9 @@ private:
     void writeMachineFormants() noexcept;
 
     void advanceSmoothers() noexcept;
+
+    // Tells the machine its design inputs may have moved (0 is left to other writers).
+    void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
     bool anySmootherMoving() const noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;

@@ -332,6 +332,7 @@ void TarvikVoice::writeMachineFormants() noexcept
     // The waveguide closes its lips while an onset plosive's closure sounds.
     input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
     machineInputStale = false;
+    bumpDesignRevision();
 }
 
 void TarvikVoice::updatePitch() noexcept
@@ -448,7 +449,7 @@ void TarvikVoice::updatePitch() noexcept
 
     // M1 sings whole periods of its 8 kHz clock.
     if (blockMachine == 0)
-        f0 = 8000.0f / std::max (std::round (8000.0f / std::max (f0, 35.0f)), 8.0f);
+        f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
 
     input.f0 = f0;
     input.increment = static_cast<double> (f0) * samplePeriod;
