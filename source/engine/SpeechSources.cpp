@@ -70,27 +70,6 @@ float glottalPulse (double phase, float openQuotient, float closingQuotient) noe
     return PulseShape (openQuotient, closingQuotient).at (phase);
 }
 
-float polyBlepSaw (double phase, double increment) noexcept
-{
-    double value = 2.0 * phase - 1.0;
-
-    if (increment > 0.0)
-    {
-        if (phase < increment)
-        {
-            const double t = phase / increment;
-            value -= t + t - t * t - 1.0;
-        }
-        else if (phase > 1.0 - increment)
-        {
-            const double t = (phase - 1.0) / increment;
-            value -= t * t + t + t + 1.0;
-        }
-    }
-
-    return static_cast<float> (value);
-}
-
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept
 {
     // Time since the period started; each sine's cycle count is reduced in

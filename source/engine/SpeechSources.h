@@ -148,7 +148,27 @@ namespace speech
 float glottalPulse (double phase, float openQuotient, float closingQuotient) noexcept;
 
 /** Band-limited sawtooth in about [-1, 1] (polynomial band-limited step at the wrap). */
-float polyBlepSaw (double phase, double increment) noexcept;
+inline float polyBlepSaw (double phase, double increment) noexcept
+{
+    double value = 2.0 * phase - 1.0;
+
+    if (increment > 0.0)
+    {
+        if (phase < increment)
+        {
+            const double t = phase / increment;
+            value -= t + t - t * t - 1.0;
+        }
+        else if (phase > 1.0 - increment)
+        {
+            const double t = (phase - 1.0) / increment;
+            value -= t * t + t + t + 1.0;
+        }
+    }
+
+    return static_cast<float> (value);
+}
+
 
 /** One value of the M7 formant grain: three formant sines under a one-period raised-cosine window. */
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept;

@@ -251,6 +251,7 @@ private:
 
     // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
     bool pitchSettled = false;
+    bool pitchBaseSettled = false; // the same, vibrato and tremor aside
     double vibratoStep = 0.0;
 
     // Machine.

@@ -349,59 +349,73 @@ void TarvikVoice::updatePitch() noexcept
     }
 
     const auto& expr = currentExpression;
-    const float frequencyBefore = frequencyCurrent;
-    const float bendBefore = bendSemitones;
-    const float curveBefore = curveSemitones;
-
-    // 1. Glide.
-    float c = a1_8ms;
-
-    if (now.glide > 0.05f || expr.slideFlag != 0)
-    {
-        const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
-
-        if (g != glideDesigned)
-        {
-            const double x = clampTo (g / 10.0, 0.0, 1.0);
-            const double seconds = 0.003 + 0.147 * x * x;
-            glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-            glideDesigned = g;
-        }
-
-        c = glideCoefficient;
-    }
-
-    frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
-    scoopSemitones *= scoopDecay;
-
-    // 2. Slide toward the note's end: from 28 % to 93 % of it.
+    const bool slides = std::abs (expr.slide) > 0.01f;
+    const bool curves = expr.hasPitchCurve != 0 && expr.fromNote != 0;
     float slide = 0.0f;
 
-    if (std::abs (expr.slide) > 0.01f)
+    // With glide, bend and pitch curve at their fixed points and nothing
+    // sliding or scooping, only the vibrato moves: the steps below would
+    // give the same values again.
+    if (! pitchBaseSettled)
     {
-        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
-        slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
+        const float frequencyBefore = frequencyCurrent;
+        const float bendBefore = bendSemitones;
+        const float curveBefore = curveSemitones;
+        // 1. Glide.
+        float c = a1_8ms;
+
+        if (now.glide > 0.05f || expr.slideFlag != 0)
+        {
+            const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
+
+            if (g != glideDesigned)
+            {
+                const double x = clampTo (g / 10.0, 0.0, 1.0);
+                const double seconds = 0.003 + 0.147 * x * x;
+                glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+                glideDesigned = g;
+            }
+
+            c = glideCoefficient;
+        }
+
+        frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
+        scoopSemitones *= scoopDecay;
+
+        // 2. Slide toward the note's end: from 28 % to 93 % of it.
+        if (slides)
+        {
+            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
+            slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
+        }
+
+        // Pitch curve, Catmull-Rom through the 24 points.
+        float curve = 0.0f;
+
+        if (curves)
+        {
+            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
+            const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
+            const int i = clampTo (static_cast<int> (p), 0, 23);
+            const auto f = static_cast<float> (p - i);
+            const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+            const float p1 = expr.pitchCurve[i];
+            const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+            const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+            const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                        + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+            curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
+        }
+
+        curveSemitones += (curve - curveSemitones) * a1_8ms;
+
+        // Bend.
+        bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
+
+        pitchBaseSettled = smoothersSettled && scoopSemitones == 0.0f && ! slides && ! curves
+                        && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore
+                        && curveSemitones == curveBefore;
     }
-
-    // Pitch curve, Catmull-Rom through the 24 points.
-    float curve = 0.0f;
-
-    if (expr.hasPitchCurve != 0 && expr.fromNote != 0)
-    {
-        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
-        const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
-        const int i = clampTo (static_cast<int> (p), 0, 23);
-        const auto f = static_cast<float> (p - i);
-        const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
-        const float p1 = expr.pitchCurve[i];
-        const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
-        const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
-        const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
-                                    + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
-        curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
-    }
-
-    curveSemitones += (curve - curveSemitones) * a1_8ms;
 
     // Vibrato with jitter; the noise value drawn here also feeds the machine and the breath.
     vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
@@ -430,9 +444,6 @@ void TarvikVoice::updatePitch() noexcept
 
     vibratoSemitones = vib;
 
-    // Bend.
-    bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
-
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
     const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
                             + blockOctaveSemitones + scoopShare * scoopSemitones * (1.0f - now.buzz);
@@ -455,7 +466,5 @@ void TarvikVoice::updatePitch() noexcept
     input.increment = static_cast<double> (f0) * samplePeriod;
 
     // Nothing that moves the pitch moved: the next sample gives this one's f0.
-    pitchSettled = smoothersSettled && ! blockTremor && ! (v > 0.0f) && scoopSemitones == 0.0f
-                && ! (std::abs (expr.slide) > 0.01f) && ! (expr.hasPitchCurve != 0 && expr.fromNote != 0)
-                && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore && curveSemitones == curveBefore;
+    pitchSettled = pitchBaseSettled && ! blockTremor && ! (v > 0.0f);
 }
