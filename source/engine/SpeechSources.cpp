@@ -74,11 +74,14 @@ float formantGrain (double phase, float f0, float f1, float f2, float f3) noexce
 {
     // Time since the period started; each sine's cycle count is reduced in
     // double so the single-precision sine keeps its accuracy.
+    // The four sines in one vector call: folded cycle counts and a wrapped
+    // phase are all in its quick range.
     const double t = phase / atLeast (static_cast<double> (f0), 20.0);
-    const float formants = 0.34f * sinCycle (fractionalPart (f1 * t))
-                         + 0.2f * sinCycle (fractionalPart (f2 * t))
-                         + 0.11f * sinCycle (fractionalPart (f3 * t));
-    return formants * 0.5f * (1.0f - cosCycle (phase));
+    const double cycles[4] = { fractionalPart (f1 * t), fractionalPart (f2 * t), fractionalPart (f3 * t), phase + 0.25 };
+    float sines[4];
+    sinCyclesQuick (cycles, sines);
+    const float formants = 0.34f * sines[0] + 0.2f * sines[1] + 0.11f * sines[2];
+    return formants * 0.5f * (1.0f - sines[3]);
 }
 
 //==============================================================================

@@ -171,7 +171,7 @@ inline float polyBlepSaw (double phase, double increment) noexcept
 
 
 /** One value of the M7 formant grain: three formant sines under a one-period raised-cosine window. */
-float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept;
+float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept; // phase in [0, 1)
 
 /** 32-bit xorshift white noise (shifts 13, 17, 5). */
 class SpeechNoise
