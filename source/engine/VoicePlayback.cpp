@@ -429,7 +429,8 @@ void TarvikVoice::updatePitch() noexcept
 
     if (v > 0.0f)
     {
-        const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
+        // From 80 ms on the quotient is at least 1 and the ramp is full.
+        const float ramp = noteTime >= 0.08 ? 1.0f : clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
         vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
     }
 
