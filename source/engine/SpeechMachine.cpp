@@ -241,7 +241,7 @@ float SpeechMachine::ringBot (float v, float f0) noexcept
     return 0.88f * z;
 }
 
-float SpeechMachine::holdAtNativeRate (float v) noexcept
+inline float SpeechMachine::holdAtNativeRate (float v) noexcept
 {
     if (! (ratio > 1.0))
         return v;

@@ -55,7 +55,7 @@ namespace
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    inline float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
         const auto e = static_cast<float> ((p - previous) / atLeast (increment, incrementFloor) * 0.11);
