@@ -667,8 +667,8 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             pitchBaseSettled = false;
         }
 
-        updateArticulation();
-        updatePitch();
+        stepArticulation();
+        stepPitch();
 
         const float machineSample = core.processSample (input);
 

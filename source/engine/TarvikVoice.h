@@ -147,6 +147,56 @@ private:
     // Syllable playback and pitch, once per sample.
     void updateArticulation() noexcept;
     void updatePitch() noexcept;
+
+    // The held forms of both, inline in the sample loop: a settled nucleus
+    // with no coda to start and a settled pitch take no call.
+    void stepArticulation() noexcept
+    {
+        if (articulationSettled && ! codaActive && ! codaMayStart())
+            holdSettledArticulation();
+        else
+            updateArticulation();
+    }
+
+    void stepPitch() noexcept
+    {
+        if (pitchSettled)
+            holdSettledPitch();
+        else
+            updatePitch();
+    }
+
+    // A pattern note whose coda has yet to start checks its timing every sample.
+    bool codaMayStart() const noexcept
+    {
+        return ! codaActive && ! codaDone && currentExpression.fromNote != 0 && currentSyllable.codaCount > 0
+            && codaTotal > 0.005;
+    }
+
+    // Only the frame clock runs on.
+    void holdSettledArticulation() noexcept
+    {
+        if (blockMachine <= 1)
+        {
+            frameHold -= samplePeriod;
+
+            if (frameHold <= 0.0)
+                frameHold = blockMachine == 0 ? 0.025 : 0.016;
+        }
+
+        if (machineInputStale)
+            writeMachineFormants();
+    }
+
+    // f0 and its increment stand, while the vibrato phase, the noise and the
+    // jitter run on as they always do.
+    void holdSettledPitch() noexcept
+    {
+        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+    }
     void startCoda() noexcept;
     void endCoda() noexcept;
     void nucleusTargets (ArticulationTargets& targets, bool glide) const noexcept;

@@ -139,7 +139,7 @@ void TarvikVoice::updateArticulation() noexcept
 
     // 1. A pattern note's coda is timed to end with the note, squeezed to at
     //    most 48 % of it and never earlier than 30 ms after the onset.
-    if (! codaActive && ! codaDone && expr.fromNote != 0 && syl.codaCount > 0 && codaTotal > 0.005)
+    if (codaMayStart())
     {
         const double length = expr.lengthSeconds;
 
@@ -152,17 +152,7 @@ void TarvikVoice::updateArticulation() noexcept
     // sample until something new happens: only the frame clock runs on.
     if (articulationSettled && ! codaActive)
     {
-        if (blockMachine <= 1)
-        {
-            frameHold -= samplePeriod;
-
-            if (frameHold <= 0.0)
-                frameHold = blockMachine == 0 ? 0.025 : 0.016;
-        }
-
-        if (machineInputStale)
-            writeMachineFormants();
-
+        holdSettledArticulation();
         return;
     }
 
@@ -337,14 +327,9 @@ void TarvikVoice::writeMachineFormants() noexcept
 
 void TarvikVoice::updatePitch() noexcept
 {
-    // A steady pitch without vibrato: f0 and its increment stand, while the
-    // vibrato phase, the noise and the jitter run on as they always do.
     if (pitchSettled)
     {
-        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
-        const float n = core.nextNoise();
-        input.noise = n;
-        jitter += (n - jitter) * a22;
+        holdSettledPitch();
         return;
     }
 
