@@ -109,14 +109,6 @@ void GlottalSource::resetForNote() noexcept
     lastExcitation = 0.0f;
 }
 
-float GlottalSource::process (const GlottalInput& in) noexcept
-{
-    if (in.machine == 0 && in.chirp != nullptr)
-        return chirpPath (in);
-
-    return pulsePath (in);
-}
-
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 {
     if (! (in.openQuotient == shapeOpenQuotient && in.closingQuotient == shapeClosingQuotient))

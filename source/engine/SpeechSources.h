@@ -241,7 +241,10 @@ public:
     }
 
     /** One source sample: glottal pulse path, or the LPC chirp for M1 with a chirp table. */
-    float process (const GlottalInput& in) noexcept;
+    float process (const GlottalInput& in) noexcept
+    {
+        return in.machine == 0 && in.chirp != nullptr ? chirpPath (in) : pulsePath (in);
+    }
 
     double mainPhase = 0.0;
     double harmonyPhase = 0.0;
