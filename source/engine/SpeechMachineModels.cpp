@@ -11,16 +11,16 @@ using namespace speech;
 
 namespace
 {
-    // Designs are pure functions of their inputs: equal inputs, equal result.
     // The first four lanes alone, or all eight.
     void sinCycles (bool eight, const double (&cycles)[8], float (&out)[8]) noexcept
     {
         if (eight)
-            sinCyclesQuick (cycles, out);
+            sinCyclesQuick<8> (cycles, out);
         else
-            sinCyclesQuick (reinterpret_cast<const double (&)[4]> (cycles), reinterpret_cast<float (&)[4]> (out));
+            sinCyclesQuick<4> (cycles, out);
     }
 
+    // Designs are pure functions of their inputs: equal inputs, equal result.
     template <std::size_t N>
     bool sameInputs (const float (&a)[N], const float (&b)[N]) noexcept
     {

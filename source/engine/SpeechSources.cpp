@@ -79,7 +79,7 @@ float formantGrain (double phase, float f0, float f1, float f2, float f3) noexce
     const double t = phase / atLeast (static_cast<double> (f0), 20.0);
     const double cycles[4] = { fractionalPart (f1 * t), fractionalPart (f2 * t), fractionalPart (f3 * t), phase + 0.25 };
     float sines[4];
-    sinCyclesQuick (cycles, sines);
+    sinCyclesQuick<4> (cycles, sines);
     const float formants = 0.34f * sines[0] + 0.2f * sines[1] + 0.11f * sines[2];
     return formants * 0.5f * (1.0f - sines[3]);
 }

@@ -30,14 +30,6 @@ namespace speech
         return value > floor ? value : floor;
     }
 
-    /**
-        sin (2 pi cycles), absolute error below 2e-7, a few times cheaper than
-        the library sine (the machines call it up to fourteen times per
-        sample). The cycle count is folded in double to a quarter wave, then a
-        degree-9 minimax polynomial gives the sine. Every caller passes a
-        wrapped phase plus at most half a cycle, so the reduction is a
-        compare; anything else takes the general path.
-    */
     /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
     inline float sinOfFolded (double x) noexcept
     {
@@ -56,6 +48,14 @@ namespace speech
         return cycles >= -0.5 && cycles < 1.5;
     }
 
+    /**
+        sin (2 pi cycles), absolute error below 2e-7, a few times cheaper than
+        the library sine (the machines call it up to fourteen times per
+        sample). The cycle count is folded in double to a quarter wave, then a
+        degree-9 minimax polynomial gives the sine. Every caller passes a
+        wrapped phase plus at most half a cycle, so the reduction is a
+        compare; anything else takes the general path.
+    */
     inline float sinCycle (double cycles) noexcept
     {
         double x = cycles - (cycles >= 0.5 ? 1.0 : 0.0);  // [-0.5, 0.5) for cycles in [-0.5, 1.5)
@@ -71,7 +71,7 @@ namespace speech
         its quick reduction (NaN gives NaN either way).
     */
     template <int N>
-    void sinCyclesQuick (const double (&cycles)[N], float (&out)[N]) noexcept;
+    void sinCyclesQuick (const double* cycles, float* out) noexcept;
 
     inline float cosCycle (double cycles) noexcept
     {
@@ -168,7 +168,6 @@ inline float polyBlepSaw (double phase, double increment) noexcept
 
     return static_cast<float> (value);
 }
-
 
 /** One value of the M7 formant grain: three formant sines under a one-period raised-cosine window. */
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept; // phase in [0, 1)

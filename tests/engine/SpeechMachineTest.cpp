@@ -848,8 +848,8 @@ TEST (SpeechMachineSource, VectorSinesGiveTheScalarValuesBitForBit)
         double eight[8];
         float out8[8], out4[4];
         std::copy (in.begin() + static_cast<long> (start), in.begin() + static_cast<long> (start + 8), eight);
-        speech::sinCyclesQuick (eight, out8);
-        speech::sinCyclesQuick (reinterpret_cast<const double (&)[4]> (eight), out4);
+        speech::sinCyclesQuick<8> (eight, out8);
+        speech::sinCyclesQuick<4> (eight, out4);
 
         for (int i = 0; i < 8; ++i)
         {
