@@ -346,6 +346,7 @@ void TarvikVoice::updatePitch() noexcept
         const float frequencyBefore = frequencyCurrent;
         const float bendBefore = bendSemitones;
         const float curveBefore = curveSemitones;
+
         // 1. Glide.
         float c = a1_8ms;
 
