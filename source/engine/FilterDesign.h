@@ -135,6 +135,23 @@ inline float sampleCurve (const float (&table)[curveTablePoints], double positio
     return table[i] + (table[i + 1] - table[i]) * t;
 }
 
+/**
+    std::round without the library call (which targets without a rounding
+    instruction cannot inline): the same result for every float, the sign of
+    zero included.
+*/
+inline float roundHalfAway (float value) noexcept
+{
+    // Beyond 2^23 every float is whole; infinities and NaN come back as they are.
+    if (! (std::abs (value) < 8388608.0f))
+        return value;
+
+    const auto whole = static_cast<float> (static_cast<int> (value)); // toward zero
+    const float fraction = value - whole;                                // exact
+    const float rounded = fraction >= 0.5f ? whole + 1.0f : (fraction <= -0.5f ? whole - 1.0f : whole);
+    return std::copysign (rounded, value);
+}
+
 /** value rounded to the nearest multiple of 1/steps, halves away from zero. */
 inline float quantise (float value, float steps) noexcept
 {
@@ -142,7 +159,7 @@ inline float quantise (float value, float steps) noexcept
     if (! (steps > 0.0f) || ! std::isfinite (steps))
         return value;
 
-    return std::round (value * steps) / steps;
+    return roundHalfAway (value * steps) / steps;
 }
 
 /** value - floor(value), kept inside [0, 1) for phase wraps. */

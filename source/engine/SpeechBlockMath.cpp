@@ -16,3 +16,13 @@ void speech::tanhBlock (const float* in, float* out, int n, float gain) noexcept
     for (int i = 0; i < n; ++i)
         out[i] = tanhApprox (gain * in[i]);
 }
+
+template <int N>
+void speech::sinCyclesQuick (const double* cycles, float* out) noexcept
+{
+    for (int i = 0; i < N; ++i)
+        out[i] = sinOfFolded (cycles[i] - (cycles[i] >= 0.5 ? 1.0 : 0.0));
+}
+
+template void speech::sinCyclesQuick<4> (const double*, float*) noexcept;
+template void speech::sinCyclesQuick<8> (const double*, float*) noexcept;

@@ -4,7 +4,7 @@
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
 {
-    const auto roundTo = [] (float value, float step) { return std::round (value / step) * step; };
+    const auto roundTo = [] (float value, float step) { return roundHalfAway (value / step) * step; };
 
     if (machine == 1)
     {
@@ -61,6 +61,7 @@ void SpeechMachine::prepare (double newSampleRate) noexcept
     a1100 = onePoleCoefficient (1100.0, sampleRate);
     a1600 = onePoleCoefficient (1600.0, sampleRate);
     chirpStep = 8000.0 / sampleRate;
+    glottalInput.chirpStep = chirpStep;
     samplePeriod = 1.0 / sampleRate;
     tremorStep = 5.8 / sampleRate;
     combDelay = clampTo (static_cast<int> (std::round (0.0044 * sampleRate)), 8, combSize - 2);
@@ -135,6 +136,11 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
 
     colour.select (machineId, characterId, hq);
 
+    glottalInput.machine = machineId;
+    glottalInput.character = characterId;
+    glottalInput.chirp = chirp;
+    glottalInput.chirpStep = chirpStep;
+
     if (machineId == 9 && ! talkbox)
         vocoder.setResonance (characterId == VoiceCharacter::StudioVocoder ? VocoderBank::studioResonance
                                                                             : VocoderBank::defaultResonance);
@@ -182,6 +188,11 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
+    if (designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision)
+        return false;
+
+    designedRevision = in.designRevision;
+
     const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
                                       &in.bandwidthScale, &in.nasalZero, &in.nasalPole, nullptr };
     const float closure = in.closure ? 1.0f : 0.0f;
@@ -230,7 +241,7 @@ float SpeechMachine::ringBot (float v, float f0) noexcept
     return 0.88f * z;
 }
 
-float SpeechMachine::holdAtNativeRate (float v) noexcept
+inline float SpeechMachine::holdAtNativeRate (float v) noexcept
 {
     if (! (ratio > 1.0))
         return v;
@@ -274,7 +285,8 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     // Source.
     glottal.beginSample (in.increment);
 
-    GlottalInput gi;
+    // The machine, character and chirp fields were set for the block.
+    GlottalInput& gi = glottalInput;
     gi.increment = in.increment;
     gi.openQuotient = in.openQuotient;
     gi.closingQuotient = in.closingQuotient;
@@ -282,10 +294,6 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     gi.buzz = in.buzz;
     gi.harmonyAmount = in.harmonizeAmount;
     gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
-    gi.machine = machineId;
-    gi.character = characterId;
-    gi.chirp = chirp;
-    gi.chirpStep = chirpStep;
     const float source = glottal.process (gi);
 
     // Noise, aspiration and the voiced and aspirated gains.

@@ -57,6 +57,11 @@ struct SpeechMachineInput
 
     bool closure = false;            // M8: the onset plosive's closure is being sung
     float noise = 0.0f;              // this sample's value from nextNoise
+
+    // A writer that bumps this whenever it rewrites a design input (the
+    // formants, bandwidths, scale, nasal values, m1, m3, closure) spares the
+    // machine comparing them; 0 means "unknown", always compared.
+    std::uint32_t designRevision = 0;
 };
 
 /** The two oldest machines step their first three formants on a coarse grid. */
@@ -147,6 +152,7 @@ private:
     // Sources and tracts.
     SpeechNoise noise;
     GlottalSource glottal;
+    GlottalInput glottalInput;
     float aspirationMemory = 0.0f;
     FricationBank frication;
     CascadeTract cascadeFilters;
@@ -176,5 +182,6 @@ private:
     // them: a held articulation designs nothing again.
     bool designsCurrent = false;
     float designedInputs[14] = {};
+    std::uint32_t designedRevision = 0;
     float lastRaw = 0.0f;
 };

@@ -178,33 +178,57 @@ float FormantFm::process (const Input& in) noexcept
     const float i2 = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f);
     const float i3 = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f);
 
-    const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
-    const float m1s = sinCycle (phases[0]);
-    const float m2s = sinCycle (phases[1]);
-
     // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
     constexpr double perRadian = 1.0 / twoPi;
     const double c1 = phases[2], c2 = phases[3], c3 = phases[4];
 
-    float out = in.voicedGain * window
-              * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
-                 + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
-
-    if (in.harmonyActive)
+    if (! in.harmonyActive)
     {
-        const auto copy = [&] (double copyPhase)
-        {
-            const float hw = 0.5f * (1.0f - cosCycle (copyPhase));
-            const float hm = sinCycle (copyPhase);
-            return hw * (0.62f * sinCycle (c1 + i1 * hm * perRadian) + 0.38f * sinCycle (c2 + i2 * hm * perRadian));
-        };
+        const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
+        const float m1s = sinCycle (phases[0]);
+        const float m2s = sinCycle (phases[1]);
 
-        const float h = copy (in.harmonyPhase);
+        return in.voicedGain * window
+             * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
+                + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
+    }
 
-        if (in.detuneActive)
-            out += in.voicedGain * in.harmonyAmount * 0.34f * (h + copy (in.detunePhase));
-        else
-            out += in.voicedGain * 0.44f * in.harmonyAmount * h;
+    // With the harmony copies fourteen sines: two rounds of one vector call
+    // each, the windows and modulators, then the carriers they modulate
+    // (phases in [0, 1), modulation within +-0.4 cycles: all in the quick
+    // range). The detune lanes are filled whether or not they are used.
+    double cycles[8] = { in.mainPhase + 0.25, phases[0], phases[1], 0.0,
+                         in.harmonyPhase + 0.25, in.harmonyPhase, in.detunePhase + 0.25, in.detunePhase };
+    float sines[8];
+    sinCyclesQuick<8> (cycles, sines);
+
+    const float window = 0.5f * (1.0f - sines[0]);
+    const float m1s = sines[1];
+    const float m2s = sines[2];
+    const float hm = sines[5], dm = sines[7];
+    cycles[0] = c1 + i1 * m1s * perRadian;
+    cycles[1] = c2 + i2 * m2s * perRadian;
+    cycles[2] = c3 + i3 * m1s * perRadian;
+    cycles[3] = 0.0;
+    cycles[4] = c1 + i1 * hm * perRadian;
+    cycles[5] = c2 + i2 * hm * perRadian;
+    cycles[6] = c1 + i1 * dm * perRadian;
+    cycles[7] = c2 + i2 * dm * perRadian;
+    float carriers[8];
+    sinCyclesQuick<8> (cycles, carriers);
+
+    float out = in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
+    const float hw = 0.5f * (1.0f - sines[4]);
+    const float h = hw * (0.62f * carriers[4] + 0.38f * carriers[5]);
+
+    if (in.detuneActive)
+    {
+        const float dw = 0.5f * (1.0f - sines[6]);
+        out += in.voicedGain * in.harmonyAmount * 0.34f * (h + dw * (0.62f * carriers[6] + 0.38f * carriers[7]));
+    }
+    else
+    {
+        out += in.voicedGain * 0.44f * in.harmonyAmount * h;
     }
 
     return out;

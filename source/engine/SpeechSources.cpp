@@ -55,7 +55,7 @@ namespace
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    inline float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
         const auto e = static_cast<float> ((p - previous) / atLeast (increment, incrementFloor) * 0.11);
@@ -70,36 +70,18 @@ float glottalPulse (double phase, float openQuotient, float closingQuotient) noe
     return PulseShape (openQuotient, closingQuotient).at (phase);
 }
 
-float polyBlepSaw (double phase, double increment) noexcept
-{
-    double value = 2.0 * phase - 1.0;
-
-    if (increment > 0.0)
-    {
-        if (phase < increment)
-        {
-            const double t = phase / increment;
-            value -= t + t - t * t - 1.0;
-        }
-        else if (phase > 1.0 - increment)
-        {
-            const double t = (phase - 1.0) / increment;
-            value -= t * t + t + t + 1.0;
-        }
-    }
-
-    return static_cast<float> (value);
-}
-
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept
 {
     // Time since the period started; each sine's cycle count is reduced in
     // double so the single-precision sine keeps its accuracy.
+    // The four sines in one vector call: folded cycle counts and a wrapped
+    // phase are all in its quick range.
     const double t = phase / atLeast (static_cast<double> (f0), 20.0);
-    const float formants = 0.34f * sinCycle (fractionalPart (f1 * t))
-                         + 0.2f * sinCycle (fractionalPart (f2 * t))
-                         + 0.11f * sinCycle (fractionalPart (f3 * t));
-    return formants * 0.5f * (1.0f - cosCycle (phase));
+    const double cycles[4] = { fractionalPart (f1 * t), fractionalPart (f2 * t), fractionalPart (f3 * t), phase + 0.25 };
+    float sines[4];
+    sinCyclesQuick<4> (cycles, sines);
+    const float formants = 0.34f * sines[0] + 0.2f * sines[1] + 0.11f * sines[2];
+    return formants * 0.5f * (1.0f - sines[3]);
 }
 
 //==============================================================================
@@ -111,20 +93,6 @@ void SpeechNoise::seed (int voiceIndex) noexcept
     // A zero state would stay zero for ever.
     if (state == 0)
         state = 610839777u;
-}
-
-float SpeechNoise::next() noexcept
-{
-    std::uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
-
-    const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
-
-    // The largest states round up to 1 in single precision.
-    return value < 1.0f ? value : 0.99999994f;
 }
 
 //==============================================================================
@@ -139,14 +107,6 @@ void GlottalSource::resetForNote() noexcept
     mainWrapped = harmonyWrapped = detuneWrapped = false;
     harmonyActive = detuneActive = false;
     lastExcitation = 0.0f;
-}
-
-float GlottalSource::process (const GlottalInput& in) noexcept
-{
-    if (in.machine == 0 && in.chirp != nullptr)
-        return chirpPath (in);
-
-    return pulsePath (in);
 }
 
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept

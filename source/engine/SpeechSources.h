@@ -30,6 +30,24 @@ namespace speech
         return value > floor ? value : floor;
     }
 
+    /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
+    inline float sinOfFolded (double x) noexcept
+    {
+        const double a = std::abs (x);
+        const double b = 0.5 - a;
+        const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
+        const float t2 = t * t;
+        const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
+                        + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
+        return std::copysign (s, static_cast<float> (x));
+    }
+
+    /** True where sinCycle takes its quick reduction. */
+    inline bool isQuickCycle (double cycles) noexcept
+    {
+        return cycles >= -0.5 && cycles < 1.5;
+    }
+
     /**
         sin (2 pi cycles), absolute error below 2e-7, a few times cheaper than
         the library sine (the machines call it up to fourteen times per
@@ -41,17 +59,19 @@ namespace speech
     inline float sinCycle (double cycles) noexcept
     {
         double x = cycles - (cycles >= 0.5 ? 1.0 : 0.0);  // [-0.5, 0.5) for cycles in [-0.5, 1.5)
-        if (! (cycles >= -0.5 && cycles < 1.5))
+        if (! isQuickCycle (cycles))
             x = cycles - std::floor (cycles + 0.5);
 
-        const double a = std::abs (x);
-        const double b = 0.5 - a;
-        const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
-        const float t2 = t * t;
-        const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
-                        + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
-        return std::copysign (s, static_cast<float> (x));
+        return sinOfFolded (x);
     }
+
+    /**
+        out[i] = sinCycle (cycles[i]) for N values (4 or 8), bit for bit, as
+        vector code; every value must lie in [-0.5, 1.5), where sinCycle takes
+        its quick reduction (NaN gives NaN either way).
+    */
+    template <int N>
+    void sinCyclesQuick (const double* cycles, float* out) noexcept;
 
     inline float cosCycle (double cycles) noexcept
     {
@@ -128,10 +148,29 @@ namespace speech
 float glottalPulse (double phase, float openQuotient, float closingQuotient) noexcept;
 
 /** Band-limited sawtooth in about [-1, 1] (polynomial band-limited step at the wrap). */
-float polyBlepSaw (double phase, double increment) noexcept;
+inline float polyBlepSaw (double phase, double increment) noexcept
+{
+    double value = 2.0 * phase - 1.0;
+
+    if (increment > 0.0)
+    {
+        if (phase < increment)
+        {
+            const double t = phase / increment;
+            value -= t + t - t * t - 1.0;
+        }
+        else if (phase > 1.0 - increment)
+        {
+            const double t = (phase - 1.0) / increment;
+            value -= t * t + t + t + 1.0;
+        }
+    }
+
+    return static_cast<float> (value);
+}
 
 /** One value of the M7 formant grain: three formant sines under a one-period raised-cosine window. */
-float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept;
+float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept; // phase in [0, 1)
 
 /** 32-bit xorshift white noise (shifts 13, 17, 5). */
 class SpeechNoise
@@ -142,7 +181,19 @@ public:
     void seed (int voiceIndex) noexcept;
 
     /** Advances the state; returns the state read as a signed integer times 2^-31, in [-1, 1). */
-    float next() noexcept;
+    float next() noexcept
+    {
+        std::uint32_t x = state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        state = x;
+
+        const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
+
+        // The largest states round up to 1 in single precision.
+        return value < 1.0f ? value : 0.99999994f;
+    }
 
     /** Bit 0 of the current state (the coarse noise of M1 and M2). */
     bool lowBit() const noexcept { return (state & 1u) != 0; }
@@ -189,7 +240,10 @@ public:
     }
 
     /** One source sample: glottal pulse path, or the LPC chirp for M1 with a chirp table. */
-    float process (const GlottalInput& in) noexcept;
+    float process (const GlottalInput& in) noexcept
+    {
+        return in.machine == 0 && in.chirp != nullptr ? chirpPath (in) : pulsePath (in);
+    }
 
     double mainPhase = 0.0;
     double harmonyPhase = 0.0;

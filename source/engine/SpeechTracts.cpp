@@ -58,27 +58,6 @@ void CascadeTract::designResonator (int index, float frequency, float bandwidth,
     d[1] = bandwidth;
 }
 
-float CascadeTract::process (float x, bool fiveFormants, float emphasisCoefficient) noexcept
-{
-    float y = anti.A * x + anti.B * antiX1 + anti.C * antiX2;
-    antiX2 = antiX1;
-    antiX1 = x;
-
-    const int count = fiveFormants ? numResonators : numResonators - 2;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& r = resonators[i];
-        const float out = r.A * y + r.B * y1[i] + r.C * y2[i];
-        y2[i] = y1[i];
-        y1[i] = out;
-        y = out;
-    }
-
-    emphasis += (y - emphasis) * emphasisCoefficient;
-    return 0.44f * y + 1.42f * (y - emphasis);
-}
-
 void CascadeTract::snapToZero() noexcept
 {
     snap (antiX1, antiX2);
@@ -124,18 +103,6 @@ void ParallelTract::design (float k, const float (&formants)[numBands], const fl
         if (f != bands[i].getCutoff() || q[i] != bands[i].getResonance())
             bands[i].set (f, q[i]);
     }
-}
-
-float ParallelTract::process (float s, bool narrator, float a320, float a1100) noexcept
-{
-    const float y1 = bands[0].process (s) / q[0];
-    const float y2 = bands[1].process (s) / q[1];
-    const float y3 = bands[2].process (s) / q[2];
-
-    lowPass += (s - lowPass) * a320;
-    const float h = (narrator ? 0.06f : 0.04f) * lowPass + 0.68f * y3 + 0.98f * y2 + 0.72f * y1;
-    highPass += (h - highPass) * a1100;
-    return (0.64f * h + 0.92f * (h - highPass)) * 1.25f;
 }
 
 void ParallelTract::snapToZero() noexcept

@@ -28,7 +28,23 @@ public:
     void designResonator (int index, float frequency, float bandwidth, double sampleRate) noexcept;
 
     /** Runs x through the chain (R4 and R5 only with fiveFormants) and returns the emphasised output. */
-    float process (float x, bool fiveFormants, float emphasisCoefficient) noexcept;
+    float process (float x, bool fiveFormants, float emphasisCoefficient) noexcept
+    {
+        float y = anti.A * x + anti.B * antiX1 + anti.C * antiX2;
+        antiX2 = antiX1;
+        antiX1 = x;
+
+        // Nasal, R1, R2, R3 always; R4 and R5 after them.
+        for (int i = 0; i < numResonators - 2; ++i)
+            y = resonate (i, y);
+
+        if (fiveFormants)
+            for (int i = numResonators - 2; i < numResonators; ++i)
+                y = resonate (i, y);
+
+        emphasis += (y - emphasis) * emphasisCoefficient;
+        return 0.44f * y + 1.42f * (y - emphasis);
+    }
 
     void snapToZero() noexcept;
 
@@ -36,6 +52,15 @@ public:
     const ResonatorCoefficients& resonatorCoefficients (int index) const noexcept { return resonators[index]; }
 
 private:
+    float resonate (int i, float x) noexcept
+    {
+        const auto& r = resonators[i];
+        const float out = r.A * x + r.B * y1[i] + r.C * y2[i];
+        y2[i] = y1[i];
+        y1[i] = out;
+        return out;
+    }
+
     ResonatorCoefficients anti;
     float antiX1 = 0.0f, antiX2 = 0.0f;
     ResonatorCoefficients resonators[numResonators];
@@ -61,7 +86,17 @@ public:
     void design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands], double sampleRate) noexcept;
 
     /** The coarse machines' mix of the three bands, a low-pass share and a high-frequency lift. */
-    float process (float s, bool narrator, float a320, float a1100) noexcept;
+    float process (float s, bool narrator, float a320, float a1100) noexcept
+    {
+        const float y1 = bands[0].process (s) / q[0];
+        const float y2 = bands[1].process (s) / q[1];
+        const float y3 = bands[2].process (s) / q[2];
+
+        lowPass += (s - lowPass) * a320;
+        const float h = (narrator ? 0.06f : 0.04f) * lowPass + 0.68f * y3 + 0.98f * y2 + 0.72f * y1;
+        highPass += (h - highPass) * a1100;
+        return (0.64f * h + 0.92f * (h - highPass)) * 1.25f;
+    }
 
     TptBandPass& band (int i) noexcept { return bands[i]; }
     float resonance (int i) const noexcept { return q[i]; }

@@ -191,6 +191,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     frameHold = 0.0;
     articulationSettled = false;
     pitchSettled = false;
+    pitchBaseSettled = false;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -252,6 +253,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     onsetTotal = codaTotal = 0.0;
     articulationSettled = false;
     pitchSettled = false;
+    pitchBaseSettled = false;
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -321,6 +323,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     codaTime = 0.0;
     articulationSettled = false;
     pitchSettled = false;
+    pitchBaseSettled = false;
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -365,6 +368,7 @@ void TarvikVoice::stopNote (float, bool allowTailOff)
 void TarvikVoice::pitchWheelMoved (int newPitchWheelValue)
 {
     pitchSettled = false;
+    pitchBaseSettled = false;
     wheel = clampTo ((static_cast<float> (newPitchWheelValue) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
 }
 
@@ -565,6 +569,7 @@ void TarvikVoice::advanceSmoothers() noexcept
     now.buzz = buzz.getNextValue();
     input.buzz = now.buzz;
     input.bandwidthScale = bandwidthScale.getNextValue();
+    bumpDesignRevision();
     input.breathiness = breathiness.getNextValue();
     now.gain = gain.getNextValue();
     now.pan = pan.getNextValue();
@@ -623,7 +628,10 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
         || machine != blockMachine)
+    {
         pitchSettled = false;
+        pitchBaseSettled = false;
+    }
 
     blockOctaveSemitones = octaveSemitones;
     blockBendTarget = bendTarget;
@@ -656,10 +664,11 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             smoothersSettled = ! anySmootherMoving();
             machineInputStale = true;
             pitchSettled = false;
+            pitchBaseSettled = false;
         }
 
-        updateArticulation();
-        updatePitch();
+        stepArticulation();
+        stepPitch();
 
         const float machineSample = core.processSample (input);
 

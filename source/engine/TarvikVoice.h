@@ -147,12 +147,65 @@ private:
     // Syllable playback and pitch, once per sample.
     void updateArticulation() noexcept;
     void updatePitch() noexcept;
+
+    // The held forms of both, inline in the sample loop: a settled nucleus
+    // with no coda to start and a settled pitch take no call.
+    void stepArticulation() noexcept
+    {
+        if (articulationSettled && ! codaActive && ! codaMayStart())
+            holdSettledArticulation();
+        else
+            updateArticulation();
+    }
+
+    void stepPitch() noexcept
+    {
+        if (pitchSettled)
+            holdSettledPitch();
+        else
+            updatePitch();
+    }
+
+    // A pattern note whose coda has yet to start checks its timing every sample.
+    bool codaMayStart() const noexcept
+    {
+        return ! codaActive && ! codaDone && currentExpression.fromNote != 0 && currentSyllable.codaCount > 0
+            && codaTotal > 0.005;
+    }
+
+    // Only the frame clock runs on.
+    void holdSettledArticulation() noexcept
+    {
+        if (blockMachine <= 1)
+        {
+            frameHold -= samplePeriod;
+
+            if (frameHold <= 0.0)
+                frameHold = blockMachine == 0 ? 0.025 : 0.016;
+        }
+
+        if (machineInputStale)
+            writeMachineFormants();
+    }
+
+    // f0 and its increment stand, while the vibrato phase, the noise and the
+    // jitter run on as they always do.
+    void holdSettledPitch() noexcept
+    {
+        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+    }
     void startCoda() noexcept;
     void endCoda() noexcept;
     void nucleusTargets (ArticulationTargets& targets, bool glide) const noexcept;
     void writeMachineFormants() noexcept;
 
     void advanceSmoothers() noexcept;
+
+    // Tells the machine its design inputs may have moved (0 is left to other writers).
+    void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
     bool anySmootherMoving() const noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
@@ -248,6 +301,7 @@ private:
 
     // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
     bool pitchSettled = false;
+    bool pitchBaseSettled = false; // the same, vibrato and tremor aside
     double vibratoStep = 0.0;
 
     // Machine.

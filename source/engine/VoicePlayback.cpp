@@ -139,7 +139,7 @@ void TarvikVoice::updateArticulation() noexcept
 
     // 1. A pattern note's coda is timed to end with the note, squeezed to at
     //    most 48 % of it and never earlier than 30 ms after the onset.
-    if (! codaActive && ! codaDone && expr.fromNote != 0 && syl.codaCount > 0 && codaTotal > 0.005)
+    if (codaMayStart())
     {
         const double length = expr.lengthSeconds;
 
@@ -152,17 +152,7 @@ void TarvikVoice::updateArticulation() noexcept
     // sample until something new happens: only the frame clock runs on.
     if (articulationSettled && ! codaActive)
     {
-        if (blockMachine <= 1)
-        {
-            frameHold -= samplePeriod;
-
-            if (frameHold <= 0.0)
-                frameHold = blockMachine == 0 ? 0.025 : 0.016;
-        }
-
-        if (machineInputStale)
-            writeMachineFormants();
-
+        holdSettledArticulation();
         return;
     }
 
@@ -332,75 +322,86 @@ void TarvikVoice::writeMachineFormants() noexcept
     // The waveguide closes its lips while an onset plosive's closure sounds.
     input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
     machineInputStale = false;
+    bumpDesignRevision();
 }
 
 void TarvikVoice::updatePitch() noexcept
 {
-    // A steady pitch without vibrato: f0 and its increment stand, while the
-    // vibrato phase, the noise and the jitter run on as they always do.
     if (pitchSettled)
     {
-        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
-        const float n = core.nextNoise();
-        input.noise = n;
-        jitter += (n - jitter) * a22;
+        holdSettledPitch();
         return;
     }
 
     const auto& expr = currentExpression;
-    const float frequencyBefore = frequencyCurrent;
-    const float bendBefore = bendSemitones;
-    const float curveBefore = curveSemitones;
-
-    // 1. Glide.
-    float c = a1_8ms;
-
-    if (now.glide > 0.05f || expr.slideFlag != 0)
-    {
-        const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
-
-        if (g != glideDesigned)
-        {
-            const double x = clampTo (g / 10.0, 0.0, 1.0);
-            const double seconds = 0.003 + 0.147 * x * x;
-            glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-            glideDesigned = g;
-        }
-
-        c = glideCoefficient;
-    }
-
-    frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
-    scoopSemitones *= scoopDecay;
-
-    // 2. Slide toward the note's end: from 28 % to 93 % of it.
+    const bool slides = std::abs (expr.slide) > 0.01f;
+    const bool curves = expr.hasPitchCurve != 0 && expr.fromNote != 0;
     float slide = 0.0f;
 
-    if (std::abs (expr.slide) > 0.01f)
+    // With glide, bend and pitch curve at their fixed points and nothing
+    // sliding or scooping, only the vibrato moves: the steps below would
+    // give the same values again.
+    if (! pitchBaseSettled)
     {
-        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
-        slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
+        const float frequencyBefore = frequencyCurrent;
+        const float bendBefore = bendSemitones;
+        const float curveBefore = curveSemitones;
+
+        // 1. Glide.
+        float c = a1_8ms;
+
+        if (now.glide > 0.05f || expr.slideFlag != 0)
+        {
+            const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
+
+            if (g != glideDesigned)
+            {
+                const double x = clampTo (g / 10.0, 0.0, 1.0);
+                const double seconds = 0.003 + 0.147 * x * x;
+                glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+                glideDesigned = g;
+            }
+
+            c = glideCoefficient;
+        }
+
+        frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
+        scoopSemitones *= scoopDecay;
+
+        // 2. Slide toward the note's end: from 28 % to 93 % of it.
+        if (slides)
+        {
+            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
+            slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
+        }
+
+        // Pitch curve, Catmull-Rom through the 24 points.
+        float curve = 0.0f;
+
+        if (curves)
+        {
+            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
+            const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
+            const int i = clampTo (static_cast<int> (p), 0, 23);
+            const auto f = static_cast<float> (p - i);
+            const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+            const float p1 = expr.pitchCurve[i];
+            const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+            const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+            const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                        + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+            curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
+        }
+
+        curveSemitones += (curve - curveSemitones) * a1_8ms;
+
+        // Bend.
+        bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
+
+        pitchBaseSettled = smoothersSettled && scoopSemitones == 0.0f && ! slides && ! curves
+                        && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore
+                        && curveSemitones == curveBefore;
     }
-
-    // Pitch curve, Catmull-Rom through the 24 points.
-    float curve = 0.0f;
-
-    if (expr.hasPitchCurve != 0 && expr.fromNote != 0)
-    {
-        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
-        const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
-        const int i = clampTo (static_cast<int> (p), 0, 23);
-        const auto f = static_cast<float> (p - i);
-        const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
-        const float p1 = expr.pitchCurve[i];
-        const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
-        const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
-        const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
-                                    + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
-        curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
-    }
-
-    curveSemitones += (curve - curveSemitones) * a1_8ms;
 
     // Vibrato with jitter; the noise value drawn here also feeds the machine and the breath.
     vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
@@ -414,7 +415,8 @@ void TarvikVoice::updatePitch() noexcept
 
     if (v > 0.0f)
     {
-        const float ramp = clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
+        // From 80 ms on the quotient is at least 1 and the ramp is full.
+        const float ramp = noteTime >= 0.08 ? 1.0f : clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
         vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
     }
 
@@ -428,9 +430,6 @@ void TarvikVoice::updatePitch() noexcept
     }
 
     vibratoSemitones = vib;
-
-    // Bend.
-    bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
     const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
@@ -448,13 +447,11 @@ void TarvikVoice::updatePitch() noexcept
 
     // M1 sings whole periods of its 8 kHz clock.
     if (blockMachine == 0)
-        f0 = 8000.0f / std::max (std::round (8000.0f / std::max (f0, 35.0f)), 8.0f);
+        f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
 
     input.f0 = f0;
     input.increment = static_cast<double> (f0) * samplePeriod;
 
     // Nothing that moves the pitch moved: the next sample gives this one's f0.
-    pitchSettled = smoothersSettled && ! blockTremor && ! (v > 0.0f) && scoopSemitones == 0.0f
-                && ! (std::abs (expr.slide) > 0.01f) && ! (expr.hasPitchCurve != 0 && expr.fromNote != 0)
-                && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore && curveSemitones == curveBefore;
+    pitchSettled = pitchBaseSettled && ! blockTremor && ! (v > 0.0f);
 }

@@ -831,6 +831,59 @@ TEST (SpeechMachineSource, BlockTanhGivesTheScalarValuesBitForBit)
     }
 }
 
+TEST (SpeechMachineSource, VectorSinesGiveTheScalarValuesBitForBit)
+{
+    // Every value of the quick range, the halves and quarters where the folding switches, and NaN.
+    std::vector<double> in;
+    for (double c = -0.5; c < 1.5; c += 0.000731)
+        in.push_back (c);
+    for (double c : { -0.5, -0.25, -0.0, 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.4999999999, std::nextafter (0.5, 0.0),
+                      std::numeric_limits<double>::quiet_NaN() })
+        in.push_back (c);
+    while (in.size() % 8 != 0)
+        in.push_back (0.123);
+
+    for (size_t start = 0; start < in.size(); start += 8)
+    {
+        double eight[8];
+        float out8[8], out4[4];
+        std::copy (in.begin() + static_cast<long> (start), in.begin() + static_cast<long> (start + 8), eight);
+        speech::sinCyclesQuick<8> (eight, out8);
+        speech::sinCyclesQuick<4> (eight, out4);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const float expected = speech::sinCycle (eight[i]);
+            ASSERT_EQ (std::memcmp (&out8[i], &expected, sizeof (float)), 0) << eight[i];
+            if (i < 4)
+                ASSERT_EQ (std::memcmp (&out4[i], &expected, sizeof (float)), 0) << eight[i];
+        }
+    }
+}
+
+TEST (SpeechMachineSource, InlineRoundingMatchesTheLibraryBitForBit)
+{
+    std::vector<float> in;
+    for (float x = -300.0f; x <= 300.0f; x += 0.0371f)
+        in.push_back (x);
+    for (float whole = -40.0f; whole <= 40.0f; whole += 1.0f)
+        for (float offset : { -0.5f, 0.5f, std::nextafter (0.5f, 0.0f), -std::nextafter (0.5f, 0.0f) })
+            in.push_back (whole + offset);
+    for (float x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 0.49999997f, -0.49999997f, 8388607.5f, -8388607.5f,
+                     8388608.0f, 16777217.0f, 1.0e30f, -1.0e30f, 2147483520.0f, -2147483648.0f,
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        in.push_back (x);
+
+    for (float x : in)
+    {
+        const float expected = std::round (x);
+        const float got = roundHalfAway (x);
+        ASSERT_EQ (std::memcmp (&got, &expected, sizeof (float)), 0) << x;
+    }
+
+    EXPECT_TRUE (std::isnan (roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST (SpeechMachineSource, NoiseIsWhiteInRangeAndDiffersPerVoice)
 {
     SpeechNoise a (0), b (1);
