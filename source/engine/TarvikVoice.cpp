@@ -190,8 +190,7 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     level = 1.0f;
     frameHold = 0.0;
     articulationSettled = false;
-    pitchSettled = false;
-    pitchBaseSettled = false;
+    unsettlePitch();
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -252,8 +251,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
     articulationSettled = false;
-    pitchSettled = false;
-    pitchBaseSettled = false;
+    unsettlePitch();
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -322,8 +320,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     codaActive = codaDone = false;
     codaTime = 0.0;
     articulationSettled = false;
-    pitchSettled = false;
-    pitchBaseSettled = false;
+    unsettlePitch();
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -367,8 +364,7 @@ void TarvikVoice::stopNote (float, bool allowTailOff)
 
 void TarvikVoice::pitchWheelMoved (int newPitchWheelValue)
 {
-    pitchSettled = false;
-    pitchBaseSettled = false;
+    unsettlePitch();
     wheel = clampTo ((static_cast<float> (newPitchWheelValue) - 8192.0f) / 8192.0f, -1.0f, 1.0f);
 }
 
@@ -628,10 +624,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
         || machine != blockMachine)
-    {
-        pitchSettled = false;
-        pitchBaseSettled = false;
-    }
+        unsettlePitch();
 
     blockOctaveSemitones = octaveSemitones;
     blockBendTarget = bendTarget;
@@ -663,8 +656,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             advanceSmoothers();
             smoothersSettled = ! anySmootherMoving();
             machineInputStale = true;
-            pitchSettled = false;
-            pitchBaseSettled = false;
+            unsettlePitch();
         }
 
         stepArticulation();

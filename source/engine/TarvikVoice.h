@@ -158,6 +158,13 @@ private:
             updateArticulation();
     }
 
+    // Whatever moves the pitch clears both of its settled states.
+    void unsettlePitch() noexcept
+    {
+        pitchSettled = false;
+        pitchBaseSettled = false;
+    }
+
     void stepPitch() noexcept
     {
         if (pitchSettled)
