@@ -158,38 +158,18 @@ static void editorLayout (benchmark::State& state)
 }
 BENCHMARK (editorLayout)->Unit (benchmark::kMicrosecond);
 
-namespace
-{
-    /** The header row's presets selector, found as the user sees it. */
-    juce::ComboBox* findPresetsBox (juce::Component& editor)
-    {
-        for (auto* child : editor.getChildren())
-            if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && box->getText() == "Presets...")
-                return box;
-
-        return nullptr;
-    }
-}
-
 // Budget: 5 ms for one sound preset on the active track, chosen in the
 // selector: base sound, preset values, undo step and the refresh. The presets
 // take turns so every pick really changes the sound.
 static void editorApplySoundPreset (benchmark::State& state)
 {
     OpenEditor open;
-    auto* box = findPresetsBox (*open.editor);
-
-    if (box == nullptr)
-    {
-        state.SkipWithError ("no presets selector");
-        return;
-    }
-
+    auto& box = EditorTestAccess (*open.editor).presetsBox();
     int preset = 0;
 
     for (auto _ : state)
     {
-        box->setSelectedId (20 + preset, juce::sendNotificationSync);
+        box.setSelectedId (20 + preset, juce::sendNotificationSync);
         preset = (preset + 1) % 9;
     }
 

@@ -173,13 +173,18 @@ void TarvikAudioProcessorEditor::loadTrackPatchAsync (int track)
 {
     launchFileDialog (patchLoadRequest (getPresetsDirectory()), [this, track] (const juce::File& file)
     {
-        if (! file.existsAsFile() || ! processor.loadTrackPatch (track, file))
-            return;
-
-        lastShownMachine = -1;
-        fxRack.bindTrack (activeTrack);
-        timerCallback();
+        loadTrackPatchFile (track, file);
     });
+}
+
+void TarvikAudioProcessorEditor::loadTrackPatchFile (int track, const juce::File& file)
+{
+    if (! file.existsAsFile() || ! processor.loadTrackPatch (track, file))
+        return;
+
+    lastShownMachine = -1;
+    fxRack.bindTrack (activeTrack);
+    timerCallback();
 }
 
 void TarvikAudioProcessorEditor::exportWavAsync (int track)

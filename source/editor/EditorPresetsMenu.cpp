@@ -77,9 +77,7 @@ void TarvikAudioProcessorEditor::handlePresetsMenuResult (int id)
     }
     else if (id == pasteSound)
     {
-        processor.pasteTrackSound (t);
-        lastShownMachine = -1;
-        timerCallback();
+        pasteTrackSoundTo (t);
     }
     else if (id == savePatch)
     {
@@ -92,14 +90,7 @@ void TarvikAudioProcessorEditor::handlePresetsMenuResult (int id)
     else if (id >= firstUserPatch && id - firstUserPatch < userPatchFiles.size())
     {
         // The list is as old as the last rebuild: a file gone since then is skipped.
-        const auto file = userPatchFiles[id - firstUserPatch];
-
-        if (file == juce::File() || ! file.existsAsFile() || ! processor.loadTrackPatch (t, file))
-            return;
-
-        lastShownMachine = -1;
-        fxRack.bindTrack (t);
-        timerCallback();
+        loadTrackPatchFile (t, userPatchFiles[id - firstUserPatch]);
     }
 }
 

@@ -49,9 +49,7 @@ void TarvikAudioProcessorEditor::showTrackContextMenu (int track)
         }
         else if (result == pasteSound)
         {
-            processor.pasteTrackSound (t);
-            lastShownMachine = -1;
-            timerCallback();
+            pasteTrackSoundTo (t);
         }
         else if (result == savePatch)
         {
@@ -66,4 +64,11 @@ void TarvikAudioProcessorEditor::showTrackContextMenu (int track)
             applySoundPreset (t, result - firstPreset);
         }
     });
+}
+
+void TarvikAudioProcessorEditor::pasteTrackSoundTo (int track)
+{
+    processor.pasteTrackSound (track);
+    lastShownMachine = -1;
+    timerCallback();
 }

@@ -179,8 +179,6 @@ void addKitNote (TrackNotes& track, double start, double length, int midi, int v
     note.len = length;
     note.midi = (std::uint8_t) juce::jlimit (minNoteMidi, maxNoteMidi, midi);
     note.vel = (std::uint8_t) juce::jlimit (1, 127, velocity);
-    note.syllableIndex = 0;
-    note.noteTextIndex = -1;
     note.lnk = link ? 1 : 0;
     note.brt = breath ? 1 : 0;
     ++track.count;
@@ -197,7 +195,6 @@ void buildStarterKitSong (int kit, SequencerSong& song) noexcept
         return;
     }
 
-    song = SequencerSong {};
     initSequencerSong (song);
     song.scRoot = k.scaleRoot;
     song.scType = k.scaleType;

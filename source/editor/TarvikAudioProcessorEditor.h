@@ -159,6 +159,9 @@ private:
     void loadUserPresetAsync();
     void saveTrackPatchAsync (int track);
     void loadTrackPatchAsync (int track);
+    /** Loads a patch file into the track and shows the new sound; nothing for a missing or bad file. */
+    void loadTrackPatchFile (int track, const juce::File& file);
+    void pasteTrackSoundTo (int track);
     void exportWavAsync (int track);
     /** The drag handle's form names the file after the current pattern. */
     void exportMidiAsync (int track, bool dragHandleForm = false);
@@ -250,8 +253,7 @@ private:
     void refreshPatternPads (int current, juce::Colour active);
     void refreshSynthSection (int row, const SyllableReadout& activeReadout);
 
-    // Called by the track menu and the drag handles; filled with the sound
-    // presets and the drag-out bounces
+    // Sound presets, starter kits and the drag handles' bounces
     void applySoundPreset (int track, int preset);
     void applyStarterKit (int kit);
     juce::File bounceWavForDrag (bool activeTrackOnly);
