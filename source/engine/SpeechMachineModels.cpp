@@ -184,13 +184,21 @@ float FormantFm::process (const Input& in) noexcept
 
     if (! in.harmonyActive)
     {
-        const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
-        const float m1s = sinCycle (phases[0]);
-        const float m2s = sinCycle (phases[1]);
+        // The same two rounds as below, four lanes wide.
+        double cycles[4] = { in.mainPhase + 0.25, phases[0], phases[1], 0.0 };
+        float sines[4];
+        sinCyclesQuick<4> (cycles, sines);
 
-        return in.voicedGain * window
-             * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
-                + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
+        const float window = 0.5f * (1.0f - sines[0]);
+        const float m1s = sines[1];
+        const float m2s = sines[2];
+        cycles[0] = c1 + i1 * m1s * perRadian;
+        cycles[1] = c2 + i2 * m2s * perRadian;
+        cycles[2] = c3 + i3 * m1s * perRadian;
+        float carriers[4];
+        sinCyclesQuick<4> (cycles, carriers);
+
+        return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
     }
 
     // With the harmony copies fourteen sines: two rounds of one vector call
@@ -321,10 +329,18 @@ void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, f
 
 float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcept
 {
-    const double z = ensemble ? 0.0048 : 0.0035;
-    const double increments[3] = { clampTo ((1.0 - z) * increment, 0.0, 0.45),
-                                   clampTo ((1.0 + z) * increment, 0.0, 0.45),
-                                   clampTo (0.5 * increment, 0.0, 0.45) };
+    // The saw increments follow the pitch, which mostly holds still.
+    if (! (increment == sawBaseIncrement && ensemble == sawEnsemble))
+    {
+        const double z = ensemble ? 0.0048 : 0.0035;
+        sawBaseIncrement = increment;
+        sawEnsemble = ensemble;
+        sawIncrements[0] = clampTo ((1.0 - z) * increment, 0.0, 0.45);
+        sawIncrements[1] = clampTo ((1.0 + z) * increment, 0.0, 0.45);
+        sawIncrements[2] = clampTo (0.5 * increment, 0.0, 0.45);
+    }
+
+    const double* const increments = sawIncrements;
     float saws[3];
 
     for (int i = 0; i < 3; ++i)

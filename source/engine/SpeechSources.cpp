@@ -43,22 +43,36 @@ namespace
         PulseShape (double o, double c, double os, double cs) noexcept
             : open (o), close (c), openScale (os), closeScale (cs) {}
 
+        // The cosines' cycle counts plus a quarter lie in [0.25, 0.75), inside
+        // sinCycle's quick range, so only its wrap is done here.
         float at (double phase) const noexcept
         {
             if (phase < open)
-                return 0.5f * (1.0f - cosCycle (phase * openScale));
+                return 0.5f * (1.0f - quarterShiftedCos (phase * openScale));
             if (phase < close)
-                return cosCycle ((phase - open) * closeScale);
+                return quarterShiftedCos ((phase - open) * closeScale);
             return 0.0f;
+        }
+
+        static float quarterShiftedCos (double cycles) noexcept
+        {
+            const double x = cycles + 0.25;
+            return sinOfFolded (x - (x >= 0.5 ? 1.0 : 0.0));
         }
     };
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    inline float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    inline double excitationScale (double increment) noexcept
+    {
+        return 0.11 / atLeast (increment, incrementFloor);
+    }
+
+    inline float pulseExcitation (double& phase, float& previous, double increment, double scale,
+                                  const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
-        const auto e = static_cast<float> ((p - previous) / atLeast (increment, incrementFloor) * 0.11);
+        const auto e = static_cast<float> ((p - previous) * scale);
         previous = p;
         phase = advancePhase (phase, increment);
         return e;
@@ -107,6 +121,20 @@ void GlottalSource::resetForNote() noexcept
     mainWrapped = harmonyWrapped = detuneWrapped = false;
     harmonyActive = detuneActive = false;
     lastExcitation = 0.0f;
+    pulseStale = false;
+}
+
+void GlottalSource::updateCopyIncrements (const GlottalInput& in) noexcept
+{
+    if (in.increment == copiesIncrement && in.harmonyMode == copiesMode)
+        return;
+
+    copiesIncrement = in.increment;
+    copiesMode = in.harmonyMode;
+    harmonyIncrement = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+    harmonyScale = excitationScale (harmonyIncrement);
+    detuneIncrement = copyIncrement (detuneRatio, in.increment);
+    detuneScale = excitationScale (detuneIncrement);
 }
 
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
@@ -122,8 +150,24 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
         shapeCloseScale = designed.closeScale;
     }
 
+    if (! (in.increment == scaledIncrement))
+    {
+        scaledIncrement = in.increment;
+        mainScale = excitationScale (in.increment);
+    }
+
     const PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
-    float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
+
+    if (pulseStale)
+    {
+        pulseStale = false;
+        previousMain = shape.at (mainPhase);
+        previousHarmony = harmonyActive ? shape.at (harmonyPhase) : 0.0f;
+        previousDetune = detuneActive ? shape.at (detunePhase) : 0.0f;
+        tilt = 0.0f;
+    }
+
+    float e = pulseExcitation (mainPhase, previousMain, in.increment, mainScale, shape);
 
     harmonyWrapped = detuneWrapped = false;
     harmonyActive = in.harmonyAmount > harmonyThreshold;
@@ -131,16 +175,17 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 
     if (harmonyActive)
     {
+        updateCopyIncrements (in);
         const float a = in.harmonyAmount;
-        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        const double hInc = harmonyIncrement;
         harmonyWrapped = harmonyPhase + hInc >= 1.0;
-        const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, shape);
+        const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, harmonyScale, shape);
 
         if (detuneActive)
         {
-            const double dInc = copyIncrement (detuneRatio, in.increment);
+            const double dInc = detuneIncrement;
             detuneWrapped = detunePhase + dInc >= 1.0;
-            const float ed = pulseExcitation (detunePhase, previousDetune, dInc, shape);
+            const float ed = pulseExcitation (detunePhase, previousDetune, dInc, detuneScale, shape);
             e += 0.36f * a * (eh + ed);
         }
         else
@@ -240,4 +285,30 @@ float GlottalSource::chirpPath (const GlottalInput& in) noexcept
 
     lastExcitation = source;
     return source;
+}
+
+float GlottalSource::phasesPath (const GlottalInput& in) noexcept
+{
+    mainPhase = advancePhase (mainPhase, in.increment);
+
+    harmonyWrapped = detuneWrapped = false;
+    harmonyActive = in.harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+
+    if (harmonyActive)
+    {
+        updateCopyIncrements (in);
+        harmonyWrapped = harmonyPhase + harmonyIncrement >= 1.0;
+        harmonyPhase = advancePhase (harmonyPhase, harmonyIncrement);
+
+        if (detuneActive)
+        {
+            detuneWrapped = detunePhase + detuneIncrement >= 1.0;
+            detunePhase = advancePhase (detunePhase, detuneIncrement);
+        }
+    }
+
+    pulseStale = true;
+    lastExcitation = 0.0f;
+    return 0.0f;
 }

@@ -239,10 +239,18 @@ public:
             flipFlop = ! flipFlop;
     }
 
-    /** One source sample: glottal pulse path, or the LPC chirp for M1 with a chirp table. */
+    /**
+        One source sample: glottal pulse path, or the LPC chirp for M1 with a
+        chirp table. The decaying sines of M3 and the carriers of M10 read only
+        the phases and their wraps, so for them the pulse is not shaped (the
+        sample is 0).
+    */
     float process (const GlottalInput& in) noexcept
     {
-        return in.machine == 0 && in.chirp != nullptr ? chirpPath (in) : pulsePath (in);
+        if (in.machine == 0 && in.chirp != nullptr)
+            return chirpPath (in);
+
+        return in.machine == 2 || in.machine == 9 ? phasesPath (in) : pulsePath (in);
     }
 
     double mainPhase = 0.0;
@@ -274,8 +282,21 @@ public:
 private:
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
+    float phasesPath (const GlottalInput& in) noexcept;
+    void updateCopyIncrements (const GlottalInput& in) noexcept;
+
+    // Set while the phases run without the pulse: the pulse differences and the
+    // tilt start over from the current phases when the pulse comes back.
+    bool pulseStale = false;
 
     // The pulse shape of the last quotients; they change only while their smoothers ramp.
     float shapeOpenQuotient = -1.0f, shapeClosingQuotient = -1.0f;
     double shapeOpen = 0.0, shapeClose = 0.0, shapeOpenScale = 0.0, shapeCloseScale = 0.0;
+
+    // Excitation scales (0.11 over the floored increment) of the last increments; the
+    // pitch moves them only while it glides or wobbles.
+    double scaledIncrement = -1.0, mainScale = 0.0;
+    double copiesIncrement = -1.0;
+    int copiesMode = -1;
+    double harmonyIncrement = 0.0, harmonyScale = 0.0, detuneIncrement = 0.0, detuneScale = 0.0;
 };
