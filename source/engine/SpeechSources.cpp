@@ -63,16 +63,10 @@ namespace
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    inline double excitationScale (double increment) noexcept
-    {
-        return 0.11 / atLeast (increment, incrementFloor);
-    }
-
-    inline float pulseExcitation (double& phase, float& previous, double increment, double scale,
-                                  const PulseShape& shape) noexcept
+    inline float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
-        const auto e = static_cast<float> ((p - previous) * scale);
+        const auto e = static_cast<float> ((p - previous) / atLeast (increment, incrementFloor) * 0.11);
         previous = p;
         phase = advancePhase (phase, increment);
         return e;
@@ -124,19 +118,6 @@ void GlottalSource::resetForNote() noexcept
     pulseStale = false;
 }
 
-void GlottalSource::updateCopyIncrements (const GlottalInput& in) noexcept
-{
-    if (in.increment == copiesIncrement && in.harmonyMode == copiesMode)
-        return;
-
-    copiesIncrement = in.increment;
-    copiesMode = in.harmonyMode;
-    harmonyIncrement = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
-    harmonyScale = excitationScale (harmonyIncrement);
-    detuneIncrement = copyIncrement (detuneRatio, in.increment);
-    detuneScale = excitationScale (detuneIncrement);
-}
-
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 {
     if (! (in.openQuotient == shapeOpenQuotient && in.closingQuotient == shapeClosingQuotient))
@@ -150,12 +131,6 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
         shapeCloseScale = designed.closeScale;
     }
 
-    if (! (in.increment == scaledIncrement))
-    {
-        scaledIncrement = in.increment;
-        mainScale = excitationScale (in.increment);
-    }
-
     const PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
 
     if (pulseStale)
@@ -167,7 +142,7 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
         tilt = 0.0f;
     }
 
-    float e = pulseExcitation (mainPhase, previousMain, in.increment, mainScale, shape);
+    float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
 
     harmonyWrapped = detuneWrapped = false;
     harmonyActive = in.harmonyAmount > harmonyThreshold;
@@ -175,17 +150,16 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 
     if (harmonyActive)
     {
-        updateCopyIncrements (in);
         const float a = in.harmonyAmount;
-        const double hInc = harmonyIncrement;
+        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
         harmonyWrapped = harmonyPhase + hInc >= 1.0;
-        const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, harmonyScale, shape);
+        const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, shape);
 
         if (detuneActive)
         {
-            const double dInc = detuneIncrement;
+            const double dInc = copyIncrement (detuneRatio, in.increment);
             detuneWrapped = detunePhase + dInc >= 1.0;
-            const float ed = pulseExcitation (detunePhase, previousDetune, dInc, detuneScale, shape);
+            const float ed = pulseExcitation (detunePhase, previousDetune, dInc, shape);
             e += 0.36f * a * (eh + ed);
         }
         else
@@ -297,14 +271,15 @@ float GlottalSource::phasesPath (const GlottalInput& in) noexcept
 
     if (harmonyActive)
     {
-        updateCopyIncrements (in);
-        harmonyWrapped = harmonyPhase + harmonyIncrement >= 1.0;
-        harmonyPhase = advancePhase (harmonyPhase, harmonyIncrement);
+        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        harmonyWrapped = harmonyPhase + hInc >= 1.0;
+        harmonyPhase = advancePhase (harmonyPhase, hInc);
 
         if (detuneActive)
         {
-            detuneWrapped = detunePhase + detuneIncrement >= 1.0;
-            detunePhase = advancePhase (detunePhase, detuneIncrement);
+            const double dInc = copyIncrement (detuneRatio, in.increment);
+            detuneWrapped = detunePhase + dInc >= 1.0;
+            detunePhase = advancePhase (detunePhase, dInc);
         }
     }
 

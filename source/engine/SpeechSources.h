@@ -283,7 +283,6 @@ private:
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
     float phasesPath (const GlottalInput& in) noexcept;
-    void updateCopyIncrements (const GlottalInput& in) noexcept;
 
     // Set while the phases run without the pulse: the pulse differences and the
     // tilt start over from the current phases when the pulse comes back.
@@ -292,11 +291,4 @@ private:
     // The pulse shape of the last quotients; they change only while their smoothers ramp.
     float shapeOpenQuotient = -1.0f, shapeClosingQuotient = -1.0f;
     double shapeOpen = 0.0, shapeClose = 0.0, shapeOpenScale = 0.0, shapeCloseScale = 0.0;
-
-    // Excitation scales (0.11 over the floored increment) of the last increments; the
-    // pitch moves them only while it glides or wobbles.
-    double scaledIncrement = -1.0, mainScale = 0.0;
-    double copiesIncrement = -1.0;
-    int copiesMode = -1;
-    double harmonyIncrement = 0.0, harmonyScale = 0.0, detuneIncrement = 0.0, detuneScale = 0.0;
 };
