@@ -184,21 +184,13 @@ float FormantFm::process (const Input& in) noexcept
 
     if (! in.harmonyActive)
     {
-        // The same two rounds as below, four lanes wide.
-        double cycles[4] = { in.mainPhase + 0.25, phases[0], phases[1], 0.0 };
-        float sines[4];
-        sinCyclesQuick<4> (cycles, sines);
+        const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
+        const float m1s = sinCycle (phases[0]);
+        const float m2s = sinCycle (phases[1]);
 
-        const float window = 0.5f * (1.0f - sines[0]);
-        const float m1s = sines[1];
-        const float m2s = sines[2];
-        cycles[0] = c1 + i1 * m1s * perRadian;
-        cycles[1] = c2 + i2 * m2s * perRadian;
-        cycles[2] = c3 + i3 * m1s * perRadian;
-        float carriers[4];
-        sinCyclesQuick<4> (cycles, carriers);
-
-        return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
+        return in.voicedGain * window
+             * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
+                + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
     }
 
     // With the harmony copies fourteen sines: two rounds of one vector call
