@@ -8,6 +8,7 @@
 #include "engine/FilterDesign.h"
 #include "engine/MachineTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,9 +34,10 @@ namespace speech
     /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
     inline float sinOfFolded (double x) noexcept
     {
+        // std::min (b, a) is a < b ? a : b (b for NaN); written so, the vector forms use one min.
         const double a = std::abs (x);
         const double b = 0.5 - a;
-        const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
+        const auto t = static_cast<float> (twoPi * std::min (b, a)); // [0, pi/2]
         const float t2 = t * t;
         const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
                         + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
