@@ -43,21 +43,14 @@ namespace
         PulseShape (double o, double c, double os, double cs) noexcept
             : open (o), close (c), openScale (os), closeScale (cs) {}
 
-        // The cosines' cycle counts plus a quarter lie in [0.25, 0.75), inside
-        // sinCycle's quick range, so only its wrap is done here.
+        // The cosines' cycle counts plus a quarter lie in [0.25, 0.75).
         float at (double phase) const noexcept
         {
             if (phase < open)
-                return 0.5f * (1.0f - quarterShiftedCos (phase * openScale));
+                return 0.5f * (1.0f - sinCycleQuick (phase * openScale + 0.25));
             if (phase < close)
-                return quarterShiftedCos ((phase - open) * closeScale);
+                return sinCycleQuick ((phase - open) * closeScale + 0.25);
             return 0.0f;
-        }
-
-        static float quarterShiftedCos (double cycles) noexcept
-        {
-            const double x = cycles + 0.25;
-            return sinOfFolded (x - (x >= 0.5 ? 1.0 : 0.0));
         }
     };
 

@@ -67,6 +67,12 @@ namespace speech
         return sinOfFolded (x);
     }
 
+    /** sinCycle, bit for bit, for a caller that knows its cycle count lies in [-0.5, 1.5) (NaN gives NaN). */
+    inline float sinCycleQuick (double cycles) noexcept
+    {
+        return sinOfFolded (cycles - (cycles >= 0.5 ? 1.0 : 0.0));
+    }
+
     /**
         out[i] = sinCycle (cycles[i]) for N values (4 or 8), bit for bit, as
         vector code; every value must lie in [-0.5, 1.5), where sinCycle takes

@@ -861,6 +861,23 @@ TEST (SpeechMachineSource, VectorSinesGiveTheScalarValuesBitForBit)
     }
 }
 
+TEST (SpeechMachineSource, QuickScalarSineGivesTheGeneralValuesBitForBit)
+{
+    // The quick range, the halves and quarters where the folding switches, its ends, and NaN.
+    std::vector<double> in;
+    for (double c = -0.5; c < 1.5; c += 0.0000731)
+        in.push_back (c);
+    for (double c : { -0.5, -0.25, -0.0, 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.4999999999, std::nextafter (0.5, 0.0),
+                      std::nextafter (1.5, 0.0), std::numeric_limits<double>::quiet_NaN() })
+        in.push_back (c);
+
+    for (const double c : in)
+    {
+        const float quick = speech::sinCycleQuick (c), general = speech::sinCycle (c);
+        ASSERT_EQ (std::memcmp (&quick, &general, sizeof (float)), 0) << c;
+    }
+}
+
 TEST (SpeechMachineSource, PulseExcitationMatchesAPerSampleReference)
 {
     // The glottal pulse, its difference over the floored increment and the
