@@ -184,13 +184,14 @@ float FormantFm::process (const Input& in) noexcept
 
     if (! in.harmonyActive)
     {
-        const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
-        const float m1s = sinCycle (phases[0]);
-        const float m2s = sinCycle (phases[1]);
+        // Phases in [0, 1) and modulation within +-0.4 cycles: all in the quick range.
+        const float window = 0.5f * (1.0f - sinCycleQuick (in.mainPhase + 0.25));
+        const float m1s = sinCycleQuick (phases[0]);
+        const float m2s = sinCycleQuick (phases[1]);
 
         return in.voicedGain * window
-             * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
-                + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
+             * (0.46f * sinCycleQuick (c1 + i1 * m1s * perRadian) + 0.36f * sinCycleQuick (c2 + i2 * m2s * perRadian)
+                + 0.18f * sinCycleQuick (c3 + i3 * m1s * perRadian));
     }
 
     // With the harmony copies fourteen sines: two rounds of one vector call
@@ -321,10 +322,18 @@ void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, f
 
 float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcept
 {
-    const double z = ensemble ? 0.0048 : 0.0035;
-    const double increments[3] = { clampTo ((1.0 - z) * increment, 0.0, 0.45),
-                                   clampTo ((1.0 + z) * increment, 0.0, 0.45),
-                                   clampTo (0.5 * increment, 0.0, 0.45) };
+    // The saw increments follow the pitch, which mostly holds still.
+    if (! (increment == sawBaseIncrement && ensemble == sawEnsemble))
+    {
+        const double z = ensemble ? 0.0048 : 0.0035;
+        sawBaseIncrement = increment;
+        sawEnsemble = ensemble;
+        sawIncrements[0] = clampTo ((1.0 - z) * increment, 0.0, 0.45);
+        sawIncrements[1] = clampTo ((1.0 + z) * increment, 0.0, 0.45);
+        sawIncrements[2] = clampTo (0.5 * increment, 0.0, 0.45);
+    }
+
+    const double* const increments = sawIncrements;
     float saws[3];
 
     for (int i = 0; i < 3; ++i)
@@ -397,8 +406,9 @@ float EnsembleChorus::process (float input) noexcept
     lfo2 = advancePhase (lfo2, lfoStep2);
     ring[writeIndex] = input;
 
-    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycle (lfo1) + 0.35f * sinCycle (lfo2));
-    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycle (lfo1 + 0.33) + 0.35f * sinCycle (lfo2 + 0.41));
+    // Wrapped phases plus less than half a cycle: the quick range.
+    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycleQuick (lfo1) + 0.35f * sinCycleQuick (lfo2));
+    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycleQuick (lfo1 + 0.33) + 0.35f * sinCycleQuick (lfo2 + 0.41));
 
     const float tap1 = readChorusTap (tapMs[0]);
     const float tap2 = readChorusTap (tapMs[1]);

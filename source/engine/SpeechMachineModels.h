@@ -130,6 +130,9 @@ private:
     bool designed = false;
     float bandResonance = defaultResonance;
     double sawPhases[3] = {};
+    double sawBaseIncrement = -1.0;
+    bool sawEnsemble = false;
+    double sawIncrements[3] = {};
 };
 
 /** M10 talkbox: the saturated carrier through the three parallel formant filters. */
