@@ -44,13 +44,13 @@ public:
 
 private:
     void updateReflections() noexcept;
+    void tick (float input) noexcept;
 
     TractShape tract;
     float designedInputs[6] = {}; // f1, f2, f3, nasal, closure, nasalMorph of the current areas
     bool designed = false;
     float reflection[numSections - 1] = {};
-    float forward[numSections] = {};
-    float backward[numSections] = {};
+    float waves[2 * numSections] = {}; // the forward waves, then the backward ones
     double clock = 0.0;
     double ticksPerSample = 0.5; // 24000 / sample rate
     float previousOutput = 0.0f;
