@@ -380,9 +380,11 @@ void VocoderBank::snapToZero() noexcept
 float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept
 {
     const float u = tanhApprox (carrierSample * (1.55f + 0.5f * grit));
-    const float y1 = formants.band (0).process (u) / atLeast (0.72f * formants.resonance (0), 2.0f);
-    const float y2 = formants.band (1).process (u) / atLeast (0.65f * formants.resonance (1), 2.5f);
-    const float y3 = formants.band (2).process (u) / atLeast (0.68f * formants.resonance (2), 3.0f);
+    float y[ParallelTract::lanes];
+    formants.bandPass (u, y);
+    const float y1 = y[0] / atLeast (0.72f * formants.resonance (0), 2.0f);
+    const float y2 = y[1] / atLeast (0.65f * formants.resonance (1), 2.5f);
+    const float y3 = y[2] / atLeast (0.68f * formants.resonance (2), 3.0f);
     return 2.03f * tanhApprox (2.15f * (1.15f * y1 + 0.95f * y2 + 0.52f * y3));
 }
 

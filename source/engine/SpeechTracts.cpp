@@ -69,27 +69,33 @@ void CascadeTract::snapToZero() noexcept
 }
 
 //==============================================================================
-void ParallelTract::prepare (double sampleRate) noexcept
+void ParallelTract::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
+
     for (int i = 0; i < numBands; ++i)
-    {
-        bands[i].prepare (sampleRate);
-        bands[i].set (bands[i].getCutoff(), q[i]);
-    }
+        setBand (i, cutoffs[i], q[i]);
 
     reset();
 }
 
 void ParallelTract::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
 
     lowPass = highPass = 0.0f;
 }
 
+void ParallelTract::setBand (int i, float cutoffHz, float resonanceValue) noexcept
+{
+    cutoffs[i] = cutoffHz;
+    designedQ[i] = resonanceValue;
+    TptBandPass::design (sampleRate, cutoffHz, resonanceValue, g[i], R2[i], h[i]);
+}
+
 void ParallelTract::design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands],
-                            double sampleRate) noexcept
+                            double rate) noexcept
 {
     static constexpr float bandwidthFloor[numBands] = { 45.0f, 55.0f, 75.0f };
     static constexpr float low[numBands] = { 2.5f, 3.0f, 3.5f };
@@ -97,18 +103,18 @@ void ParallelTract::design (float k, const float (&formants)[numBands], const fl
 
     for (int i = 0; i < numBands; ++i)
     {
-        const float f = filterCutoff (formants[i], sampleRate);
+        const float f = filterCutoff (formants[i], rate);
         q[i] = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
 
-        if (f != bands[i].getCutoff() || q[i] != bands[i].getResonance())
-            bands[i].set (f, q[i]);
+        if (f != cutoffs[i] || q[i] != designedQ[i])
+            setBand (i, f, q[i]);
     }
 }
 
 void ParallelTract::snapToZero() noexcept
 {
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 
     snap (lowPass);
     snap (highPass);
