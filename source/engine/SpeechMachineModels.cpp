@@ -153,19 +153,6 @@ void WaveguideTract::tick (float input) noexcept
     previousLip = lip;
 }
 
-float WaveguideTract::process (float input, float m2) noexcept
-{
-    clock += clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
-
-    while (clock >= 1.0)
-    {
-        clock -= 1.0;
-        tick (input);
-    }
-
-    return previousOutput + (currentOutput - previousOutput) * clampTo (static_cast<float> (clock), 0.0f, 1.0f);
-}
-
 void WaveguideTract::snapToZero() noexcept
 {
     // The waves feed each other, so they fall silent together.
