@@ -100,7 +100,7 @@ void DeviceColour::clearState() noexcept
         s.reset();
 }
 
-void DeviceColour::snapToZero() noexcept
+void DeviceColour::snapSections() noexcept
 {
     for (auto& s : sections)
         speech::snap (s.s1, s.s2);

@@ -48,9 +48,17 @@ public:
 
     /** Clears the section states without touching the design. */
     void clearState() noexcept;
-    void snapToZero() noexcept;
+
+    /** Without a colour every section is idle at zero: nothing to snap. */
+    void snapToZero() noexcept
+    {
+        if (coloured)
+            snapSections();
+    }
 
 private:
+    void snapSections() noexcept;
+
     double sampleRate = 44100.0;
     int currentPreset = -1;
     BiquadSection sections[numSections];

@@ -193,11 +193,13 @@ float DecayingSines::process (const Input& in) noexcept
 }
 
 //==============================================================================
-void FricationBank::prepare (double sampleRate) noexcept
+void FricationBank::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
+
+    // Every band is designed again when it next runs.
     for (int i = 0; i < numBands; ++i)
     {
-        bands[i].prepare (sampleRate);
         targetCutoff[i] = filterCutoff (targetCutoff[i], sampleRate);
         pending[i] = true;
     }
@@ -207,11 +209,15 @@ void FricationBank::prepare (double sampleRate) noexcept
     reset();
 }
 
+void FricationBank::clearBands() noexcept
+{
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
+}
+
 void FricationBank::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
-
+    clearBands();
     burstMemory = 0.0f;
     holdCounter = 0;
 }
@@ -259,9 +265,18 @@ void FricationBank::applyPlan() noexcept
     {
         if (pending[i])
         {
-            bands[i].set (targetCutoff[i], targetResonance[i]);
+            TptBandPass::design (sampleRate, targetCutoff[i], targetResonance[i], g[i], R2[i], h[i]);
             pending[i] = false;
         }
+    }
+}
+
+void FricationBank::stepBands (float x, float (&y)[lanes]) noexcept
+{
+    for (int i = 0; i < lanes; ++i)
+    {
+        float lowPassOut;
+        y[i] = TptBandPass::step (x, g[i], R2[i], h[i], s1[i], s2[i], lowPassOut);
     }
 }
 
@@ -273,9 +288,12 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
         holdCounter = holdSamples;
         applyPlan();
 
+        float y[lanes];
+        stepBands (noise, y);
+
         float fr = 0.0f;
         for (int i = 0; i < numBands; ++i)
-            fr += bands[i].process (noise) / targetResonance[i] * bandGains[i];
+            fr += y[i] / targetResonance[i] * bandGains[i];
 
         burstMemory += (noise - burstMemory) * a1600;
         fr += (noise - burstMemory) * burst * 0.09f;
@@ -286,13 +304,12 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
     {
         applyPlan();
 
-        for (auto& b : bands)
-            b.process (0.0f);
+        float y[lanes];
+        stepBands (0.0f, y);
 
         if (--holdCounter == 0)
         {
-            for (auto& b : bands)
-                b.reset();
+            clearBands();
             burstMemory = 0.0f;
         }
     }
@@ -302,8 +319,8 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
 
 bool FricationBank::isQuiet() const noexcept
 {
-    for (const auto& b : bands)
-        if (! b.isQuiet())
+    for (int i = 0; i < numBands; ++i)
+        if (s1[i] != 0.0f || s2[i] != 0.0f)
             return false;
 
     return burstMemory == 0.0f;
@@ -315,8 +332,8 @@ void FricationBank::snapToZero() noexcept
     if (holdCounter == 0)
         return;
 
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 
     snap (burstMemory);
 }

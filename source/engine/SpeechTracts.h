@@ -176,12 +176,15 @@ private:
     Five band-pass noise filters and a burst path. The filters run only while
     there is frication and for a 128-sample hold after it, then reset; their
     retuning is planned at the control rate and applied when they next run,
-    which gives the same samples as retuning them at once.
+    which gives the same samples as retuning them at once. Like the parallel
+    tract, the filters are TptBandPass steps held side by side as vector lanes
+    (the last three lanes idle).
 */
 class FricationBank
 {
 public:
     static constexpr int numBands = 5;
+    static constexpr int lanes = 8;
     static constexpr int holdSamples = 128;
 
     void prepare (double sampleRate) noexcept;
@@ -205,8 +208,15 @@ public:
 
 private:
     void applyPlan() noexcept;
+    void stepBands (float x, float (&y)[lanes]) noexcept;
+    void clearBands() noexcept;
 
-    TptBandPass bands[numBands];
+    double sampleRate = 44100.0;
+    float g[lanes] = {};
+    float R2[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float h[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float s1[lanes] = {};
+    float s2[lanes] = {};
     float targetCutoff[numBands] = { 1000.0f, 2000.0f, 3300.0f, 4100.0f, 5300.0f };
     float targetResonance[numBands] = { 8.0f, 10.0f, 12.0f, 12.0f, 11.0f };
     bool pending[numBands] = {};
