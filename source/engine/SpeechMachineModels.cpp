@@ -155,7 +155,11 @@ void WaveguideTract::tick (float input) noexcept
 
 void WaveguideTract::snapToZero() noexcept
 {
-    // The waves feed each other, so they fall silent together.
+    // The waves feed each other, so they fall silent together. A sounding
+    // tract shows it at the lips, which spares the full check.
+    if (std::abs (currentOutput) >= silentState)
+        return;
+
     const float others[] = { previousOutput, currentOutput, previousLip, nasalTap };
 
     if (! allSilent (waves) || ! allSilent (others))
