@@ -90,7 +90,7 @@ void ParallelTract::reset() noexcept
 void ParallelTract::setBand (int i, float cutoffHz, float resonanceValue) noexcept
 {
     cutoffs[i] = cutoffHz;
-    designedQ[i] = resonanceValue;
+    q[i] = resonanceValue;
     TptBandPass::design (sampleRate, cutoffHz, resonanceValue, g[i], R2[i], h[i]);
 }
 
@@ -104,10 +104,10 @@ void ParallelTract::design (float k, const float (&formants)[numBands], const fl
     for (int i = 0; i < numBands; ++i)
     {
         const float f = filterCutoff (formants[i], rate);
-        q[i] = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
+        const float resonanceValue = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
 
-        if (f != cutoffs[i] || q[i] != designedQ[i])
-            setBand (i, f, q[i]);
+        if (f != cutoffs[i] || resonanceValue != q[i])
+            setBand (i, f, resonanceValue);
     }
 }
 

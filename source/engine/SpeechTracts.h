@@ -7,7 +7,6 @@
 // process runs per sample. Fixed state, no allocation.
 
 #include "engine/FilterDesign.h"
-#include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
 /** Nasal anti-resonator, nasal resonator and five formant resonators in series, then a pre-emphasis. */
@@ -127,7 +126,6 @@ private:
     double sampleRate = 44100.0;
     float cutoffs[lanes] = { 1000.0f, 1000.0f, 1000.0f, 1000.0f };
     float q[lanes] = { 6.0f, 12.0f, 16.0f, 1.0f };
-    float designedQ[lanes] = { 6.0f, 12.0f, 16.0f, 1.0f };
 
     // TptBandPass coefficients and states, one lane per band; the idle lane
     // passes nothing (g = 0) and stays at zero.
