@@ -87,6 +87,21 @@ namespace speech
     }
 
     /**
+        The rational inside tanhApprox, without its clamps: for |a| <= 9 it is
+        tanhApprox (a) before the final clamp to +-1, which it needs only
+        near |a| = 9. Free of branches, so loops over it become vector code.
+    */
+    inline float tanhRational (float a) noexcept
+    {
+        const float z = a * a;
+        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
+                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
+        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
+                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
+        return p / q;
+    }
+
+    /**
         tanh by a rational approximation (absolute error below 5e-7, odd,
         never beyond +-1). The library tanh dominates the cost of the
         waveguide tract, which saturates twenty waves per tick.
@@ -95,12 +110,7 @@ namespace speech
     {
         // The clamps as std::min and std::max (NaN passes through) become single min and max instructions.
         const float a = std::min (std::max (x, -9.0f), 9.0f);
-        const float z = a * a;
-        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
-                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
-        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
-                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
-        const float r = p / q;
+        const float r = tanhRational (a);
         return std::min (std::max (r, -1.0f), 1.0f);
     }
 

@@ -668,6 +668,42 @@ TEST (SpeechMachineFrication, LazyRetuningMatchesImmediateRetuning)
     EXPECT_GT (compared, 1000);
 }
 
+TEST (SpeechMachineParallel, SideBySideBandsMatchSeparateFilters)
+{
+    // The parallel tract steps its three band-pass filters as vector lanes;
+    // three separate filters tuned to the same cutoffs and resonances must
+    // give the same band outputs bit for bit, through retuning and a new rate.
+    for (const double sr : { 44100.0, 22050.0 })
+    {
+        ParallelTract tract;
+        tract.prepare (sr);
+        TptBandPass reference[ParallelTract::numBands];
+        for (auto& r : reference)
+            r.prepare (sr);
+
+        SpeechNoise noise (5);
+
+        for (int block = 0; block < 500; ++block)
+        {
+            const float f = static_cast<float> (block);
+            tract.design (block % 2 == 0 ? 1.0f : 1.25f, { 300.0f + 4.0f * f, 900.0f + 5.0f * f, 2400.0f + 3.0f * f },
+                          { 60.0f + 0.1f * f, 90.0f, 40.0f + 0.3f * f }, sr);
+            for (int i = 0; i < ParallelTract::numBands; ++i)
+                reference[i].set (tract.cutoff (i), tract.resonance (i));
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = (block / 40) % 3 == 2 ? 0.0f : noise.next();
+                float y[ParallelTract::lanes];
+                tract.bandPass (x, y);
+
+                for (int i = 0; i < ParallelTract::numBands; ++i)
+                    ASSERT_EQ (y[i], reference[i].process (x)) << "band " << i << ", block " << block << " at " << sr;
+            }
+        }
+    }
+}
+
 //==============================================================================
 
 TEST (SpeechMachineHarmony, AmountAtThresholdFreezesCopiesAndRaisingItResumes)
