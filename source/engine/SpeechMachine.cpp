@@ -152,6 +152,11 @@ float SpeechMachine::nextTremor() noexcept
     return sinCycle (tremor);
 }
 
+float SpeechMachine::tremorAhead (int samples) const noexcept
+{
+    return sinCycle (advancePhase (tremor, samples * tremorStep));
+}
+
 void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 {
     const auto sr = sampleRate;

@@ -123,6 +123,8 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     a720 = onePoleCoefficient (720.0, sr);
     a240 = onePoleCoefficient (240.0, sr);
     scoopDecay = static_cast<float> (std::exp (-1.0 / (0.028 * sr)));
+    scoopDecayInterval = static_cast<float> (std::exp (-pitchInterval / (0.028 * sr)));
+    pitchDecayInterval = static_cast<float> (std::pow (1.0 - static_cast<double> (a1_8ms), pitchInterval));
     tailDecay = static_cast<float> (std::exp (-1.0 / (0.005 * sr)));
     dcPole = static_cast<float> (std::exp (-2.0 * speech::pi * 18.0 / sr));
     glideDesigned = -1.0f;
@@ -190,7 +192,8 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     level = 1.0f;
     frameHold = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
+    pitchGlideCoefficient = a1_8ms;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -251,7 +254,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -320,7 +323,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     codaActive = codaDone = false;
     codaTime = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -624,7 +627,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
         || machine != blockMachine)
-        unsettlePitch();
+        restartPitch();
 
     blockOctaveSemitones = octaveSemitones;
     blockBendTarget = bendTarget;

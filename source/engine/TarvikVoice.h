@@ -148,6 +148,13 @@ private:
     void updateArticulation() noexcept;
     void updatePitch() noexcept;
 
+    // The pitch's slow part (glide coefficient, scoop, slide, curve, bend,
+    // vibrato, offsets) every pitchInterval samples, for the interval's last
+    // sample; updatePitch runs the ratio there linearly and adds the glide
+    // and the jitter per sample.
+    void controlPitch() noexcept;
+    float pitchCurveAt (double noteSeconds) const noexcept;
+
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
     void stepArticulation() noexcept
@@ -158,11 +165,24 @@ private:
             updateArticulation();
     }
 
-    // Whatever moves the pitch clears both of its settled states.
+    // Whatever moves the pitch clears its settled states; a held pitch that
+    // starts moving again takes its next control step at once.
     void unsettlePitch() noexcept
     {
+        if (pitchSettled)
+            pitchCountdown = 0;
+
         pitchSettled = false;
-        pitchBaseSettled = false;
+        pitchSteady = false;
+    }
+
+    // A jump (a new note, octave, machine or character) starts the control
+    // steps over from the current sample.
+    void restartPitch() noexcept
+    {
+        unsettlePitch();
+        pitchRestart = true;
+        pitchCountdown = 0;
     }
 
     void stepPitch() noexcept
@@ -308,8 +328,17 @@ private:
 
     // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
     bool pitchSettled = false;
-    bool pitchBaseSettled = false; // the same, vibrato and tremor aside
+    bool pitchSteady = false;  // the last control step moved nothing but the glide
     double vibratoStep = 0.0;
+
+    // Control-rate pitch.
+    static constexpr int pitchInterval = 16;
+    int pitchCountdown = 0;
+    bool pitchRestart = true;
+    float pitchTarget = 1.0f, pitchRatioStep = 0.0f;
+    float pitchGlideCoefficient = 0.0f;
+    float jitterExponent = 0.0f;
+    float pitchDecayInterval = 0.0f, scoopDecayInterval = 0.0f;
 
     // Machine.
     SpeechMachine core;
