@@ -187,6 +187,11 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     widthTap1 = clampTo (static_cast<int> (std::lround (0.011 * sr)), 64, 4094);
     widthTap2 = clampTo (static_cast<int> (std::lround (0.019 * sr)), 64, 4094);
 
+    // The side low-pass can be primed from the ring's history when that
+    // history spans 40 of its time constants (e^-40): up to about 100 kHz.
+    const int history = widthRingSize - 1 - widthTap2;
+    widthPrimeSamples = history * static_cast<double> (a240) > 40.0 ? history : 0;
+
     lastOutput = 0.0f;
     tail = 0.0f;
     level = 1.0f;
@@ -583,6 +588,27 @@ void TarvikVoice::clearWidthRing() noexcept
 
     widthWrite = 0;
     sideLow = 0.0f;
+    sideLowStale = false;
+}
+
+void TarvikVoice::primeSideLow() noexcept
+{
+    // Long enough for the 240 Hz low-pass to forget where it stood.
+    for (int j = widthWrite - widthPrimeSamples; j < widthWrite; ++j)
+    {
+        const float d = 0.65f * widthRing[(j - widthTap1) & widthMask] - 0.55f * widthRing[(j - widthTap2) & widthMask];
+        sideLow += (d - sideLow) * a240;
+    }
+
+    sideLowStale = false;
+}
+
+void TarvikVoice::designPan() noexcept
+{
+    const double a = (1.0 + now.pan) * speech::pi / 4.0;
+    panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
+    panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
+    panDesigned = now.pan;
 }
 
 void TarvikVoice::clearOutputStates() noexcept
@@ -651,6 +677,18 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
 
     float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+
+    // With width and the unison spread at rest at zero the side signal is
+    // silent all block: the ring still records, the taps and their low-pass
+    // wait. They catch up from the ring's history when the width returns.
+    const bool sideSilent = stereo && smoothersSettled && now.width == 0.0f
+                         && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                         && widthPrimeSamples > 0;
+
+    if (stereo && ! sideSilent && sideLowStale)
+        primeSideLow();
+
+    sideLowStale = sideSilent;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -750,28 +788,29 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
         // Width.
         widthRing[widthWrite] = s;
-        const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
-        const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
-        widthWrite = (widthWrite + 1) & widthMask;
-        const float d = 0.65f * r1 - 0.55f * r2;
-        sideLow += (d - sideLow) * a240;
+        float side = 0.0f;
 
-        if (stereo)
+        if (! sideSilent)
         {
+            const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
+            const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
+            const float d = 0.65f * r1 - 0.55f * r2;
+            sideLow += (d - sideLow) * a240;
+
             float w = now.width;
 
             if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
                 w = std::max (w, 0.48f * input.harmonizeAmount);
 
-            const float side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
+            side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
+        }
 
+        widthWrite = (widthWrite + 1) & widthMask;
+
+        if (stereo)
+        {
             if (now.pan != panDesigned)
-            {
-                const double a = (1.0 + now.pan) * speech::pi / 4.0;
-                panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
-                panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
-                panDesigned = now.pan;
-            }
+                designPan();
 
             const float l = (s + side) * panLeft;
             const float rr = (s - side) * panRight;

@@ -238,6 +238,8 @@ private:
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
+    void primeSideLow() noexcept;
+    void designPan() noexcept;
     void clearOutputStates() noexcept;
     float& lastFrequencyOf (int track) noexcept;
 
@@ -370,6 +372,8 @@ private:
     int widthTap1 = 480;
     int widthTap2 = 820;
     float sideLow = 0.0f;
+    bool sideLowStale = false;   // the side low-pass skipped blocks and awaits priming
+    int widthPrimeSamples = 0;   // 0: this rate never skips it
 
     float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
 };

@@ -976,6 +976,36 @@ TEST (VoiceOutput, UnisonHarmonizeWidensEvenWithoutWidth)
     EXPECT_TRUE (bitIdentical (fifth.left, fifth.right));
 }
 
+TEST (VoiceOutput, WidthTurnedOnMidNoteSpreadsAsIfItHadAlwaysRun)
+{
+    // At width 0 the side path rests; a tiny width keeps it running without
+    // changing a sample. Once both turn to full width they must agree.
+    const auto render = [] (float before)
+    {
+        VoiceRig rig;
+        rig.record().width = before;
+        rig.setMachine (5, 0);
+        rig.start (60, ahSyllable());
+        auto out = rig.renderStereo (rig.seconds (0.3));
+        rig.record().width = 1.0f;
+        rig.apply();
+        const auto after = rig.renderStereo (rig.seconds (0.3));
+        out.left.insert (out.left.end(), after.left.begin(), after.left.end());
+        out.right.insert (out.right.end(), after.right.begin(), after.right.end());
+        return out;
+    };
+
+    const auto resting = render (0.0f);
+    const auto running = render (1.0e-30f);
+    EXPECT_FALSE (bitIdentical (resting.left, resting.right));
+
+    for (std::size_t i = 0; i < resting.left.size(); ++i)
+    {
+        ASSERT_NEAR (resting.left[i], running.left[i], 1e-7f) << i;
+        ASSERT_NEAR (resting.right[i], running.right[i], 1e-7f) << i;
+    }
+}
+
 TEST (VoiceOutput, MonoBufferGetsTheSampleUnpanned)
 {
     const auto mono = [] (float panValue, float widthValue)
