@@ -690,6 +690,8 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     sideLowStale = sideSilent;
 
+    const bool codaPending = codaMayStart();
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (! smoothersSettled)
@@ -700,7 +702,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             unsettlePitch();
         }
 
-        stepArticulation();
+        stepArticulation (codaPending);
         stepPitch();
 
         const float machineSample = core.processSample (input);

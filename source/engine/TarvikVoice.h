@@ -157,9 +157,11 @@ private:
 
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
-    void stepArticulation() noexcept
+    // codaPending is codaMayStart() at the block's start: only a new note
+    // makes it true, and where it turns false updateArticulation holds too.
+    void stepArticulation (bool codaPending) noexcept
     {
-        if (articulationSettled && ! codaActive && ! codaMayStart())
+        if (articulationSettled && ! codaActive && ! codaPending)
             holdSettledArticulation();
         else
             updateArticulation();
@@ -170,7 +172,11 @@ private:
     void unsettlePitch() noexcept
     {
         if (pitchSettled)
+        {
             pitchCountdown = 0;
+            vibratoPhase = speech::advancePhase (vibratoPhase, heldPitchSamples * vibratoStep);
+            heldPitchSamples = 0.0;
+        }
 
         pitchSettled = false;
         pitchSteady = false;
@@ -215,11 +221,11 @@ private:
             writeMachineFormants();
     }
 
-    // f0 and its increment stand, while the vibrato phase, the noise and the
-    // jitter run on as they always do.
+    // f0 and its increment stand, the noise and the jitter run on; the
+    // vibrato phase catches up when the pitch moves again.
     void holdSettledPitch() noexcept
     {
-        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        heldPitchSamples += 1.0;
         const float n = core.nextNoise();
         input.noise = n;
         jitter += (n - jitter) * a22;
@@ -336,6 +342,7 @@ private:
     // Control-rate pitch.
     static constexpr int pitchInterval = 16;
     int pitchCountdown = 0;
+    double heldPitchSamples = 0.0; // samples the settled pitch held without moving the vibrato phase
     bool pitchRestart = true;
     float pitchTarget = 1.0f, pitchRatioStep = 0.0f;
     float pitchGlideCoefficient = 0.0f;
