@@ -298,7 +298,13 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     gi.tiltCoefficient = in.tiltCoefficient;
     gi.buzz = in.buzz;
     gi.harmonyAmount = in.harmonizeAmount;
-    gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    // Fixed for the block as the voice writes it.
+    if (in.harmonizeMode != harmonizeModeIn)
+    {
+        harmonizeModeIn = in.harmonizeMode;
+        gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    }
+
     const float source = glottal.process (gi);
 
     // Noise, aspiration and the voiced and aspirated gains.

@@ -156,6 +156,7 @@ private:
     SpeechNoise noise;
     GlottalSource glottal;
     GlottalInput glottalInput;
+    int harmonizeModeIn = 0;   // the input mode glottalInput.harmonyMode was clamped from
     float aspirationMemory = 0.0f;
     FricationBank frication;
     CascadeTract cascadeFilters;

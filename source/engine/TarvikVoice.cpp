@@ -675,6 +675,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     designed.highShelfDb = eqDesigned[eqvHighShelfDb];
     designed.lowPassHz = eqDesigned[eqvLowPassHz];
     const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
+    const bool anyEq = eqUsed.any();
 
     float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
 
@@ -733,16 +734,19 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             y = speech::tanhApprox (gritDrive * y) * gritMakeup;
         }
 
-        if (eqUsed.highPass)
-            y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
-        if (eqUsed.lowShelf)
-            y = eq[eqLowShelf].process (y);
-        if (eqUsed.peak)
-            y = eq[eqPeak].process (y);
-        if (eqUsed.highShelf)
-            y = eq[eqHighShelf].process (y);
-        if (eqUsed.lowPass)
-            y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
+        if (anyEq)
+        {
+            if (eqUsed.highPass)
+                y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
+            if (eqUsed.lowShelf)
+                y = eq[eqLowShelf].process (y);
+            if (eqUsed.peak)
+                y = eq[eqPeak].process (y);
+            if (eqUsed.highShelf)
+                y = eq[eqHighShelf].process (y);
+            if (eqUsed.lowPass)
+                y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
+        }
 
         const float z = y - dcIn + dcPole * dcOut;
         dcIn = y;
