@@ -5,10 +5,10 @@
 // A voice sings one Syllable per note: its onset frames from the note's start,
 // the nucleus for as long as the note lasts and the coda timed to end with it.
 // Per output sample it steps the syllable playback, smooths the articulation,
-// computes the pitch, takes one raw sample from its machine core and runs it
-// through the output chain (bandwidth low-pass, grit, voice EQ, DC blocker,
-// envelope, soft knee, breath, release tail, stereo width, pan), adding the
-// result into the buffer it is given.
+// computes the pitch (its slow part every 16 samples), takes one raw sample
+// from its machine core and runs it through the output chain (bandwidth
+// low-pass, grit, voice EQ, DC blocker, envelope, soft knee, breath, release
+// tail, stereo width, pan), adding the result into the buffer it is given.
 //
 // Everything but construction and prepareVoice runs on the audio thread and
 // works in fixed members: no allocation, no locks.

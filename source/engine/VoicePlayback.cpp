@@ -437,8 +437,9 @@ void TarvikVoice::controlPitch() noexcept
         pitchTarget = std::exp2 (semitones / 12.0f);
     }
 
-    // Each sample of the interval adds one step before it sings.
-    if (restart || pitchTarget == pitchRatio)
+    // Each sample of the interval adds one step before it sings; a ratio
+    // that went non-finite starts over from the target.
+    if (restart || pitchTarget == pitchRatio || ! std::isfinite (pitchRatio))
     {
         pitchRatio = pitchTarget;
         pitchRatioStep = 0.0f;
