@@ -146,7 +146,40 @@ private:
 
     // Syllable playback and pitch, once per sample.
     void updateArticulation() noexcept;
-    void updatePitch() noexcept;
+
+    void updatePitch() noexcept
+    {
+        if (--pitchCountdown <= 0)
+            controlPitch();
+
+        const float glideBefore = frequencyCurrent;
+        frequencyCurrent += (frequencyTarget - frequencyCurrent) * pitchGlideCoefficient;
+        pitchRatio += pitchRatioStep;
+
+        // The noise value drawn here also feeds the machine and the breath.
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+
+        if (blockTremor)
+            input.tremolo = 1.0f - 0.11f * (0.5f * core.nextTremor() + 0.5f);
+
+        // e^x for |x| below 0.016: the cubic is within 3e-9.
+        const float x = jitterExponent * jitter;
+        const float jitterRatio = 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
+
+        float f0 = speech::clampTo (frequencyCurrent * pitchRatio * jitterRatio, 20.0f, blockF0Ceiling);
+
+        // M1 sings whole periods of its 8 kHz clock.
+        if (blockMachine == 0)
+            f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
+
+        input.f0 = f0;
+        input.increment = static_cast<double> (f0) * samplePeriod;
+
+        // Nothing that moves the pitch moved: the next sample gives this one's f0.
+        pitchSettled = pitchSteady && frequencyCurrent == glideBefore;
+    }
 
     // The pitch's slow part (glide coefficient, scoop, slide, curve, bend,
     // vibrato, offsets) every pitchInterval samples, for the interval's last
