@@ -693,6 +693,11 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     const bool codaPending = codaMayStart();
 
+    // Only a coda releases the envelope inside a block: without one to play
+    // or to start, a sustaining envelope holds its level throughout.
+    const bool sustained = envelope.isSustaining() && ! codaActive && ! codaPending;
+    const float heldLevel = envelope.sustainLevel();
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (! smoothersSettled)
@@ -752,7 +757,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         dcIn = y;
         dcOut = z;
 
-        const float e = envelope.getNextSample();
+        const float e = sustained ? heldLevel : envelope.getNextSample();
 
         float k = z * now.machineGain * 0.55f;
         const float magnitude = std::abs (k);
@@ -835,7 +840,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
         onsetTime += samplePeriod;
 
-        if (envelope.isActive() && ! codaActive)
+        if (sustained || (envelope.isActive() && ! codaActive))
             noteTime += samplePeriod;
     }
 

@@ -18,6 +18,7 @@
 #include "engine/MachineTable.h"
 #include "engine/SpeechMachine.h"
 #include "engine/TptBandPass.h"
+#include "engine/VoiceEnvelope.h"
 #include "lyrics/SyllableRecords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -387,7 +388,7 @@ private:
     SpeechMachineInput input;
 
     // Envelope and output.
-    juce::ADSR envelope;
+    VoiceEnvelope envelope;
     float lastOutput = 0.0f;
     float tail = 0.0f;
     float breathRemaining = 0.0f;
