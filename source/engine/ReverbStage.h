@@ -1,7 +1,8 @@
 #pragma once
 
 // Stereo reverb: three early taps over cross-fed lines, four damped combs and
-// two all-passes per channel, with five mode presets.
+// two all-passes per channel, with five mode presets. With the size at rest the
+// lines are run a stretch of samples at a time, each line's pass a vector loop.
 
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
@@ -113,7 +114,28 @@ private:
     /** Writes the early lines and returns the high-passed mono input of the combs. */
     float takeInput (float inLeft, float inRight) noexcept;
     void readFixedEarly (float& left, float& right) const noexcept;
+
+    // What the fixed-tap kernel reads of the smoothers: one value for a block at
+    // rest, one per sample while they move.
+    struct SpanControls
+    {
+        const float* keep;
+        const float* take;
+        const float* feedback[combCount];
+        const float* earlyMix;
+        const float* send;
+    };
+
+    /** The fixed-tap path over n samples that all run; perSample says whether the controls hold n values or one. */
+    template <bool perSample>
+    void runFixed (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                   float& wetPeak) noexcept;
+    template <bool perSample>
+    void runSpan (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                  float& wetPeak) noexcept;
     void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
+    void processMovingFixed (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                             float& wetPeak) noexcept;
 
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;
@@ -148,6 +170,10 @@ private:
     float plannedSize = fxUnset; // the size the fixed taps were planned for
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
+
+    // Samples the fixed-tap path takes at once: within it no line reads what the same stretch writes.
+    static constexpr int spanCapacity = 128;
+    int spanLimit = 1;
 };
 
 inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept
