@@ -88,7 +88,7 @@ namespace
         }
     }
 
-    /** One all-pass over n samples in place; n is at most the line's length, so no slot is met twice. */
+    /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
     void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
     {
         for (int k = 0; k < n;)
@@ -170,6 +170,11 @@ void ReverbStage::prepare (double rate)
         allPasses[0][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (leftLength), 0.0f);
         allPasses[1][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (rightLength), 0.0f);
     }
+
+    linesReady = earlyLength() > 2;
+    for (const auto& bank : combs)
+        for (const auto& comb : bank)
+            linesReady = linesReady && comb.line.size() > 2;
 }
 
 void ReverbStage::reset() noexcept
@@ -261,11 +266,7 @@ ReverbStage::FixedTap ReverbStage::fixedTap (int length, float delaySamples) noe
 
 void ReverbStage::planTaps() noexcept
 {
-    tapsFixed = fxAtRest (size, sizeTarget, c45) && earlyLength() > 2;
-
-    for (const auto& bank : combs)
-        for (const auto& comb : bank)
-            tapsFixed = tapsFixed && comb.line.size() > 2;
+    tapsFixed = linesReady && fxAtRest (size, sizeTarget, c45);
 
     // The taps hang on the size alone once the lines and the mode are set.
     if (! tapsFixed || fxBits (size) == fxBits (plannedSize))
@@ -287,10 +288,9 @@ void ReverbStage::planTaps() noexcept
     for (int k = 0; k < 3; ++k)
         earlyTaps[k] = fixedTap (earlyLength(), fxClamp (scale * tapsMs[k], 4.0f, maxTap));
 
-    // A stretch reads every line before it writes it: a comb may not reach the
-    // samples it is about to write, the early lines (written first) may not
-    // have the stretch overwrite what their longest tap still reads, and an
-    // all-pass may not meet a slot twice.
+    // A stretch reads a comb before it writes it, so the comb may not reach
+    // the samples it is about to write; the early lines are written first, so
+    // the stretch may not overwrite what their longest tap still reads.
     int limit = spanCapacity;
 
     for (const auto& bank : combTaps)
@@ -299,10 +299,6 @@ void ReverbStage::planTaps() noexcept
 
     for (const FixedTap& tap : earlyTaps)
         limit = std::min (limit, earlyLength() - tap.back);
-
-    for (const auto& chain : allPasses)
-        for (const AllPass& stage : chain)
-            limit = std::min (limit, static_cast<int> (stage.line.size()));
 
     spanLimit = std::max (limit, 1);
 }
@@ -324,31 +320,13 @@ bool ReverbStage::stateIsFinite() const noexcept
 void ReverbStage::processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
                                 bool moves, float& wetPeak) noexcept
 {
-    if (tapsFixed)
-    {
-        if (moves)
-            processMovingFixed (left, right, reverbDuck, n, block, wetPeak);
-        else if (isRunning (block))
-            processSettled (left, right, reverbDuck, n, wetPeak); // resting does nothing
-        return;
-    }
+    if (! linesReady)
+        return; // nothing to run before prepare
 
-    FxSample sample;
-    sample.wetPeak = wetPeak;
-
-    for (int k = 0; k < n; ++k)
-    {
-        if (moves)
-            advance();
-
-        if (isRunning (block))
-        {
-            sample.reverbDuck = reverbDuck[k];
-            process (left[k], right[k], sample);
-        }
-    }
-
-    wetPeak = sample.wetPeak;
+    if (moves || ! tapsFixed)
+        processMoving (left, right, reverbDuck, n, block, wetPeak);
+    else if (isRunning (block))
+        processSettled (left, right, reverbDuck, n, wetPeak); // nothing moves, and resting does nothing
 }
 
 void ReverbStage::processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept
@@ -356,17 +334,17 @@ void ReverbStage::processSettled (float* left, float* right, const float* reverb
     const float keep = damping, take = 1.0f - damping;
     const float earlyMix = earlyGain * early;
     const SpanControls controls { &keep, &take, { &combFeedback[0], &combFeedback[1], &combFeedback[2], &combFeedback[3] },
-                                  &earlyMix, &amount };
-    runFixed<false> (left, right, reverbDuck, n, controls, wetPeak);
+                                  &earlyMix, &amount, &size };
+    runStretches<false, true> (left, right, reverbDuck, n, controls, wetPeak);
 }
 
-void ReverbStage::processMovingFixed (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
-                                      float& wetPeak) noexcept
+void ReverbStage::processMoving (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                                 float& wetPeak) noexcept
 {
     // The smoothers step first, sample by sample as process() would meet
     // them; the samples where the stage runs then go through the kernel.
     float keep[spanCapacity], take[spanCapacity], feedback[combCount][spanCapacity];
-    float earlyMix[spanCapacity], send[spanCapacity];
+    float earlyMix[spanCapacity], send[spanCapacity], sizes[spanCapacity];
     bool running[spanCapacity];
 
     for (int start = 0; start < n; start += spanCapacity)
@@ -382,6 +360,7 @@ void ReverbStage::processMovingFixed (float* left, float* right, const float* re
                 feedback[i][k] = combFeedback[i];
             earlyMix[k] = earlyGain * early;
             send[k] = amount;
+            sizes[k] = size;
             running[k] = isRunning (block);
         }
 
@@ -399,21 +378,60 @@ void ReverbStage::processMovingFixed (float* left, float* right, const float* re
 
             const SpanControls controls { keep + k, take + k,
                                           { feedback[0] + k, feedback[1] + k, feedback[2] + k, feedback[3] + k },
-                                          earlyMix + k, send + k };
+                                          earlyMix + k, send + k, sizes + k };
             const int at = start + k;
-            runFixed<true> (left + at, right + at, reverbDuck + at, end - k, controls, wetPeak);
+
+            if (tapsFixed)
+                runStretches<true, true> (left + at, right + at, reverbDuck + at, end - k, controls, wetPeak);
+            else
+                runStretches<true, false> (left + at, right + at, reverbDuck + at, end - k, controls, wetPeak);
+
             k = end;
         }
     }
 }
 
-template <bool perSample>
-void ReverbStage::runFixed (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
-                            float& wetPeak) noexcept
+int ReverbStage::movingSpanLimit (float lo, float hi) const noexcept
 {
+    // Every read of a stretch must be of a sample written before it (a comb
+    // delay d > k + 1 at its k-th sample) or one the stretch does not
+    // overwrite (an early tap t with t + stretch < the line's length); the
+    // delays grow with the size, so its extremes bound them.
+    int limit = spanCapacity;
+
+    for (const auto& bank : combs)
+        for (const Comb& comb : bank)
+        {
+            const int length = static_cast<int> (comb.line.size());
+            const float shortest = fxClamp (lo * static_cast<float> (length - 3), 8.0f, static_cast<float> (length - 3));
+            limit = std::min (limit, static_cast<int> (shortest) - 1);
+        }
+
+    const float maxTap = static_cast<float> (earlyLength() - 3);
+    const float scale = hi * samplesPerMs;
+
+    for (float ms : tapsMs)
+        limit = std::min (limit, earlyLength() - static_cast<int> (fxClamp (scale * ms, 4.0f, maxTap)) - 2);
+
+    return std::max (limit, 1);
+}
+
+template <bool perSample, bool fixedTaps>
+void ReverbStage::runStretches (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                                float& wetPeak) noexcept
+{
+    int limit = spanLimit;
+
+    if (! fixedTaps)
+    {
+        // The smoother moves the size one way within a run.
+        const float first = controls.size[0], last = controls.size[n - 1];
+        limit = movingSpanLimit (std::min (first, last), std::max (first, last));
+    }
+
     for (int done = 0; done < n;)
     {
-        const int m = std::min (n - done, spanLimit);
+        const int m = std::min (n - done, limit);
         SpanControls c = controls;
 
         if (perSample)
@@ -424,14 +442,15 @@ void ReverbStage::runFixed (float* left, float* right, const float* reverbDuck, 
                 g += done;
             c.earlyMix += done;
             c.send += done;
+            c.size += done;
         }
 
-        runSpan<perSample> (left + done, right + done, reverbDuck + done, m, c, wetPeak);
+        runSpan<perSample, fixedTaps> (left + done, right + done, reverbDuck + done, m, c, wetPeak);
         done += m;
     }
 }
 
-template <bool perSample>
+template <bool perSample, bool fixedTaps>
 void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, int n, const SpanControls& c,
                            float& wetPeak) noexcept
 {
@@ -474,13 +493,26 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const float* own = ch == 0 ? earlyLeft.data() : earlyRight.data();
-        const float* other = ch == 0 ? earlyRight.data() : earlyLeft.data();
+        const std::vector<float>& own = ch == 0 ? earlyLeft : earlyRight;
+        const std::vector<float>& other = ch == 0 ? earlyRight : earlyLeft;
         float* out = earlyOut[ch];
 
         for (int t = 0; t < 3; ++t)
         {
-            readTapSpan (t == 1 ? other : own, earlyLineLength, earlyIndex, earlyTaps[t].back, earlyTaps[t].fraction, y, n);
+            const std::vector<float>& line = t == 1 ? other : own;
+
+            if (fixedTaps)
+                readTapSpan (line.data(), earlyLineLength, earlyIndex, earlyTaps[t].back, earlyTaps[t].fraction, y, n);
+            else
+            {
+                const float maxTap = static_cast<float> (earlyLineLength - 3);
+
+                for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
+                {
+                    const float scale = c.size[k] * samplesPerMs;
+                    y[k] = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
+                }
+            }
 
             if (t == 0)
                 for (int k = 0; k < n; ++k)
@@ -509,7 +541,15 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
             const float* feedback = c.feedback[i];
             const float feedbackAll = feedback[0];
 
-            readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, y, n);
+            if (fixedTaps)
+                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, y, n);
+            else
+            {
+                const float longest = static_cast<float> (length - 3);
+
+                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                    y[k] = readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest));
+            }
 
             for (int k = 0; k < n; ++k)
             {

@@ -115,7 +115,7 @@ private:
     float takeInput (float inLeft, float inRight) noexcept;
     void readFixedEarly (float& left, float& right) const noexcept;
 
-    // What the fixed-tap kernel reads of the smoothers: one value for a block at
+    // What the stretch kernel reads of the smoothers: one value for a block at
     // rest, one per sample while they move.
     struct SpanControls
     {
@@ -124,18 +124,25 @@ private:
         const float* feedback[combCount];
         const float* earlyMix;
         const float* send;
+        const float* size; // read only while the taps move
     };
 
-    /** The fixed-tap path over n samples that all run; perSample says whether the controls hold n values or one. */
-    template <bool perSample>
-    void runFixed (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
-                   float& wetPeak) noexcept;
-    template <bool perSample>
+    /**
+        n samples that all run, a stretch at a time. perSample: the controls
+        hold n values, not one; fixedTaps: the size is at rest and the planned
+        taps hold.
+    */
+    template <bool perSample, bool fixedTaps>
+    void runStretches (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                       float& wetPeak) noexcept;
+    template <bool perSample, bool fixedTaps>
     void runSpan (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
                   float& wetPeak) noexcept;
+    /** The longest stretch whose moving taps stay clear of what it writes, for sizes within lo..hi. */
+    int movingSpanLimit (float lo, float hi) const noexcept;
     void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
-    void processMovingFixed (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
-                             float& wetPeak) noexcept;
+    void processMoving (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                        float& wetPeak) noexcept;
 
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;
@@ -171,9 +178,10 @@ private:
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
 
-    // Samples the fixed-tap path takes at once: within it no line reads what the same stretch writes.
+    // Samples a stretch takes at once: within it no line reads what the same stretch writes.
     static constexpr int spanCapacity = 128;
-    int spanLimit = 1;
+    int spanLimit = 1; // for the planned taps
+    bool linesReady = false; // prepared, every line long enough to read
 };
 
 inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept
