@@ -32,7 +32,7 @@ namespace
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
 
-    // The ring passes of the fixed-tap path. Each splits its stretch where the
+    // The ring passes of the stretch kernel. Each splits its stretch where the
     // ring wraps, so that every piece is a plain loop over adjacent samples.
 
     /** n reads of a tap back samples behind writeIndex at fraction, as readFixedTap makes them one by one. */

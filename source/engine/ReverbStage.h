@@ -1,8 +1,9 @@
 #pragma once
 
 // Stereo reverb: three early taps over cross-fed lines, four damped combs and
-// two all-passes per channel, with five mode presets. With the size at rest the
-// lines are run a stretch of samples at a time, each line's pass a vector loop.
+// two all-passes per channel, with five mode presets. The block path runs the
+// lines a stretch of samples at a time, each line's pass a vector loop, to the
+// same numbers as process() one sample at a time.
 
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
@@ -178,7 +179,7 @@ private:
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
 
-    // Samples a stretch takes at once: within it no line reads what the same stretch writes.
+    // The longest stretch; the taps may ask for shorter ones.
     static constexpr int spanCapacity = 128;
     int spanLimit = 1; // for the planned taps
     bool linesReady = false; // prepared, every line long enough to read
