@@ -130,14 +130,14 @@ inline float fxTanh (float x) noexcept
 }
 
 /**
-    fxTanh of eight values at once, bit for bit as one by one: the series runs
-    on every lane in a loop the compiler vectorises, and the few lanes beyond
-    it take fxTanh itself.
+    fxTanh of n values, bit for bit as one by one: the series runs on every
+    value in a loop the compiler vectorises, and the few values beyond it take
+    fxTanh itself. out must not overlap x.
 */
-[[gnu::noinline]] inline void fxTanhLanes (const float (&x)[8], float (&out)[8]) noexcept
+[[gnu::noinline]] inline void fxTanhBlock (const float* x, float* out, int n) noexcept
 {
-    // Kept whole (not inlined and unrolled into the caller) so that both loops stay vector loops.
-    for (int i = 0; i < 8; ++i)
+    // Kept whole (not inlined into the caller) so that both loops stay vector loops.
+    for (int i = 0; i < n; ++i)
     {
         const float v = x[i];
         const float x2 = v * v;
@@ -147,11 +147,11 @@ inline float fxTanh (float x) noexcept
 
     int beyond = 0;
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < n; ++i)
         beyond |= std::abs (x[i]) < 0.25f ? 0 : 1;
 
     if (beyond != 0)
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < n; ++i)
             if (! (std::abs (x[i]) < 0.25f))
                 out[i] = fxTanh (x[i]);
 }

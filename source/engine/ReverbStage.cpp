@@ -31,6 +31,87 @@ namespace
     {
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
+
+    // The ring passes of the stretch kernel. Each splits its stretch where the
+    // ring wraps, so that every piece is a plain loop over adjacent samples.
+
+    /** n reads of a tap back samples behind writeIndex at fraction, as readFixedTap makes them one by one. */
+    void readTapSpan (const float* line, int length, int writeIndex, int back, float fraction, float* out, int n) noexcept
+    {
+        int r = writeIndex - back;
+
+        if (r < 0)
+            r += length;
+
+        for (int k = 0; k < n;)
+        {
+            const float* a = line + r;
+
+            if (r == length - 1)
+            {
+                // The pair straddles the end of the ring.
+                out[k] = a[0] + (line[0] - a[0]) * fraction;
+                ++k;
+                r = 0;
+                continue;
+            }
+
+            const int m = std::min (n - k, length - 1 - r);
+            const float* b = a + 1;
+            float* o = out + k;
+
+            for (int j = 0; j < m; ++j)
+                o[j] = a[j] + (b[j] - a[j]) * fraction;
+
+            k += m;
+            r += m;
+        }
+    }
+
+    /** Writes gain x in[k] from index on, and moves index past them. */
+    void writeSpan (float* line, int length, int& index, const float* in, float gain, int n) noexcept
+    {
+        for (int k = 0; k < n;)
+        {
+            const int m = std::min (n - k, length - index);
+            float* w = line + index;
+            const float* v = in + k;
+
+            for (int j = 0; j < m; ++j)
+                w[j] = v[j] * gain;
+
+            k += m;
+            index += m;
+
+            if (index == length)
+                index = 0;
+        }
+    }
+
+    /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
+    void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
+    {
+        for (int k = 0; k < n;)
+        {
+            const int m = std::min (n - k, length - index);
+            float* slot = line + index;
+            float* v = u + k;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const float b = slot[j];
+                const float w = v[j] + gain * b;
+                slot[j] = w;
+                v[j] = b - gain * w;
+            }
+
+            k += m;
+            index += m;
+
+            if (index == length)
+                index = 0;
+        }
+    }
 }
 
 ReverbModeSettings reverbModeSettings (int mode, float decay, float size, float damp) noexcept
@@ -89,6 +170,11 @@ void ReverbStage::prepare (double rate)
         allPasses[0][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (leftLength), 0.0f);
         allPasses[1][static_cast<std::size_t> (i)].line.assign (static_cast<std::size_t> (rightLength), 0.0f);
     }
+
+    linesReady = earlyLength() > 2;
+    for (const auto& bank : combs)
+        for (const auto& comb : bank)
+            linesReady = linesReady && comb.line.size() > 2;
 }
 
 void ReverbStage::reset() noexcept
@@ -180,11 +266,7 @@ ReverbStage::FixedTap ReverbStage::fixedTap (int length, float delaySamples) noe
 
 void ReverbStage::planTaps() noexcept
 {
-    tapsFixed = fxAtRest (size, sizeTarget, c45) && earlyLength() > 2;
-
-    for (const auto& bank : combs)
-        for (const auto& comb : bank)
-            tapsFixed = tapsFixed && comb.line.size() > 2;
+    tapsFixed = linesReady && fxAtRest (size, sizeTarget, c45);
 
     // The taps hang on the size alone once the lines and the mode are set.
     if (! tapsFixed || fxBits (size) == fxBits (plannedSize))
@@ -205,6 +287,20 @@ void ReverbStage::planTaps() noexcept
 
     for (int k = 0; k < 3; ++k)
         earlyTaps[k] = fixedTap (earlyLength(), fxClamp (scale * tapsMs[k], 4.0f, maxTap));
+
+    // A stretch reads a comb before it writes it, so the comb may not reach
+    // the samples it is about to write; the early lines are written first, so
+    // the stretch may not overwrite what their longest tap still reads.
+    int limit = spanCapacity;
+
+    for (const auto& bank : combTaps)
+        for (const FixedTap& tap : bank)
+            limit = std::min (limit, tap.back - 1);
+
+    for (const FixedTap& tap : earlyTaps)
+        limit = std::min (limit, earlyLength() - tap.back);
+
+    spanLimit = std::max (limit, 1);
 }
 
 bool ReverbStage::stateIsFinite() const noexcept
@@ -224,121 +320,282 @@ bool ReverbStage::stateIsFinite() const noexcept
 void ReverbStage::processBlock (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
                                 bool moves, float& wetPeak) noexcept
 {
-    if (! moves && tapsFixed)
-    {
-        // Nothing moves: the stage runs or rests for the whole block, and resting does nothing.
-        if (isRunning (block))
-            processSettled (left, right, reverbDuck, n, wetPeak);
-        return;
-    }
+    if (! linesReady)
+        return; // nothing to run before prepare
 
-    FxSample sample;
-    sample.wetPeak = wetPeak;
-
-    for (int k = 0; k < n; ++k)
-    {
-        if (moves)
-            advance();
-
-        if (isRunning (block))
-        {
-            sample.reverbDuck = reverbDuck[k];
-            process (left[k], right[k], sample);
-        }
-    }
-
-    wetPeak = sample.wetPeak;
+    if (moves || ! tapsFixed)
+        processMoving (left, right, reverbDuck, n, block, wetPeak);
+    else if (isRunning (block))
+        processSettled (left, right, reverbDuck, n, wetPeak); // nothing moves, and resting does nothing
 }
 
 void ReverbStage::processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept
 {
-    // process() with its settings fixed, the eight combs side by side: each
-    // lane does a comb's arithmetic in process()'s order, so every sample
-    // comes out the same, but the lanes' sums and soft clips run as vectors.
-    constexpr int lanes = 2 * combCount;
-    float* line[lanes];
-    int length[lanes], index[lanes], back[lanes];
-    float fraction[lanes], state[lanes], feedback[lanes];
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < combCount; ++i)
-        {
-            const int lane = c * combCount + i;
-            Comb& comb = combs[(std::size_t) c][(std::size_t) i];
-            line[lane] = comb.line.data();
-            length[lane] = static_cast<int> (comb.line.size());
-            index[lane] = comb.index;
-            back[lane] = combTaps[(std::size_t) c][(std::size_t) i].back;
-            fraction[lane] = combTaps[(std::size_t) c][(std::size_t) i].fraction;
-            state[lane] = comb.state;
-            feedback[lane] = combFeedback[i];
-        }
-
     const float keep = damping, take = 1.0f - damping;
     const float earlyMix = earlyGain * early;
-    const float send = amount;
+    const SpanControls controls { &keep, &take, { &combFeedback[0], &combFeedback[1], &combFeedback[2], &combFeedback[3] },
+                                  &earlyMix, &amount, &size };
+    runStretches<false, true> (left, right, reverbDuck, n, controls, wetPeak);
+}
+
+void ReverbStage::processMoving (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                                 float& wetPeak) noexcept
+{
+    // The smoothers step first, sample by sample as process() would meet
+    // them; the samples where the stage runs then go through the kernel.
+    float keep[spanCapacity], take[spanCapacity], feedback[combCount][spanCapacity];
+    float earlyMix[spanCapacity], send[spanCapacity], sizes[spanCapacity];
+    bool running[spanCapacity];
+
+    for (int start = 0; start < n; start += spanCapacity)
+    {
+        const int m = std::min (n - start, spanCapacity);
+
+        for (int k = 0; k < m; ++k)
+        {
+            advance();
+            keep[k] = damping;
+            take[k] = 1.0f - damping;
+            for (int i = 0; i < combCount; ++i)
+                feedback[i][k] = combFeedback[i];
+            earlyMix[k] = earlyGain * early;
+            send[k] = amount;
+            sizes[k] = size;
+            running[k] = isRunning (block);
+        }
+
+        for (int k = 0; k < m;)
+        {
+            if (! running[k])
+            {
+                ++k;
+                continue;
+            }
+
+            int end = k + 1;
+            while (end < m && running[end])
+                ++end;
+
+            const SpanControls controls { keep + k, take + k,
+                                          { feedback[0] + k, feedback[1] + k, feedback[2] + k, feedback[3] + k },
+                                          earlyMix + k, send + k, sizes + k };
+            const int at = start + k;
+
+            if (tapsFixed)
+                runStretches<true, true> (left + at, right + at, reverbDuck + at, end - k, controls, wetPeak);
+            else
+                runStretches<true, false> (left + at, right + at, reverbDuck + at, end - k, controls, wetPeak);
+
+            k = end;
+        }
+    }
+}
+
+int ReverbStage::movingSpanLimit (float lo, float hi) const noexcept
+{
+    // Every read of a stretch must be of a sample written before it (a comb
+    // delay d > k + 1 at its k-th sample) or one the stretch does not
+    // overwrite (an early tap t with t + stretch < the line's length); the
+    // delays grow with the size, so its extremes bound them.
+    int limit = spanCapacity;
+
+    for (const auto& bank : combs)
+        for (const Comb& comb : bank)
+        {
+            const int length = static_cast<int> (comb.line.size());
+            const float shortest = fxClamp (lo * static_cast<float> (length - 3), 8.0f, static_cast<float> (length - 3));
+            limit = std::min (limit, static_cast<int> (shortest) - 1);
+        }
+
+    const float maxTap = static_cast<float> (earlyLength() - 3);
+    const float scale = hi * samplesPerMs;
+
+    for (float ms : tapsMs)
+        limit = std::min (limit, earlyLength() - static_cast<int> (fxClamp (scale * ms, 4.0f, maxTap)) - 2);
+
+    return std::max (limit, 1);
+}
+
+template <bool perSample, bool fixedTaps>
+void ReverbStage::runStretches (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                                float& wetPeak) noexcept
+{
+    int limit = spanLimit;
+
+    if (! fixedTaps)
+    {
+        // The smoother moves the size one way within a run.
+        const float first = controls.size[0], last = controls.size[n - 1];
+        limit = movingSpanLimit (std::min (first, last), std::max (first, last));
+    }
+
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min (n - done, limit);
+        SpanControls c = controls;
+
+        if (perSample)
+        {
+            c.keep += done;
+            c.take += done;
+            for (auto& g : c.feedback)
+                g += done;
+            c.earlyMix += done;
+            c.send += done;
+            c.size += done;
+        }
+
+        runSpan<perSample, fixedTaps> (left + done, right + done, reverbDuck + done, m, c, wetPeak);
+        done += m;
+    }
+}
+
+template <bool perSample, bool fixedTaps>
+void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, int n, const SpanControls& c,
+                           float& wetPeak) noexcept
+{
+    // process() stage by stage over the stretch: the same arithmetic in the
+    // same order for every sample, so the output is the same to the bit.
+    // Block-fixed controls are read once, so that the loops keep them in registers.
+    const float keepAll = c.keep[0], takeAll = c.take[0], earlyMixAll = c.earlyMix[0], sendAll = c.send[0];
+    const auto at = [] (const float* v, float all, int k) noexcept { return perSample ? v[k] : all; };
+
+    float inLeft[spanCapacity], inRight[spanCapacity], h[spanCapacity];
+    float earlyOut[2][spanCapacity], combOut[2][spanCapacity];
+    float y[spanCapacity], state[spanCapacity], x[spanCapacity], clipped[spanCapacity];
 
     for (int k = 0; k < n; ++k)
     {
-        const float inLeft = inputOn ? left[k] : 0.0f;
-        const float inRight = inputOn ? right[k] : 0.0f;
+        inLeft[k] = inputOn ? left[k] : 0.0f;
+        inRight[k] = inputOn ? right[k] : 0.0f;
+    }
 
-        const float h = takeInput (inLeft, inRight);
-        float earlyOutLeft, earlyOutRight;
-        readFixedEarly (earlyOutLeft, earlyOutRight);
-        earlyIndex = fxNextIndex (earlyIndex, earlyLength());
+    // The combs hear a mono sum without its lowest octaves.
+    for (int k = 0; k < n; ++k)
+        h[k] = 0.5f * (inLeft[k] + inRight[k]);
 
-        float y[lanes], x[lanes], clipped[lanes];
+    for (int k = 0; k < n; ++k)
+    {
+        const float mono = h[k];
+        highPassOut = inputHighPass * highPassOut + (mono - highPassIn);
+        highPassIn = mono;
+        h[k] = 0.22f * highPassOut;
+    }
 
-        for (int lane = 0; lane < lanes; ++lane)
+    // Early taps: the stretch is written first, then read.
+    const int earlyLineLength = earlyLength();
+    int earlyWrite = earlyIndex;
+    writeSpan (earlyLeft.data(), earlyLineLength, earlyWrite, inLeft, 1.0f, n);
+    earlyWrite = earlyIndex;
+    writeSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
+
+    constexpr float tapGain[3] = { 0.5f, 0.32f, 0.2f };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const std::vector<float>& own = ch == 0 ? earlyLeft : earlyRight;
+        const std::vector<float>& other = ch == 0 ? earlyRight : earlyLeft;
+        float* out = earlyOut[ch];
+
+        for (int t = 0; t < 3; ++t)
         {
-            int i = index[lane] - back[lane];
-            if (i < 0)
-                i += length[lane];
-            const int j = i + 1 >= length[lane] ? 0 : i + 1;
-            const float a = line[lane][i];
-            y[lane] = a + (line[lane][j] - a) * fraction[lane];
+            const std::vector<float>& line = t == 1 ? other : own;
+
+            if (fixedTaps)
+                readTapSpan (line.data(), earlyLineLength, earlyIndex, earlyTaps[t].back, earlyTaps[t].fraction, y, n);
+            else
+            {
+                const float maxTap = static_cast<float> (earlyLineLength - 3);
+
+                for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
+                {
+                    const float scale = c.size[k] * samplesPerMs;
+                    y[k] = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
+                }
+            }
+
+            if (t == 0)
+                for (int k = 0; k < n; ++k)
+                    out[k] = tapGain[0] * y[k];
+            else
+                for (int k = 0; k < n; ++k)
+                    out[k] = out[k] + tapGain[t] * y[k];
         }
+    }
 
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            state[lane] = state[lane] * keep + y[lane] * take;
-            x[lane] = (0.22f * h + feedback[lane] * state[lane]) * 0.55f;
-        }
+    earlyIndex = earlyWrite;
 
-        fxTanhLanes (x, clipped);
+    // Combs: read, damp (the one serial step), clip and write back, line by line.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* sum = combOut[ch];
 
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            line[lane][index[lane]] = clipped[lane] * (1.0f / 0.55f);
-            index[lane] = fxNextIndex (index[lane], length[lane]);
-        }
-
-        float combLeft = 0.0f, combRight = 0.0f;
+        for (int k = 0; k < n; ++k)
+            sum[k] = 0.0f;
 
         for (int i = 0; i < combCount; ++i)
         {
-            combLeft += y[i];
-            combRight += y[combCount + i];
+            Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
+            const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
+            const int length = static_cast<int> (comb.line.size());
+            const float* feedback = c.feedback[i];
+            const float feedbackAll = feedback[0];
+
+            if (fixedTaps)
+                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, y, n);
+            else
+            {
+                const float longest = static_cast<float> (length - 3);
+
+                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                    y[k] = readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest));
+            }
+
+            for (int k = 0; k < n; ++k)
+            {
+                sum[k] += y[k];
+                y[k] = y[k] * at (c.take, takeAll, k);
+            }
+
+            float s = comb.state;
+
+            for (int k = 0; k < n; ++k)
+            {
+                s = s * at (c.keep, keepAll, k) + y[k];
+                state[k] = s;
+            }
+
+            comb.state = s;
+
+            for (int k = 0; k < n; ++k)
+                x[k] = (h[k] + at (feedback, feedbackAll, k) * state[k]) * 0.55f;
+
+            fxTanhBlock (x, clipped, n);
+            writeSpan (comb.line.data(), length, comb.index, clipped, 1.0f / 0.55f, n);
         }
 
-        const float lateLeft = runAllPasses (allPasses[0], combLeft);
-        const float lateRight = runAllPasses (allPasses[1], combRight);
+        for (int s = 0; s < allPassCount; ++s)
+        {
+            AllPass& stage = allPasses[(std::size_t) ch][(std::size_t) s];
+            allPassSpan (stage.line.data(), static_cast<int> (stage.line.size()), stage.index, allPassGain, sum, n);
+        }
+    }
 
-        const float wetLeft = lateLevel * lateLeft + earlyMix * earlyOutLeft;
-        const float wetRight = lateLevel * lateRight + earlyMix * earlyOutRight;
+    // The dry gives way to the wet by a third of the send.
+    float peak[spanCapacity];
 
+    for (int k = 0; k < n; ++k)
+    {
+        const float send = at (c.send, sendAll, k);
+        const float earlyMix = at (c.earlyMix, earlyMixAll, k);
+        const float wetLeft = lateLevel * combOut[0][k] + earlyMix * earlyOut[0][k];
+        const float wetRight = lateLevel * combOut[1][k] + earlyMix * earlyOut[1][k];
         const float q = reverbDuck[k] * send;
         left[k] = q * wetLeft + left[k] * (1.0f - 0.35f * q);
         right[k] = q * wetRight + right[k] * (1.0f - 0.35f * q);
-        wetPeak = std::max (wetPeak, send * std::max (std::abs (wetLeft), std::abs (wetRight)));
+        peak[k] = send * std::max (std::abs (wetLeft), std::abs (wetRight));
     }
 
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < combCount; ++i)
-        {
-            const int lane = c * combCount + i;
-            combs[(std::size_t) c][(std::size_t) i].index = index[lane];
-            combs[(std::size_t) c][(std::size_t) i].state = state[lane];
-        }
+    for (int k = 0; k < n; ++k)
+        wetPeak = std::max (wetPeak, peak[k]);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Stereo reverb: three early taps over cross-fed lines, four damped combs and
-// two all-passes per channel, with five mode presets.
+// two all-passes per channel, with five mode presets. The block path runs the
+// lines a stretch of samples at a time, each line's pass a vector loop, to the
+// same numbers as process() one sample at a time.
 
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
@@ -113,7 +115,35 @@ private:
     /** Writes the early lines and returns the high-passed mono input of the combs. */
     float takeInput (float inLeft, float inRight) noexcept;
     void readFixedEarly (float& left, float& right) const noexcept;
+
+    // What the stretch kernel reads of the smoothers: one value for a block at
+    // rest, one per sample while they move.
+    struct SpanControls
+    {
+        const float* keep;
+        const float* take;
+        const float* feedback[combCount];
+        const float* earlyMix;
+        const float* send;
+        const float* size; // read only while the taps move
+    };
+
+    /**
+        n samples that all run, a stretch at a time. perSample: the controls
+        hold n values, not one; fixedTaps: the size is at rest and the planned
+        taps hold.
+    */
+    template <bool perSample, bool fixedTaps>
+    void runStretches (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                       float& wetPeak) noexcept;
+    template <bool perSample, bool fixedTaps>
+    void runSpan (float* left, float* right, const float* reverbDuck, int n, const SpanControls& controls,
+                  float& wetPeak) noexcept;
+    /** The longest stretch whose moving taps stay clear of what it writes, for sizes within lo..hi. */
+    int movingSpanLimit (float lo, float hi) const noexcept;
     void processSettled (float* left, float* right, const float* reverbDuck, int n, float& wetPeak) noexcept;
+    void processMoving (float* left, float* right, const float* reverbDuck, int n, const FxBlock& block,
+                        float& wetPeak) noexcept;
 
     float runCombs (std::array<Comb, combCount>& bank, const std::array<FixedTap, combCount>& taps, float input) noexcept;
     float runAllPasses (std::array<AllPass, allPassCount>& chain, float input) const noexcept;
@@ -148,6 +178,11 @@ private:
     float plannedSize = fxUnset; // the size the fixed taps were planned for
     std::array<std::array<FixedTap, combCount>, 2> combTaps {};
     FixedTap earlyTaps[3] {};
+
+    // The longest stretch; the taps may ask for shorter ones.
+    static constexpr int spanCapacity = 128;
+    int spanLimit = 1; // for the planned taps
+    bool linesReady = false; // prepared, every line long enough to read
 };
 
 inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept

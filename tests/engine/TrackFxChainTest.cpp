@@ -1394,9 +1394,9 @@ TEST_F (TrackFxChainTest, SaysWhenItPassedTheInputThrough)
     EXPECT_FALSE (chain.passedInputThrough()) << "after reset";
 }
 
-TEST (TrackFxSupport, TanhLanesAreTanhBitForBit)
+TEST (TrackFxSupport, TanhBlockIsTanhBitForBit)
 {
-    // Eight at a time, lanes inside and beyond the series mixed in every pattern.
+    // Runs of 1 to 13 values (vector bodies and their remainders), inside and beyond the series mixed in every pattern.
     const float odd[] { 0.0f, -0.0f, 0.2499999f, 0.25f, -0.25f, 1.0e-39f, 3.0f, -12.0f, infF, nanF };
     std::uint32_t seed = 7;
     const auto next = [&seed]
@@ -1407,20 +1407,21 @@ TEST (TrackFxSupport, TanhLanesAreTanhBitForBit)
 
     for (int round = 0; round < 20000; ++round)
     {
-        float x[8], out[8];
+        float x[13], out[13];
+        const int n = 1 + round % 13;
 
-        for (float& v : x)
+        for (int i = 0; i < n; ++i)
         {
             const float u = next();
-            v = u < 0.15f ? odd[static_cast<int> (u * 66.0f) % 10] : (next() - 0.5f) * (u < 0.6f ? 0.6f : 6.0f);
+            x[i] = u < 0.15f ? odd[static_cast<int> (u * 66.0f) % 10] : (next() - 0.5f) * (u < 0.6f ? 0.6f : 6.0f);
         }
 
-        fxTanhLanes (x, out);
+        fxTanhBlock (x, out, n);
 
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < n; ++i)
         {
             const float one = fxTanh (x[i]);
-            ASSERT_EQ (std::memcmp (&one, &out[i], sizeof (float)), 0) << x[i] << " in lane " << i;
+            ASSERT_EQ (std::memcmp (&one, &out[i], sizeof (float)), 0) << x[i] << " at " << i << " of " << n;
         }
     }
 }
