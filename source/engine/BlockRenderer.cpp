@@ -177,7 +177,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // 8. Sound snapshot.
-    auto ts = buildTrackSound();
+    auto ts = currentTrackSound();
     synthesiser.activeTrack = juce::jlimit (0, 2, (int) ts.activeTrack);
 
     // 9. Tempo and host.
@@ -391,6 +391,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // 16. Automation.
     const auto automationBeat = scheduling ? juce::jmin (segEnd, patternPos + 0.5 * blockBeats) : patternPos;
+    bool automated = false;
 
     for (int t = 0; t < c; ++t)
     {
@@ -401,6 +402,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         {
             if (track.lanes[lane].count < 1)
                 continue;
+
+            automated = true;
 
             const auto v = automationValueAt (track.lanes[lane], automationBeat, lane == 0 ? 0.85f : 0.0f);
 
@@ -415,9 +418,11 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
+    const auto soundNumber = numberTrackSound (ts, automated);
+
     for (auto* voice : voiceSlots)
         if (voice != nullptr)
-            voice->applyTrackSound (ts);
+            voice->applyTrackSound (ts, soundNumber);
 
     // 17. Live FIFO.
     const juce::MidiBuffer* source = &midi;

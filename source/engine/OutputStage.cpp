@@ -55,6 +55,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     if (f.useTrackBuffers && n > 0)
     {
         const bool split = getGlobalParameterValue (GlobalParam::auxSplit) >= 0.5f;
+        const auto& fx = currentTrackFxParams();
 
         for (int t = 0; t < numTracks; ++t)
         {
@@ -72,7 +73,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 else
                     preFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
 
-                chain.process (tb, n, buildTrackFxParams (t), f.bpm);
+                chain.process (tb, n, fx[(size_t) t], f.bpm);
                 fxGainReduction[(size_t) t] = chain.gainReductionDb();
                 silent = silent && chain.passedInputThrough();
 

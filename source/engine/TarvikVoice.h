@@ -80,8 +80,9 @@ public:
     /** Sets the rate (at or below 1000 Hz reads as 44100) and resets the voice; nothing renders before. */
     void prepareVoice (double sampleRate, int maximumBlockSize);
 
-    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs. */
-    void applyTrackSound (const TrackSound& sound) noexcept;
+    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs.
+        A non-zero number names the sound: the same number again is the same sound. */
+    void applyTrackSound (const TrackSound& sound, std::uint32_t number = 0) noexcept;
 
     /** Moves the voice to a track (clamped 0..2) and re-applies its sound. */
     void setTrackIndex (int track) noexcept;
@@ -281,6 +282,7 @@ private:
     // track and note; cleared by whatever else they depend on.
     bool soundApplied = false;
     int appliedTrack = -1;
+    std::uint32_t appliedSoundNumber = 0; // 0: trackSound is no numbered sound
 
     // This sample's smoothed values.
     struct Smoothed
