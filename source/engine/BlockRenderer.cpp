@@ -92,6 +92,9 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 3. Track buffers.
     const bool useTrackBuffers = n >= 1 && n <= trackBuffers[0].getNumSamples();
 
+    synthesiser.trackRendered.fill (false);
+    synthesiser.outputRendered = false;
+
     for (int t = 0; t < numTracks; ++t)
     {
         if (useTrackBuffers)
@@ -106,21 +109,26 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 4. Enabled tracks.
     const auto c = getEnabledTrackCount();
 
-    // 5. Fresh content.
+    // 5. Fresh content, looked for only once something was published.
     auto& block = *publishBlock;
 
-    for (int p = 0; p < numPatterns; ++p)
+    if (const auto published = block.publications.load (std::memory_order_acquire); published != seenPublications)
     {
-        for (int t = 0; t < numTracks; ++t)
-            if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
-                synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
+        seenPublications = published;
 
-        if (block.songBuffers[p].takeFresh())
+        for (int p = 0; p < numPatterns; ++p)
         {
-            noteAudioSongOrder (p);
+            for (int t = 0; t < numTracks; ++t)
+                if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
+                    synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
 
-            if (p == playingPattern)
-                releaseAllTrackNotes();
+            if (block.songBuffers[p].takeFresh())
+            {
+                noteAudioSongOrder (p);
+
+                if (p == playingPattern)
+                    releaseAllTrackNotes();
+            }
         }
     }
 
@@ -555,6 +563,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     facts.segStart = segStart;
     facts.segEnd = segEnd;
     facts.looping = looping;
+    facts.trackWritten = synthesiser.trackRendered;
+    facts.mainWritten = synthesiser.outputRendered;
     runOutputStage (buffer, facts);
 
     // Forgotten only after this block's clicks: forgetting it before would click

@@ -82,7 +82,14 @@ public:
 
     /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs.
         A non-zero number names the sound: the same number again is the same sound. */
-    void applyTrackSound (const TrackSound& sound, std::uint32_t number = 0) noexcept;
+    void applyTrackSound (const TrackSound& sound, std::uint32_t number = 0) noexcept
+    {
+        // Block after block the same numbered sound: what it derives is in place.
+        if (number != 0 && number == appliedSoundNumber && soundApplied && appliedTrack == trackIndex && &sound != &trackSound)
+            return;
+
+        applyOtherTrackSound (sound, number);
+    }
 
     /** Moves the voice to a track (clamped 0..2) and re-applies its sound. */
     void setTrackIndex (int track) noexcept;
@@ -216,6 +223,7 @@ private:
     void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
     bool anySmootherMoving() const noexcept;
+    void applyOtherTrackSound (const TrackSound& sound, std::uint32_t number) noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;

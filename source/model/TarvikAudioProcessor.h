@@ -91,6 +91,9 @@ struct OutputFacts
     double segStart = 0.0;
     double segEnd = 0.0;
     bool looping = true;
+    // False only where nothing wrote into the cleared buffer during the block.
+    std::array<bool, numTracks> trackWritten { { true, true, true } };
+    bool mainWritten = true;
 };
 
 /** The root object of both deliverables. */
@@ -387,12 +390,15 @@ private:
     // Per pattern and track: the audio song's notes are in start order, so the
     // scheduler may search them instead of reading them all.
     std::array<std::array<bool, numTracks>, numPatterns> audioNotesInOrder {};
+    // Per track: where the last block's two searches of the notes ended.
+    std::array<std::array<int, 2>, numTracks> noteSearchHints {};
     std::array<float, 128> recordHeldVelocity {};
     juce::MidiBuffer mergedMidi;
     juce::MidiBuffer segmentMidi;
     int seenTransportResets = 0;
     int seenSeeks = 0;
     int seenLiveCursorResets = 0;
+    std::uint32_t seenPublications = 0;
 
     // The sound and effect settings as last built (audio thread): built again
     // only when what they are read from moved.
@@ -418,6 +424,8 @@ private:
     MasterBus masterBus;
     std::array<float, numTracks> trackPeakHoldLeft {}, trackPeakHoldRight {}, trackRmsSmoothed {};
     float masterPeakHoldLeft = 0.0f, masterPeakHoldRight = 0.0f;
+    int meterCoefficientLength = -1; // the block length meterDecay and meterRmsCoefficient are for
+    float meterDecay = 0.85f, meterRmsCoefficient = 0.1f;
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;
