@@ -399,12 +399,14 @@ void TarvikVoice::setTrackIndex (int track) noexcept
 }
 
 //==============================================================================
-void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
+void TarvikVoice::applyOtherTrackSound (const TrackSound& sound, std::uint32_t number) noexcept
 {
+    // A copy changed in place (the mod wheel) is no numbered sound any more.
+    appliedSoundNumber = &sound != &trackSound ? number : 0;
+
     if (&sound != &trackSound)
     {
-        // The block renderer hands every voice the same sound block after
-        // block: what it derives from an unchanged one is already in place.
+        // An equal sound leaves in place what was derived from it.
         if (soundApplied && appliedTrack == trackIndex && std::memcmp (&sound, &trackSound, sizeof (TrackSound)) == 0)
             return;
 

@@ -81,8 +81,16 @@ public:
     /** Sets the rate (at or below 1000 Hz reads as 44100) and resets the voice; nothing renders before. */
     void prepareVoice (double sampleRate, int maximumBlockSize);
 
-    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs. */
-    void applyTrackSound (const TrackSound& sound) noexcept;
+    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs.
+        A non-zero number names the sound: the same number again is the same sound. */
+    void applyTrackSound (const TrackSound& sound, std::uint32_t number = 0) noexcept
+    {
+        // Block after block the same numbered sound: what it derives is in place.
+        if (number != 0 && number == appliedSoundNumber && soundApplied && appliedTrack == trackIndex && &sound != &trackSound)
+            return;
+
+        applyOtherTrackSound (sound, number);
+    }
 
     /** Moves the voice to a track (clamped 0..2) and re-applies its sound. */
     void setTrackIndex (int track) noexcept;
@@ -275,6 +283,7 @@ private:
     void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
     bool anySmootherMoving() const noexcept;
+    void applyOtherTrackSound (const TrackSound& sound, std::uint32_t number) noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
@@ -343,6 +352,7 @@ private:
     // track and note; cleared by whatever else they depend on.
     bool soundApplied = false;
     int appliedTrack = -1;
+    std::uint32_t appliedSoundNumber = 0; // 0: trackSound is no numbered sound
 
     // This sample's smoothed values.
     struct Smoothed
