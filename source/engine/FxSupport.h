@@ -162,7 +162,7 @@ inline float fxTanh (float x) noexcept
                 out[i] = fxTanh (x[i]);
 }
 
-/** fxTanh of each of n values in place, bit for bit, eight at a time through fxTanhLanes. */
+/** fxTanh of each of n values in place, bit for bit, eight at a time through fxTanhBlock. */
 inline void fxTanhSpan (float* x, int n) noexcept
 {
     int i = 0;
@@ -171,7 +171,7 @@ inline void fxTanhSpan (float* x, int n) noexcept
     {
         float in[8], out[8];
         std::memcpy (in, x + i, sizeof (in));
-        fxTanhLanes (in, out);
+        fxTanhBlock (in, out, 8);
         std::memcpy (x + i, out, sizeof (out));
     }
 
