@@ -191,7 +191,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 9. Tempo and host.
     const bool standalone = wrapperType == wrapperType_Standalone;
     const bool sync = ! standalone && isDawSyncEnabled();
-    double bpm = juce::jlimit (40.0, 240.0, (double) getGlobalParameterValue (GlobalParam::bpm));
+    const auto& settings = currentParameters();
+    double bpm = settings.bpm;
     double pos = playheadBeat;
     double seconds = pos * 60.0 / bpm;
     bool synced = false, hostPlaying = false, reportsPlaying = false, ppqKnown = false;
@@ -437,8 +438,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     handleLiveMidiEvents (midi, source);
 
     // 18. Tracks in the synthesiser.
-    for (int t = 0; t < numTracks; ++t)
-        synthesiser.trackMidiChannel[(size_t) t] = (int) juce::jlimit (0L, 17L, nearest (getTrackParameterValue (t, TrackParam::midiCh)));
+    synthesiser.trackMidiChannel = settings.midiChannel;
 
     synthesiser.trackCount = c;
 

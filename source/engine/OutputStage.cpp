@@ -49,6 +49,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     const auto n = f.n;
     std::array<float, numTracks> blockPeakLeft {}, blockPeakRight {}, blockRms {};
 
+    const auto& settings = currentParameters();
     auto mainBus = getBusBuffer (buffer, false, 0);
     const auto mainChannels = mainBus.getNumChannels();
     bool mainSilent = ! f.mainWritten;
@@ -56,8 +57,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     // Per-track stage.
     if (f.useTrackBuffers && n > 0)
     {
-        const bool split = getGlobalParameterValue (GlobalParam::auxSplit) >= 0.5f;
-        const auto& fx = currentTrackFxParams();
+        const bool split = settings.auxSplit;
 
         for (int t = 0; t < numTracks; ++t)
         {
@@ -76,7 +76,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 else
                     preFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
 
-                chain.process (tb, n, fx[(size_t) t], f.bpm);
+                chain.process (tb, n, settings.fx[(size_t) t], f.bpm);
                 fxGainReduction[(size_t) t] = chain.gainReductionDb();
                 silent = silent && chain.passedInputThrough();
 
@@ -159,9 +159,9 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
     if (mainChannels > 0 && n > 0)
     {
         MasterBus::Settings s;
-        s.limiterOn = getGlobalParameterValue (GlobalParam::masterLim) >= 0.5f;
-        s.gainTarget = decibelsToGainClamped (getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f;
-        s.clickLevel = juce::jlimit (0.0f, 1.0f, getGlobalParameterValue (GlobalParam::metroVol));
+        s.limiterOn = settings.masterLimiter;
+        s.gainTarget = settings.masterGain;
+        s.clickLevel = settings.clickLevel;
         s.clickEnabled = ! offlineRender && (f.inCountIn || (f.scheduling && metronomeEnabled.load()));
         s.inCountIn = f.inCountIn;
         s.clickBaseBeat = f.inCountIn ? f.countInPos : f.patternPos;

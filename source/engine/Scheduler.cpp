@@ -62,7 +62,10 @@ void TarvikAudioProcessor::renderSegment (juce::AudioBuffer<float>& buffer, cons
             segmentMidi.addEvent (metadata.data, metadata.numBytes, juce::jlimit (start, start + count - 1, p));
     }
 
-    synthesiser.renderNextBlock (buffer, segmentMidi, start, count);
+    if (segmentMidi.isEmpty())
+        synthesiser.renderVoicesAlone (buffer, start, count);
+    else
+        synthesiser.renderNextBlock (buffer, segmentMidi, start, count);
 }
 
 void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& source,

@@ -1,5 +1,6 @@
 #include "model/TarvikAudioProcessor.h"
 
+#include "engine/BlockSupport.h"
 #include "engine/MachineTable.h"
 
 #include <cmath>
@@ -201,15 +202,25 @@ std::uint32_t TarvikAudioProcessor::numberTrackSound (const TrackSound& sound, b
     return soundNumber;
 }
 
-const std::array<TrackFxParams, numTracks>& TarvikAudioProcessor::currentTrackFxParams() noexcept
+const TarvikAudioProcessor::ParameterSnapshot& TarvikAudioProcessor::currentParameters() noexcept
 {
-    if (const auto stamp = parameterStamp.current(); stamp != fxSource)
+    if (const auto stamp = parameterStamp.current(); stamp != parametersSource)
     {
-        fxSource = stamp;
+        parametersSource = stamp;
+        auto& s = parameterSnapshot;
 
         for (int t = 0; t < numTracks; ++t)
-            fxSettings[(size_t) t] = buildTrackFxParams (t);
+        {
+            s.fx[(size_t) t] = buildTrackFxParams (t);
+            s.midiChannel[(size_t) t] = (int) juce::jlimit (0L, 17L, blockSupport::nearest (getTrackParameterValue (t, TrackParam::midiCh)));
+        }
+
+        s.bpm = juce::jlimit (40.0, 240.0, (double) getGlobalParameterValue (GlobalParam::bpm));
+        s.auxSplit = getGlobalParameterValue (GlobalParam::auxSplit) >= 0.5f;
+        s.masterLimiter = getGlobalParameterValue (GlobalParam::masterLim) >= 0.5f;
+        s.masterGain = decibelsToGainClamped (getGlobalParameterValue (GlobalParam::masterGainDb)) * 0.95f;
+        s.clickLevel = juce::jlimit (0.0f, 1.0f, getGlobalParameterValue (GlobalParam::metroVol));
     }
 
-    return fxSettings;
+    return parameterSnapshot;
 }

@@ -368,6 +368,12 @@ void TarvikSynthesiser::sendPitchWheelToAllChannels (int value)
         handleMidiEvent (juce::MidiMessage::pitchWheel (channel, v));
 }
 
+void TarvikSynthesiser::renderVoicesAlone (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (output.getNumChannels() > 0)
+        renderVoices (output, startSample, numSamples);
+}
+
 //==============================================================================
 void TarvikSynthesiser::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {

@@ -43,6 +43,9 @@ public:
     void setModWheel (int value);
     void sendPitchWheelToAllChannels (int value);
 
+    /** What renderNextBlock does with no message in the block: the voices render, nothing else. */
+    void renderVoicesAlone (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+
     /** The voices in creation order (owned by the juce::Synthesiser base). */
     std::array<TarvikVoice*, numVoices> voices {};
     /** Render target of each track; null renders into the buffer passed in. */

@@ -308,7 +308,8 @@ private:
     void noteAudioSongOrder (int pattern) noexcept;
     const TrackSound& currentTrackSound() noexcept;
     std::uint32_t numberTrackSound (const TrackSound& sound, bool automated) noexcept;
-    const std::array<TrackFxParams, numTracks>& currentTrackFxParams() noexcept;
+    struct ParameterSnapshot;
+    const ParameterSnapshot& currentParameters() noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
@@ -416,8 +417,21 @@ private:
     TrackSound soundSent;             // as last handed to the voices
     std::uint32_t soundNumber = 1;    // numbers soundSent; never 0, which the voices read as unknown
     bool soundWasAutomated = false;
-    std::uint32_t fxSource = 0;       // 0: never built
-    std::array<TrackFxParams, numTracks> fxSettings {};
+
+    // What the block reads of the parameters besides the sound, as last built.
+    struct ParameterSnapshot
+    {
+        std::array<TrackFxParams, numTracks> fx {};
+        std::array<int, numTracks> midiChannel {}; // 0 auto, 1..16, 17 all
+        double bpm = 120.0;
+        bool auxSplit = false;
+        bool masterLimiter = true;
+        float masterGain = 0.95f;                  // with the head-room
+        float clickLevel = 0.7f;
+    };
+
+    std::uint32_t parametersSource = 0; // 0: never built
+    ParameterSnapshot parameterSnapshot;
 
     // Output stage (audio thread)
     std::array<ScopeRing, numTracks> preFxScope, postFxScope;

@@ -61,7 +61,7 @@ struct TarvikAudioProcessorTestAccess
     /** The effect settings the last block's output stage ran a track with. */
     static TrackFxParams fxParamsInUse (const TarvikAudioProcessor& p, int track) noexcept
     {
-        return p.fxSettings[(size_t) juce::jlimit (0, numTracks - 1, track)];
+        return p.parameterSnapshot.fx[(size_t) juce::jlimit (0, numTracks - 1, track)];
     }
 
     /** The output stage alone, on whatever the track buffers hold from the last block. */
