@@ -92,9 +92,9 @@ namespace
                 for (int i = 0; i < numPatterns; ++i)
                 {
                     for (int t = 0; t < numTracks; ++t)
-                        block.planBuffers[i][t].write (plans[(size_t) (i * numTracks + t)]);
+                        block.publishPlan (i, t, plans[(size_t) (i * numTracks + t)]);
 
-                    block.songBuffers[i].write (songs[(size_t) i]);
+                    block.publishSong (i, songs[(size_t) i]);
                 }
 
             const auto start = std::chrono::steady_clock::now();

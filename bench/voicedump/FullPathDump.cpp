@@ -4,7 +4,8 @@
 // It also runs the benchmark projects for a profiler.
 //
 //   FullPathDump render DIR          writes DIR/<set>.f32 (interleaved stereo float, 48 kHz)
-//   FullPathDump compare A B         per render: RMS of A and the largest |A - B| in dB relative to it
+//   FullPathDump compare A B         per render: RMS of A and the largest |A - B| in dB relative to it,
+//                                    and the largest third-octave band-level difference (phase aside)
 //   FullPathDump profile SET SECONDS plays SET for a few seconds, then SECONDS more inside
 //                                    measuredBlocks (for callgrind --toggle-collect=*measuredBlocks*)
 //
@@ -219,7 +220,7 @@ namespace
 
     int compare (const std::string& a, const std::string& b)
     {
-        double worst = -400.0;
+        double worst = -400.0, worstBands = 0.0;
         std::string worstName;
 
         for (const auto& set : renderSets())
@@ -234,8 +235,10 @@ namespace
             }
 
             const auto d = renderDifference (x, y);
-            std::printf ("%-12s rms %.4f  max diff %.3e at %.3f s  %8.1f dB\n", name.c_str(), d.rms, d.largest,
-                         (double) (d.at / 2) / rate, d.db);
+            const double bandsDb = d.largest > 0.0 ? spectralDifference (x, y, rate) : 0.0;
+            std::printf ("%-12s rms %.4f  max diff %.3e at %.3f s  %8.1f dB  bands %.2f dB\n", name.c_str(), d.rms,
+                         d.largest, (double) (d.at / 2) / rate, d.db, bandsDb);
+            worstBands = std::max (worstBands, bandsDb);
 
             if (d.db > worst)
             {
@@ -244,6 +247,7 @@ namespace
             }
         }
 
+        std::printf ("largest band-level difference: %.2f dB\n", worstBands);
         std::printf ("largest difference: %.1f dB (%s)\n", worst, worstName.c_str());
         return 0;
     }

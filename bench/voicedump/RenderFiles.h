@@ -3,7 +3,10 @@
 // Reading and comparing the raw float renders the dump tools write.
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -61,4 +64,82 @@ inline RenderDifference renderDifference (const std::vector<float>& a, const std
     d.rms = a.empty() ? 0.0 : std::sqrt (sum / (double) a.size());
     d.db = d.largest > 0.0 ? 20.0 * std::log10 (d.largest / d.rms) : -400.0;
     return d;
+}
+
+/**
+    How far the sound of render b departs from render a, phase aside: the
+    largest difference in dB between their third-octave band levels (50 Hz to
+    16 kHz) over Hann frames of 4096 samples of the mid signal, counting the
+    bands within 40 dB of the frame's loudest and the frames within 50 dB of
+    the render's loudest. A pitch that drifts by a fraction of a cent moves
+    samples far but leaves this near 0.
+*/
+inline double spectralDifference (const std::vector<float>& a, const std::vector<float>& b, double rate)
+{
+    constexpr int order = 12, size = 1 << order, hop = size / 2, bands = 25;
+    juce::dsp::FFT fft (order);
+    std::vector<float> window ((size_t) size), fa ((size_t) size * 2), fb ((size_t) size * 2);
+
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) size);
+
+    const auto frames = (int) (std::min (a.size(), b.size()) / 2);
+    using Levels = std::array<double, bands>;
+
+    const auto bandLevels = [&] (const std::vector<float>& x, int start, std::vector<float>& work, double& energy)
+    {
+        std::fill (work.begin(), work.end(), 0.0f);
+        energy = 0.0;
+
+        for (int i = 0; i < size; ++i)
+        {
+            const float mid = 0.5f * (x[(size_t) (start + i) * 2] + x[(size_t) (start + i) * 2 + 1]);
+            work[(size_t) i] = mid * window[(size_t) i];
+            energy += (double) mid * mid;
+        }
+
+        fft.performFrequencyOnlyForwardTransform (work.data());
+        Levels levels {};
+
+        for (int band = 0; band < bands; ++band)
+        {
+            const double low = 50.0 * std::pow (2.0, (band - 0.5) / 3.0), high = 50.0 * std::pow (2.0, (band + 0.5) / 3.0);
+            double sum = 1.0e-30;
+
+            for (int k = std::max (1, (int) (low * size / rate)); k <= std::min (size / 2, (int) (high * size / rate)); ++k)
+                sum += (double) work[(size_t) k] * work[(size_t) k];
+
+            levels[(size_t) band] = 10.0 * std::log10 (sum);
+        }
+
+        return levels;
+    };
+
+    std::vector<Levels> la, lb;
+    std::vector<double> energies;
+
+    for (int start = 0; start + size <= frames; start += hop)
+    {
+        double ea = 0.0, eb = 0.0;
+        la.push_back (bandLevels (a, start, fa, ea));
+        lb.push_back (bandLevels (b, start, fb, eb));
+        energies.push_back (ea);
+    }
+
+    const double loudest = energies.empty() ? 0.0 : *std::max_element (energies.begin(), energies.end());
+    double worst = 0.0;
+
+    for (std::size_t f = 0; f < la.size(); ++f)
+    {
+        if (! (energies[f] > loudest * 1.0e-5) || loudest <= 0.0)
+            continue;
+
+        const double top = *std::max_element (la[f].begin(), la[f].end());
+
+        for (int band = 0; band < bands; ++band)
+            if (la[f][(size_t) band] > top - 40.0)
+                worst = std::max (worst, std::abs (la[f][(size_t) band] - lb[f][(size_t) band]));
+    }
+
+    return worst;
 }

@@ -5,7 +5,9 @@
 //   VoiceRenderDump render DIR     writes DIR/<set>_m<machine>_v<voice>.f32
 //                                  (interleaved stereo float, 48 kHz)
 //   VoiceRenderDump compare A B    per render: RMS of A and the largest
-//                                  |A - B| in dB relative to that RMS
+//                                  |A - B| in dB relative to that RMS, and
+//                                  the largest third-octave band-level
+//                                  difference (phase aside)
 //
 // Four sets: "plain" is the project as it comes (demo line on track 1, the
 // voice's own sound), "busy" adds harmony, vibrato, glide, grit, whisper,
@@ -127,7 +129,7 @@ namespace
 
     int compare (const std::string& a, const std::string& b)
     {
-        double worst = -400.0;
+        double worst = -400.0, worstBands = 0.0;
         std::string worstName;
 
         for (const char* set : sets)
@@ -144,8 +146,10 @@ namespace
                     }
 
                     const auto d = renderDifference (x, y);
-                    std::printf ("%-22s %-20s rms %.4f  max diff %.3e  %8.1f dB\n", name.c_str(),
-                                 machineTable[m].voices[v].name, d.rms, d.largest, d.db);
+                    const double bandsDb = d.largest > 0.0 ? spectralDifference (x, y, rate) : 0.0;
+                    std::printf ("%-22s %-20s rms %.4f  max diff %.3e  %8.1f dB  bands %.2f dB\n", name.c_str(),
+                                 machineTable[m].voices[v].name, d.rms, d.largest, d.db, bandsDb);
+                    worstBands = std::max (worstBands, bandsDb);
 
                     if (d.db > worst)
                     {
@@ -154,6 +158,7 @@ namespace
                     }
                 }
 
+        std::printf ("largest band-level difference: %.2f dB\n", worstBands);
         std::printf ("largest difference: %.1f dB (%s)\n", worst, worstName.c_str());
         return 0;
     }

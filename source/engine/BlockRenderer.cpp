@@ -92,6 +92,9 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 3. Track buffers.
     const bool useTrackBuffers = n >= 1 && n <= trackBuffers[0].getNumSamples();
 
+    synthesiser.trackRendered.fill (false);
+    synthesiser.outputRendered = false;
+
     for (int t = 0; t < numTracks; ++t)
     {
         if (useTrackBuffers)
@@ -106,21 +109,26 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // 4. Enabled tracks.
     const auto c = getEnabledTrackCount();
 
-    // 5. Fresh content.
+    // 5. Fresh content, looked for only once something was published.
     auto& block = *publishBlock;
 
-    for (int p = 0; p < numPatterns; ++p)
+    if (const auto published = block.publications.load (std::memory_order_acquire); published != seenPublications)
     {
-        for (int t = 0; t < numTracks; ++t)
-            if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
-                synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
+        seenPublications = published;
 
-        if (block.songBuffers[p].takeFresh())
+        for (int p = 0; p < numPatterns; ++p)
         {
-            noteAudioSongOrder (p);
+            for (int t = 0; t < numTracks; ++t)
+                if (block.planBuffers[p][t].takeFresh() && p == playingPattern)
+                    synthesiser.setTrackPlan (t, &block.audioPlan (p, t));
 
-            if (p == playingPattern)
-                releaseAllTrackNotes();
+            if (block.songBuffers[p].takeFresh())
+            {
+                noteAudioSongOrder (p);
+
+                if (p == playingPattern)
+                    releaseAllTrackNotes();
+            }
         }
     }
 
@@ -177,7 +185,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // 8. Sound snapshot.
-    auto ts = buildTrackSound();
+    auto ts = currentTrackSound();
     synthesiser.activeTrack = juce::jlimit (0, 2, (int) ts.activeTrack);
 
     // 9. Tempo and host.
@@ -391,6 +399,7 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // 16. Automation.
     const auto automationBeat = scheduling ? juce::jmin (segEnd, patternPos + 0.5 * blockBeats) : patternPos;
+    bool automated = false;
 
     for (int t = 0; t < c; ++t)
     {
@@ -401,6 +410,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         {
             if (track.lanes[lane].count < 1)
                 continue;
+
+            automated = true;
 
             const auto v = automationValueAt (track.lanes[lane], automationBeat, lane == 0 ? 0.85f : 0.0f);
 
@@ -415,9 +426,11 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
+    const auto soundNumber = numberTrackSound (ts, automated);
+
     for (auto* voice : voiceSlots)
         if (voice != nullptr)
-            voice->applyTrackSound (ts);
+            voice->applyTrackSound (ts, soundNumber);
 
     // 17. Live FIFO.
     const juce::MidiBuffer* source = &midi;
@@ -550,6 +563,8 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     facts.segStart = segStart;
     facts.segEnd = segEnd;
     facts.looping = looping;
+    facts.trackWritten = synthesiser.trackRendered;
+    facts.mainWritten = synthesiser.outputRendered;
     runOutputStage (buffer, facts);
 
     // Forgotten only after this block's clicks: forgetting it before would click

@@ -53,6 +53,21 @@ namespace blockSupport
         return { first, second };
     }
 
+    /** std::lower_bound by start over notes[from, count), which are in start
+        order; tried first at the hint (the last search's result), which it
+        then holds. */
+    inline int firstStartAtOrAfter (const Note* notes, int from, int count, double beat, int& hint) noexcept
+    {
+        const auto h = juce::jlimit (from, count, hint);
+
+        if ((h == from || notes[h - 1].start < beat) && (h == count || ! (notes[h].start < beat)))
+            return hint = h;
+
+        hint = (int) (std::lower_bound (notes + from, notes + count, beat,
+                                        [] (const Note& n, double b) { return n.start < b; }) - notes);
+        return hint;
+    }
+
     inline double clampedLength (const SequencerSong& song) noexcept
     {
         const auto l = song.loopLengthBeats;

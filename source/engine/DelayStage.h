@@ -46,6 +46,9 @@ public:
         return amount > fxconst::mixFloor || block.tail > fxconst::delayTailFloor;
     }
     void rest() noexcept {}
+    void restFor (int) noexcept {}
+    /** process over a slice with the settings at rest, sample for sample the same. */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
@@ -58,6 +61,10 @@ public:
 
 private:
     void clearLines() noexcept;
+    /** The settled delay over m samples, fewer than the delay is long; returns the peak of the echoes read. */
+    float runChunk (float* left, float* right, const float* duck, int m, double delaySamples) noexcept;
+
+    static constexpr int settledChunkSamples = 64;
 
     double sampleRate = 44100.0;
     float c15 = 0.0f;

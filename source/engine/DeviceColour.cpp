@@ -44,6 +44,7 @@ void DeviceColour::prepare (double newSampleRate) noexcept
     sampleRate = newSampleRate;
     currentPreset = -1;
     outputGain = 1.0f;
+    coloured = false;
 
     for (int i = 0; i < numSections; ++i)
     {
@@ -59,8 +60,11 @@ void DeviceColour::select (int machine, VoiceCharacter character, bool hq) noexc
     if (number == currentPreset)
         return;
 
-    for (auto& e : enabled)
-        e = false;
+    for (int i = 0; i < numSections; ++i)
+    {
+        enabled[i] = false;
+        sections[i].coefficients = BiquadCoefficients {};
+    }
 
     outputGain = 1.0f;
     currentPreset = number;
@@ -86,6 +90,7 @@ void DeviceColour::select (int machine, VoiceCharacter character, bool hq) noexc
         enabled[lowPass] = true;
     }
 
+    coloured = enabled[highPass] || enabled[peak] || enabled[lowPass];
     outputGain = p.gain;
 }
 
@@ -95,7 +100,7 @@ void DeviceColour::clearState() noexcept
         s.reset();
 }
 
-void DeviceColour::snapToZero() noexcept
+void DeviceColour::snapSections() noexcept
 {
     for (auto& s : sections)
         speech::snap (s.s1, s.s2);

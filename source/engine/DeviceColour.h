@@ -26,12 +26,18 @@ public:
     /** Chooses the preset; does nothing when it is unchanged. */
     void select (int machine, VoiceCharacter character, bool hq) noexcept;
 
-    /** Runs the enabled sections in the order high-pass, peak, low-pass. */
+    /**
+        Runs the sections in the order high-pass, peak, low-pass. A switched-off
+        section of a coloured preset holds identity coefficients, which pass the
+        sample unchanged, so the loop has no branch on the fixed preset.
+    */
     float process (float x) noexcept
     {
-        for (int i = 0; i < numSections; ++i)
-            if (enabled[i])
-                x = sections[i].process (x);
+        if (! coloured)
+            return x;
+
+        for (auto& s : sections)
+            x = s.process (x);
         return x;
     }
 
@@ -42,12 +48,21 @@ public:
 
     /** Clears the section states without touching the design. */
     void clearState() noexcept;
-    void snapToZero() noexcept;
+
+    /** Without a colour every section is idle at zero: nothing to snap. */
+    void snapToZero() noexcept
+    {
+        if (coloured)
+            snapSections();
+    }
 
 private:
+    void snapSections() noexcept;
+
     double sampleRate = 44100.0;
     int currentPreset = -1;
     BiquadSection sections[numSections];
     bool enabled[numSections] = {};
+    bool coloured = false; // any section enabled
     float outputGain = 1.0f;
 };

@@ -41,6 +41,9 @@ public:
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
     void rest() noexcept {}
+    void restFor (int) noexcept {}
+    /** process over a slice with the settings at rest. */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept { fxProcessEach (*this, left, right, n, lanes); }
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 

@@ -55,3 +55,43 @@ bool DynamicsCompressor::stateIsFinite() const noexcept
         fxNoteFinite (check, v);
     return check == 0.0f;
 }
+
+void DynamicsCompressor::processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept
+{
+    constexpr int chunk = 64;
+    constexpr float dbPerOctave = 6.0205999132796239f;   // 20 log10 (2)
+    constexpr float octavesPerDb = 0.16609640474436813f; // log2 (10) / 20
+
+    const float slope = 1.0f - 1.0f / ratio;
+    // The gain of a sample below the threshold, as process works it out.
+    const float belowGain = 1.0f + (std::exp (makeup * (fxconst::ln10 / 20.0f)) - 1.0f) * mix;
+    float envelopes[chunk];
+    float e = envelope;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int m = std::min (chunk, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        float* const reading = lanes.reading + start;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float peak = std::max (std::abs (l[i]), std::abs (r[i]));
+            e += (peak > e ? attack : release) * (peak - e);
+            envelopes[i] = e;
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float over = dbPerOctave * fxLog2 (std::max (envelopes[i], 0.00001f)) - threshold;
+            const float reduction = over > 0.0f ? slope * over : 0.0f;
+            const float gain = over > 0.0f ? 1.0f + (fxExp2 ((makeup - reduction) * octavesPerDb) - 1.0f) * mix : belowGain;
+            l[i] *= gain;
+            r[i] *= gain;
+            reading[i] = reduction * mix;
+        }
+    }
+
+    envelope = e;
+}

@@ -37,6 +37,13 @@ public:
     void rest() noexcept { envelope *= 0.995f; }
     void restFor (int samples) noexcept { envelope = fxRestedFor (envelope, samples); }
     void decay (float factor) noexcept { envelope *= factor; }
+    /**
+        process over a slice with the settings at rest: the envelope sample by
+        sample, then the gain law in the log2 domain over the whole slice.
+        Below the threshold the gain is the one of process exactly; above it
+        differs by about 1e-6 dB.
+    */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 
     /** Applies the gain and leaves this sample's reduction in sample.reading. */
     void process (float& left, float& right, FxSample& sample) noexcept;

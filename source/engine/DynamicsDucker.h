@@ -51,6 +51,31 @@ public:
         sample.reverbDuck = reverbDepth > 0.0f ? 1.0f / (1.0f + f * reverbDepth) : 1.0f;
     }
 
+    /** process over a slice: the level follower, then every sample's duck factors from it. */
+    void processSettled (const float* left, const float* right, int n, FxLanes& lanes) noexcept
+    {
+        float e = envelope;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float peak = std::max (std::abs (left[k]), std::abs (right[k]));
+            e += (peak > e ? attack : release) * (peak - e);
+            lanes.delayDuck[k] = e;
+        }
+
+        envelope = e;
+        const float dd = delayDepth;
+        const float rd = reverbDepth;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float v = lanes.delayDuck[k];
+            const float f = v * (42.0f * v + 28.0f);
+            lanes.delayDuck[k] = dd > 0.0f ? 1.0f / (1.0f + f * dd) : 1.0f;
+            lanes.reverbDuck[k] = rd > 0.0f ? 1.0f / (1.0f + f * rd) : 1.0f;
+        }
+    }
+
     bool stateIsFinite() const noexcept { return std::isfinite (envelope); }
 
 private:

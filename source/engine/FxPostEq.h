@@ -38,6 +38,19 @@ public:
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
+    /** process over a slice with the mix at rest. */
+    void processSettled (float* left, float* right, int n) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* const x = c == 0 ? left : right;
+            Channel& channel = channels[c];
+
+            for (int k = 0; k < n; ++k)
+                x[k] = runChannel (channel, x[k]) * mix + x[k] * (1.0f - mix);
+        }
+    }
+
     /** Inputs of the sections now in use. */
     const EqualiserSettings& designed() const noexcept { return last; }
     bool stateIsFinite() const noexcept;

@@ -89,6 +89,12 @@ inline bool fxAtRest (T value, T target, T coefficient) noexcept
     return fxBits (next) == fxBits (value);
 }
 
+/** Finite, in a form the compiler vectorises. */
+inline bool fxIsFinite (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max();
+}
+
 /** Zeroes every sample that is not finite; a form the compiler vectorises. */
 inline void fxZeroNonFinite (float* x, int n) noexcept
 {
@@ -156,6 +162,23 @@ inline float fxTanh (float x) noexcept
                 out[i] = fxTanh (x[i]);
 }
 
+/** fxTanh of each of n values in place, bit for bit, eight at a time through fxTanhBlock. */
+inline void fxTanhSpan (float* x, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        float in[8], out[8];
+        std::memcpy (in, x + i, sizeof (in));
+        fxTanhBlock (in, out, 8);
+        std::memcpy (x + i, out, sizeof (out));
+    }
+
+    for (; i < n; ++i)
+        x[i] = fxTanh (x[i]);
+}
+
 /** tanh (x k) / k, the soft clip every feedback line writes through. */
 inline float fxSoftClip (float x, float k) noexcept
 {
@@ -220,4 +243,106 @@ struct FxSample
 inline void fxNoteFinite (float& accumulator, float value) noexcept
 {
     accumulator += value * 0.0f;
+}
+
+/**
+    Per-sample values handed from one stage pass to the next over a slice:
+    the stages run one after another over the whole slice, each reading and
+    writing these where the single-sample form reads and writes FxSample.
+*/
+struct FxLanes
+{
+    float* reading = nullptr;     // gain reduction in dB
+    float* delayDuck = nullptr;
+    float* reverbDuck = nullptr;
+    float wetPeak = 0.0f;         // running peak of the time-based wet signals
+};
+
+/** The stage's single-sample process over a slice, with its values carried through the lanes. */
+template <typename Stage>
+inline void fxProcessEach (Stage& stage, float* left, float* right, int n, FxLanes& lanes) noexcept
+{
+    FxSample s;
+    s.wetPeak = lanes.wetPeak;
+
+    for (int k = 0; k < n; ++k)
+    {
+        s.reading = lanes.reading[k];
+        s.delayDuck = lanes.delayDuck[k];
+        s.reverbDuck = lanes.reverbDuck[k];
+        stage.process (left[k], right[k], s);
+        lanes.reading[k] = s.reading;
+        lanes.delayDuck[k] = s.delayDuck;
+        lanes.reverbDuck[k] = s.reverbDuck;
+    }
+
+    lanes.wetPeak = s.wetPeak;
+}
+
+/** The same while the stage's smoothers move: each sample advances them first and runs or rests by the level it reaches. */
+template <typename Stage>
+inline void fxProcessMoving (Stage& stage, float* left, float* right, int n, const FxBlock& block, FxLanes& lanes) noexcept
+{
+    FxSample s;
+    s.wetPeak = lanes.wetPeak;
+
+    for (int k = 0; k < n; ++k)
+    {
+        stage.advance();
+
+        if (! stage.isRunning (block))
+        {
+            stage.rest();
+            continue;
+        }
+
+        s.reading = lanes.reading[k];
+        s.delayDuck = lanes.delayDuck[k];
+        s.reverbDuck = lanes.reverbDuck[k];
+        stage.process (left[k], right[k], s);
+        lanes.reading[k] = s.reading;
+        lanes.delayDuck[k] = s.delayDuck;
+        lanes.reverbDuck[k] = s.reverbDuck;
+    }
+
+    lanes.wetPeak = s.wetPeak;
+}
+
+/**
+    log2 of a positive normal float, absolute error below 2e-7 (about the
+    float rounding of the result), in a form the compiler vectorises: the
+    mantissa folded to [sqrt 0.5, sqrt 2) and the atanh series of the log.
+*/
+inline float fxLog2 (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto exponent = static_cast<std::int32_t> (bits - 0x3f3504f3u) >> 23;
+    const std::uint32_t mantissaBits = bits - (static_cast<std::uint32_t> (exponent) << 23);
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+
+    const float t = (m - 1.0f) / (m + 1.0f);
+    const float t2 = t * t;
+    const float series = t * (2.8853900817779268f + t2 * (0.96179669392597560f + t2 * (0.57707801635558536f
+                       + t2 * (0.41219858311113240f + t2 * 0.32059889797532520f))));
+    return static_cast<float> (exponent) + series;
+}
+
+/** 2^x for |x| below 126, relative error below 2e-7, in a form the compiler vectorises. */
+inline float fxExp2 (float x) noexcept
+{
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding and taking it away rounds to an integer
+    const float whole = (x + roundingShift) - roundingShift;
+    const float f = x - whole; // [-0.5, 0.5]
+    const float p = 1.0f + f * (0.69314718055994531f + f * (0.24022650695910071f + f * (0.055504108664821580f
+                  + f * (0.0096181291076284772f + f * (0.0013333558146428443f + f * (0.00015403530393381609f
+                  + f * 1.5252733804059841e-5f))))));
+
+    std::uint32_t bits;
+    std::memcpy (&bits, &p, sizeof (bits));
+    bits += static_cast<std::uint32_t> (static_cast<std::int32_t> (whole)) << 23;
+    float y;
+    std::memcpy (&y, &bits, sizeof (y));
+    return y;
 }

@@ -66,7 +66,7 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
     // limiter do; only their states move on.
     bool silent = ! s.clickEnabled && ! (clickAmplitude > 0.00001f);
 
-    for (int c = 0; c < numChannels && silent; ++c)
+    for (int c = 0; c < numChannels && silent && ! s.inputSilent; ++c)
         silent = isExactSilence (channels[c], n);
 
     if (silent)

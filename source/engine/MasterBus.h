@@ -24,6 +24,7 @@ public:
         bool looping = false;
         double segStart = 0.0;
         double segEnd = 0.0;
+        bool inputSilent = false;   // set only when the input is known to be all +0
     };
 
     struct Result

@@ -65,3 +65,152 @@ bool ModulationStage::stateIsFinite() const noexcept
     }
     return check == 0.0f && std::isfinite (lfoPhase);
 }
+
+void ModulationStage::processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept
+{
+    // A chunk of samples may read its taps before it writes its line as long
+    // as every tap reaches back past the chunk's start.
+    const float shortestMs = mode == chorus ? 10.5f : 0.4f;
+    const int chunk = std::min (settledChunkSamples, static_cast<int> (shortestMs * samplesPerMs) - 2);
+
+    if (mode == phaser || chunk < 8)
+    {
+        fxProcessEach (*this, left, right, n, lanes);
+        return;
+    }
+
+    float peak = 0.0f;
+
+    for (int start = 0; start < n; start += chunk)
+        peak = std::max (peak, runDelayChunk (left + start, right + start, std::min (chunk, n - start)));
+
+    // amount is fixed over the slice, so its product with the peak is the peak of the products.
+    lanes.wetPeak = std::max (lanes.wetPeak, amount * peak);
+}
+
+float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
+{
+    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
+    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
+    float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
+
+    // The LFO steps as in process, then the sines of the chunk.
+    double phase = lfoPhase;
+
+    for (int i = 0; i < m; ++i)
+    {
+        phase += lfoIncrement;
+        if (phase >= 1.0)
+            phase -= 1.0;
+
+        sinLeft[i] = static_cast<float> (fxconst::twoPi * phase);
+        sinRight[i] = static_cast<float> (fxconst::twoPi * (phase + rightOffset));
+    }
+
+    lfoPhase = phase;
+
+    // The library's sine: the sweep of a flanger over a hard-clipped voice
+    // shows even one float step of difference in it.
+    if (mode == chorus)
+        for (int i = 0; i < m; ++i)
+        {
+            cosLeft[i] = std::cos (sinLeft[i]);
+            cosRight[i] = std::cos (sinRight[i]);
+        }
+
+    for (int i = 0; i < m; ++i)
+    {
+        sinLeft[i] = std::sin (sinLeft[i]);
+        sinRight[i] = std::sin (sinRight[i]);
+    }
+
+    const int length = lineLength();
+    const float* const lineL = lineLeft.data();
+    const float* const lineR = lineRight.data();
+    float feedbackGain, clip, dryWeight, wetWeight;
+
+    if (mode == chorus)
+    {
+        const float span = 3.0f + 17.5f * depth;
+        int w = writeIndex;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
+            const float sweepR = 0.5f * (1.0f + sinRight[i]);
+            const float cosL = 0.5f * (1.0f + cosLeft[i]);
+            const float cosR = 0.5f * (1.0f + cosRight[i]);
+
+            wetLeft[i] = 0.55f * modulationdetail::readDelay (lineL, length, w, (sweepL * span + 10.5f) * samplesPerMs)
+                       + 0.45f * modulationdetail::readDelay (lineL, length, w, (0.85f * cosL * span + 15.0f) * samplesPerMs);
+            wetRight[i] = 0.55f * modulationdetail::readDelay (lineR, length, w, (sweepR * span + 11.3f) * samplesPerMs)
+                        + 0.45f * modulationdetail::readDelay (lineR, length, w, (0.85f * cosR * span + 15.8f) * samplesPerMs);
+            w = fxNextIndex (w, length);
+        }
+
+        feedbackGain = 0.62f;
+        clip = 0.85f;
+        dryWeight = 0.36f;
+        wetWeight = 0.8f;
+    }
+    else
+    {
+        const float sweepMs = 6.65f * depth + 0.45f;
+        int w = writeIndex;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
+            const float sweepR = 0.5f * (1.0f + sinRight[i]);
+            wetLeft[i] = modulationdetail::readDelay (lineL, length, w, (sweepL * sweepL * sweepMs + 0.4f) * samplesPerMs);
+            wetRight[i] = modulationdetail::readDelay (lineR, length, w, (sweepR * sweepR * sweepMs + 0.4f) * samplesPerMs);
+            w = fxNextIndex (w, length);
+        }
+
+        feedbackGain = 0.94f;
+        clip = 0.82f;
+        dryWeight = 0.42f;
+        wetWeight = 0.72f;
+    }
+
+    // Each sample writes its input plus the feedback of the previous sample's wet through the soft clip.
+    writeClipped (lineLeft, left, wetLeft, lastLeft, feedbackGain * feedback, clip, m);
+    writeClipped (lineRight, right, wetRight, lastRight, feedbackGain * feedback, clip, m);
+    writeIndex = (writeIndex + m) % length;
+    lastLeft = wetLeft[m - 1];
+    lastRight = wetRight[m - 1];
+
+    float peak = 0.0f;
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        left[i] = (dryWeight * l + wetWeight * wetLeft[i]) * amount + l * (1.0f - amount);
+        right[i] = (dryWeight * r + wetWeight * wetRight[i]) * amount + r * (1.0f - amount);
+        peak = std::max (peak, std::max (std::abs (wetLeft[i]), std::abs (wetRight[i])));
+    }
+
+    return peak;
+}
+
+void ModulationStage::writeClipped (std::vector<float>& line, const float* input, const float* wet, float last,
+                                    float gain, float clip, int m) noexcept
+{
+    float x[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+        x[i] = (input[i] + gain * (i == 0 ? last : wet[i - 1])) * clip;
+
+    fxTanhSpan (x, m);
+
+    const int length = lineLength();
+    int w = writeIndex;
+    const float scale = 1.0f / clip;
+
+    for (int i = 0; i < m; ++i)
+    {
+        line[static_cast<std::size_t> (w)] = x[i] * scale;
+        w = fxNextIndex (w, length);
+    }
+}

@@ -48,6 +48,9 @@ public:
     float level() const noexcept { return amount; }
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
     void rest() noexcept {}
+    void restFor (int) noexcept {}
+    /** process over a slice with the settings at rest. */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
@@ -56,6 +59,13 @@ public:
 
 private:
     void clearLines() noexcept;
+    /** The settled chorus or flanger over m samples, m no more than the shortest tap delay allows; returns the wet peak. */
+    float runDelayChunk (float* left, float* right, int m) noexcept;
+    /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on. */
+    void writeClipped (std::vector<float>& line, const float* input, const float* wet, float last, float gain, float clip,
+                       int m) noexcept;
+
+    static constexpr int settledChunkSamples = 64;
 
     double sampleRate = 44100.0;
     float samplesPerMs = 44.1f;
@@ -82,6 +92,26 @@ private:
 
 namespace modulationdetail
 {
+    /**
+        readFractionalDelay of a float delay, bit for bit, without the double
+        arithmetic: the delay's whole and fractional parts give both taps.
+    */
+    inline float readDelay (const float* line, int length, int writeIndex, float delaySamples) noexcept
+    {
+        const float d = fxClamp (delaySamples, 1.0f, static_cast<float> (length - 2));
+        const int whole = static_cast<int> (d);
+        const float part = d - static_cast<float> (whole);
+        int i = writeIndex - whole - (part > 0.0f ? 1 : 0);
+        const float fraction = part > 0.0f ? 1.0f - part : 0.0f;
+
+        if (i < 0)
+            i += length;
+
+        const int j = i + 1 >= length ? 0 : i + 1;
+        const float a = line[i];
+        return a + (line[j] - a) * fraction;
+    }
+
     inline float phaserCoefficient (float sweep, float maxHz, float piOverRate) noexcept
     {
         const float f = fxClamp (160.0f * std::exp (sweep * 3.2580965f), 110.0f, maxHz); // 160 * 26^sweep

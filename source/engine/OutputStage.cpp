@@ -20,6 +20,7 @@ void TarvikAudioProcessor::prepareOutputStage() noexcept
     trackPeakHoldRight.fill (0.0f);
     trackRmsSmoothed.fill (0.0f);
     masterPeakHoldLeft = masterPeakHoldRight = 0.0f;
+    meterCoefficientLength = -1;
 
     for (int t = 0; t < numTracks; ++t)
     {
@@ -50,18 +51,21 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
 
     auto mainBus = getBusBuffer (buffer, false, 0);
     const auto mainChannels = mainBus.getNumChannels();
+    bool mainSilent = ! f.mainWritten;
 
     // Per-track stage.
     if (f.useTrackBuffers && n > 0)
     {
         const bool split = getGlobalParameterValue (GlobalParam::auxSplit) >= 0.5f;
+        const auto& fx = currentTrackFxParams();
 
         for (int t = 0; t < numTracks; ++t)
         {
             auto& tb = trackBuffers[(size_t) t];
 
             // Silence skips the scopes' arithmetic, the meters and the mix.
-            bool silent = isExactSilence (tb.getReadPointer (0), n) && isExactSilence (tb.getReadPointer (1), n);
+            bool silent = ! f.trackWritten[(size_t) t]
+                          || (isExactSilence (tb.getReadPointer (0), n) && isExactSilence (tb.getReadPointer (1), n));
 
             if (t < f.c)
             {
@@ -72,7 +76,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 else
                     preFxScope[(size_t) t].push (tb.getReadPointer (0), tb.getReadPointer (1), n);
 
-                chain.process (tb, n, buildTrackFxParams (t), f.bpm);
+                chain.process (tb, n, fx[(size_t) t], f.bpm);
                 fxGainReduction[(size_t) t] = chain.gainReductionDb();
                 silent = silent && chain.passedInputThrough();
 
@@ -133,6 +137,8 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
             // Adding silence changes no sample.
             if (! (split && ownBus) && mainChannels > 0 && ! silent)
             {
+                mainSilent = false;
+
                 if (mainChannels >= 2)
                 {
                     mainBus.addFrom (0, 0, tb, 0, 0, n);
@@ -163,6 +169,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
         s.looping = f.looping;
         s.segStart = f.segStart;
         s.segEnd = f.segEnd;
+        s.inputSilent = mainSilent;
 
         std::array<float*, 2> channels { mainBus.getWritePointer (0), mainBus.getWritePointer (mainChannels > 1 ? 1 : 0) };
         master = masterBus.process (channels.data(), juce::jmin (mainChannels, 2), n, s);
@@ -196,10 +203,17 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
 
     activeVoiceCount = active;
 
-    // Publishing.
-    const bool usable = n >= 1 && sampleRate > 1000.0;
-    const auto decay = usable ? (float) std::exp (-n / (0.14 * sampleRate)) : 0.85f;
-    const auto rmsCoefficient = usable ? (float) (1.0 - std::exp (-n / (0.3 * sampleRate))) : 0.1f;
+    // Publishing. The coefficients depend on the block length alone at one rate.
+    if (n != meterCoefficientLength)
+    {
+        const bool usable = n >= 1 && sampleRate > 1000.0;
+        meterDecay = usable ? (float) std::exp (-n / (0.14 * sampleRate)) : 0.85f;
+        meterRmsCoefficient = usable ? (float) (1.0 - std::exp (-n / (0.3 * sampleRate))) : 0.1f;
+        meterCoefficientLength = n;
+    }
+
+    const auto decay = meterDecay;
+    const auto rmsCoefficient = meterRmsCoefficient;
 
     for (int t = 0; t < numTracks; ++t)
     {

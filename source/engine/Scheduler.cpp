@@ -177,10 +177,9 @@ void TarvikAudioProcessor::scheduleAndRender (juce::AudioBuffer<float>& buffer, 
             // Only notes that start near the window (or near the segment start,
             // for the wrapped part) can sound in it; the rest are passed over.
             const auto range = noteStartRange (windowStart - eps, windowEnd, wraps, overflow, segStart, segEnd);
-            first = (int) (std::lower_bound (track.notes, track.notes + count, range.first,
-                                             [] (const Note& n, double b) { return n.start < b; }) - track.notes);
-            last = (int) (std::lower_bound (track.notes + first, track.notes + count, range.second,
-                                            [] (const Note& n, double b) { return n.start < b; }) - track.notes);
+            auto& hints = noteSearchHints[(size_t) t];
+            first = firstStartAtOrAfter (track.notes, 0, count, range.first, hints[0]);
+            last = firstStartAtOrAfter (track.notes, first, count, range.second, hints[1]);
         }
 
         for (int k = first; k < last; ++k)

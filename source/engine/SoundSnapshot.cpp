@@ -3,6 +3,7 @@
 #include "engine/MachineTable.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -165,4 +166,50 @@ TrackFxParams TarvikAudioProcessor::buildTrackFxParams (int track) const noexcep
     p.postEqHigh = clamped (P::postEqHigh, -24.0f, 18.0f, d.postEqHigh);
     p.postEqLp = clamped (P::postEqLp, 1500.0f, 20000.0f, d.postEqLp);
     return p;
+}
+
+const TrackSound& TarvikAudioProcessor::currentTrackSound() noexcept
+{
+    // The stamp is read before the values it stands for.
+    const SoundSource source { parameterStamp.current(), getEnabledTrackCount(), getActiveTrack(), currentModWheel() };
+
+    if (source.parameters != soundSource.parameters || source.enabledTracks != soundSource.enabledTracks
+        || source.activeTrack != soundSource.activeTrack || ! (source.modWheel == soundSource.modWheel))
+    {
+        soundSource = source;
+        soundBase = buildTrackSound();
+        soundBaseMoved = true;
+    }
+
+    return soundBase;
+}
+
+std::uint32_t TarvikAudioProcessor::numberTrackSound (const TrackSound& sound, bool automated) noexcept
+{
+    // Unmoved settings without automation now or in the last block hand on the same sound.
+    if ((soundBaseMoved || automated || soundWasAutomated)
+        && std::memcmp (&sound, &soundSent, sizeof (TrackSound)) != 0)
+    {
+        soundSent = sound;
+
+        if (++soundNumber == 0)
+            soundNumber = 1;
+    }
+
+    soundBaseMoved = false;
+    soundWasAutomated = automated;
+    return soundNumber;
+}
+
+const std::array<TrackFxParams, numTracks>& TarvikAudioProcessor::currentTrackFxParams() noexcept
+{
+    if (const auto stamp = parameterStamp.current(); stamp != fxSource)
+    {
+        fxSource = stamp;
+
+        for (int t = 0; t < numTracks; ++t)
+            fxSettings[(size_t) t] = buildTrackFxParams (t);
+    }
+
+    return fxSettings;
 }

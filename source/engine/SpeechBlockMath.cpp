@@ -21,7 +21,7 @@ template <int N>
 void speech::sinCyclesQuick (const double* cycles, float* out) noexcept
 {
     for (int i = 0; i < N; ++i)
-        out[i] = sinOfFolded (cycles[i] - (cycles[i] >= 0.5 ? 1.0 : 0.0));
+        out[i] = sinCycleQuick (cycles[i]);
 }
 
 template void speech::sinCyclesQuick<4> (const double*, float*) noexcept;

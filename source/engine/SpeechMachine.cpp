@@ -152,6 +152,11 @@ float SpeechMachine::nextTremor() noexcept
     return sinCycle (tremor);
 }
 
+float SpeechMachine::tremorAhead (int samples) const noexcept
+{
+    return sinCycle (advancePhase (tremor, samples * tremorStep));
+}
+
 void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 {
     const auto sr = sampleRate;
@@ -293,7 +298,13 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     gi.tiltCoefficient = in.tiltCoefficient;
     gi.buzz = in.buzz;
     gi.harmonyAmount = in.harmonizeAmount;
-    gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    // Fixed for the block as the voice writes it.
+    if (in.harmonizeMode != harmonizeModeIn)
+    {
+        harmonizeModeIn = in.harmonizeMode;
+        gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    }
+
     const float source = glottal.process (gi);
 
     // Noise, aspiration and the voiced and aspirated gains.

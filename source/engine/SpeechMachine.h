@@ -87,6 +87,9 @@ public:
     /** Advances the 5.8 Hz tremor LFO and returns its sine. */
     float nextTremor() noexcept;
 
+    /** The sine nextTremor will return after samples - 1 further calls; the LFO does not move. */
+    float tremorAhead (int samples) const noexcept;
+
     /** One machine sample after the native-rate hold and the device colour (before its gain). */
     float processSample (const SpeechMachineInput& in) noexcept;
 
@@ -153,6 +156,7 @@ private:
     SpeechNoise noise;
     GlottalSource glottal;
     GlottalInput glottalInput;
+    int harmonizeModeIn = 0;   // the input mode glottalInput.harmonyMode was clamped from
     float aspirationMemory = 0.0f;
     FricationBank frication;
     CascadeTract cascadeFilters;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 using namespace speech;
@@ -19,6 +21,22 @@ namespace
             if (! (a[i] == b[i]))
                 return false;
         return true;
+    }
+
+    // Every |v[i]| below silentState (NaN counts as sounding), as integer
+    // compares on the bit patterns, which the compiler turns into vector code.
+    template <std::size_t N>
+    bool allSilent (const float (&v)[N]) noexcept
+    {
+        std::uint32_t bits[N];
+        std::memcpy (bits, v, sizeof (bits));
+        std::uint32_t silentBits;
+        std::memcpy (&silentBits, &silentState, sizeof (silentBits));
+
+        std::uint32_t sounding = 0;
+        for (std::size_t i = 0; i < N; ++i)
+            sounding |= (bits[i] & 0x7fffffffu) >= silentBits ? 1u : 0u;
+        return sounding == 0;
     }
 }
 
@@ -69,8 +87,8 @@ void WaveguideTract::reset() noexcept
     designed = false;
     updateReflections();
 
-    for (int i = 0; i < numSections; ++i)
-        forward[i] = backward[i] = 0.0f;
+    for (auto& w : waves)
+        w = 0.0f;
 
     clock = 0.0;
     previousOutput = currentOutput = previousLip = nasalTap = 0.0f;
@@ -100,57 +118,55 @@ void WaveguideTract::updateReflections() noexcept
     }
 }
 
-float WaveguideTract::process (float input, float m2) noexcept
+void WaveguideTract::tick (float input) noexcept
 {
-    clock += clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+    previousOutput = currentOutput;
 
-    while (clock >= 1.0)
+    // Every wave leaves the saturation inside +-1 and every reflection lies
+    // within +-0.9, so only the wave from the glottis can come near the range
+    // where tanhApprox clamps; the others take its rational as it is, the same
+    // numbers, in a loop the compiler turns into vector code.
+    constexpr float gain = 0.986f;
+    const float* const f = waves;
+    const float* const b = waves + numSections;
+    float scaled[2 * numSections];
+
+    for (int i = 0; i < numSections - 1; ++i)
     {
-        clock -= 1.0;
-        previousOutput = currentOutput;
-
-        // New forward waves, then new backward waves, saturated in one pass.
-        float waves[2 * numSections];
-        float* const f = waves;
-        float* const b = waves + numSections;
-        f[0] = 0.45f * input + 0.72f * backward[0];
-        b[numSections - 1] = -0.82f * forward[numSections - 1];
-
-        for (int i = 0; i < numSections - 1; ++i)
-        {
-            const float w = (forward[i] - backward[i + 1]) * reflection[i];
-            b[i] = backward[i + 1] + w;
-            f[i + 1] = forward[i] + w;
-        }
-
-        // Soft saturation keeps the tract bounded whatever the areas do.
-        float saturated[2 * numSections];
-        tanhBlock (waves, saturated, 2 * numSections, 0.986f);
-        std::copy (saturated, saturated + numSections, forward);
-        std::copy (saturated + numSections, saturated + 2 * numSections, backward);
-
-        const float lip = forward[numSections - 1];
-        nasalTap += (forward[3] - nasalTap) * 0.08f;
-        currentOutput = 0.3f * lip + 0.7f * (lip - previousLip) + 0.56f * nasalTap * tract.nasalCoupling;
-        previousLip = lip;
+        const float w = (f[i] - b[i + 1]) * reflection[i];
+        scaled[i + 1] = gain * (f[i] + w);
+        scaled[numSections + i] = gain * (b[i + 1] + w);
     }
 
-    return previousOutput + (currentOutput - previousOutput) * clampTo (static_cast<float> (clock), 0.0f, 1.0f);
+    const float glottis = gain * (0.45f * input + 0.72f * b[0]);
+    scaled[0] = glottis > 9.0f ? 9.0f : (glottis < -9.0f ? -9.0f : glottis);
+    scaled[2 * numSections - 1] = gain * (-0.82f * f[numSections - 1]);
+
+    for (int i = 0; i < 2 * numSections; ++i)
+        waves[i] = tanhRational (scaled[i]);
+
+    waves[0] = waves[0] > 1.0f ? 1.0f : (waves[0] < -1.0f ? -1.0f : waves[0]);
+
+    const float lip = waves[numSections - 1];
+    nasalTap += (waves[3] - nasalTap) * 0.08f;
+    currentOutput = 0.3f * lip + 0.7f * (lip - previousLip) + 0.56f * nasalTap * tract.nasalCoupling;
+    previousLip = lip;
 }
 
 void WaveguideTract::snapToZero() noexcept
 {
-    // The waves feed each other, so they fall silent together.
-    float largest = std::max ({ std::abs (previousOutput), std::abs (currentOutput), std::abs (previousLip),
-                                std::abs (nasalTap) });
-    for (int i = 0; i < numSections; ++i)
-        largest = std::max ({ largest, std::abs (forward[i]), std::abs (backward[i]) });
-
-    if (largest >= silentState)
+    // The waves feed each other, so they fall silent together. A sounding
+    // tract shows it at the lips, which spares the full check.
+    if (std::abs (currentOutput) >= silentState)
         return;
 
-    for (int i = 0; i < numSections; ++i)
-        forward[i] = backward[i] = 0.0f;
+    const float others[] = { previousOutput, currentOutput, previousLip, nasalTap };
+
+    if (! allSilent (waves) || ! allSilent (others))
+        return;
+
+    for (auto& w : waves)
+        w = 0.0f;
 
     previousOutput = currentOutput = previousLip = nasalTap = 0.0f;
 }
@@ -184,13 +200,14 @@ float FormantFm::process (const Input& in) noexcept
 
     if (! in.harmonyActive)
     {
-        const float window = 0.5f * (1.0f - cosCycle (in.mainPhase));
-        const float m1s = sinCycle (phases[0]);
-        const float m2s = sinCycle (phases[1]);
+        // Phases in [0, 1) and modulation within +-0.4 cycles: all in the quick range.
+        const float window = 0.5f * (1.0f - sinCycleQuick (in.mainPhase + 0.25));
+        const float m1s = sinCycleQuick (phases[0]);
+        const float m2s = sinCycleQuick (phases[1]);
 
         return in.voicedGain * window
-             * (0.46f * sinCycle (c1 + i1 * m1s * perRadian) + 0.36f * sinCycle (c2 + i2 * m2s * perRadian)
-                + 0.18f * sinCycle (c3 + i3 * m1s * perRadian));
+             * (0.46f * sinCycleQuick (c1 + i1 * m1s * perRadian) + 0.36f * sinCycleQuick (c2 + i2 * m2s * perRadian)
+                + 0.18f * sinCycleQuick (c3 + i3 * m1s * perRadian));
     }
 
     // With the harmony copies fourteen sines: two rounds of one vector call
@@ -321,10 +338,18 @@ void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, f
 
 float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcept
 {
-    const double z = ensemble ? 0.0048 : 0.0035;
-    const double increments[3] = { clampTo ((1.0 - z) * increment, 0.0, 0.45),
-                                   clampTo ((1.0 + z) * increment, 0.0, 0.45),
-                                   clampTo (0.5 * increment, 0.0, 0.45) };
+    // The saw increments follow the pitch, which mostly holds still.
+    if (! (increment == sawBaseIncrement && ensemble == sawEnsemble))
+    {
+        const double z = ensemble ? 0.0048 : 0.0035;
+        sawBaseIncrement = increment;
+        sawEnsemble = ensemble;
+        sawIncrements[0] = clampTo ((1.0 - z) * increment, 0.0, 0.45);
+        sawIncrements[1] = clampTo ((1.0 + z) * increment, 0.0, 0.45);
+        sawIncrements[2] = clampTo (0.5 * increment, 0.0, 0.45);
+    }
+
+    const double* const increments = sawIncrements;
     float saws[3];
 
     for (int i = 0; i < 3; ++i)
@@ -355,9 +380,11 @@ void VocoderBank::snapToZero() noexcept
 float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept
 {
     const float u = tanhApprox (carrierSample * (1.55f + 0.5f * grit));
-    const float y1 = formants.band (0).process (u) / atLeast (0.72f * formants.resonance (0), 2.0f);
-    const float y2 = formants.band (1).process (u) / atLeast (0.65f * formants.resonance (1), 2.5f);
-    const float y3 = formants.band (2).process (u) / atLeast (0.68f * formants.resonance (2), 3.0f);
+    float y[ParallelTract::lanes];
+    formants.bandPass (u, y);
+    const float y1 = y[0] / atLeast (0.72f * formants.resonance (0), 2.0f);
+    const float y2 = y[1] / atLeast (0.65f * formants.resonance (1), 2.5f);
+    const float y3 = y[2] / atLeast (0.68f * formants.resonance (2), 3.0f);
     return 2.03f * tanhApprox (2.15f * (1.15f * y1 + 0.95f * y2 + 0.52f * y3));
 }
 
@@ -397,8 +424,9 @@ float EnsembleChorus::process (float input) noexcept
     lfo2 = advancePhase (lfo2, lfoStep2);
     ring[writeIndex] = input;
 
-    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycle (lfo1) + 0.35f * sinCycle (lfo2));
-    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycle (lfo1 + 0.33) + 0.35f * sinCycle (lfo2 + 0.41));
+    // Wrapped phases plus less than half a cycle: the quick range.
+    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycleQuick (lfo1) + 0.35f * sinCycleQuick (lfo2));
+    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycleQuick (lfo1 + 0.33) + 0.35f * sinCycleQuick (lfo2 + 0.41));
 
     const float tap1 = readChorusTap (tapMs[0]);
     const float tap2 = readChorusTap (tapMs[1]);

@@ -5,6 +5,7 @@
 // vocoder, talkbox and ensemble chorus of M10. Control-rate setters and
 // per-sample process calls; fixed state, no allocation.
 
+#include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
 class ParallelTract;
@@ -36,7 +37,18 @@ public:
     void setTractAreas (float f1, float f2, float f3, float nasal, bool closure, bool nasalMorph) noexcept;
 
     /** One host-rate sample for the input s; m2 scales the tract clock. */
-    float process (float input, float m2) noexcept;
+    float process (float input, float m2) noexcept
+    {
+        clock += speech::clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+
+        while (clock >= 1.0)
+        {
+            clock -= 1.0;
+            tick (input);
+        }
+
+        return previousOutput + (currentOutput - previousOutput) * speech::clampTo (static_cast<float> (clock), 0.0f, 1.0f);
+    }
 
     const TractShape& shape() const noexcept { return tract; }
 
@@ -44,13 +56,13 @@ public:
 
 private:
     void updateReflections() noexcept;
+    void tick (float input) noexcept;
 
     TractShape tract;
     float designedInputs[6] = {}; // f1, f2, f3, nasal, closure, nasalMorph of the current areas
     bool designed = false;
     float reflection[numSections - 1] = {};
-    float forward[numSections] = {};
-    float backward[numSections] = {};
+    float waves[2 * numSections] = {}; // the forward waves, then the backward ones
     double clock = 0.0;
     double ticksPerSample = 0.5; // 24000 / sample rate
     float previousOutput = 0.0f;
@@ -130,6 +142,9 @@ private:
     bool designed = false;
     float bandResonance = defaultResonance;
     double sawPhases[3] = {};
+    double sawBaseIncrement = -1.0;
+    bool sawEnsemble = false;
+    double sawIncrements[3] = {};
 };
 
 /** M10 talkbox: the saturated carrier through the three parallel formant filters. */

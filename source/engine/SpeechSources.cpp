@@ -43,12 +43,13 @@ namespace
         PulseShape (double o, double c, double os, double cs) noexcept
             : open (o), close (c), openScale (os), closeScale (cs) {}
 
+        // The cosines' cycle counts plus a quarter lie in [0.25, 0.75).
         float at (double phase) const noexcept
         {
             if (phase < open)
-                return 0.5f * (1.0f - cosCycle (phase * openScale));
+                return 0.5f * (1.0f - sinCycleQuick (phase * openScale + 0.25));
             if (phase < close)
-                return cosCycle ((phase - open) * closeScale);
+                return sinCycleQuick ((phase - open) * closeScale + 0.25);
             return 0.0f;
         }
     };
@@ -107,6 +108,7 @@ void GlottalSource::resetForNote() noexcept
     mainWrapped = harmonyWrapped = detuneWrapped = false;
     harmonyActive = detuneActive = false;
     lastExcitation = 0.0f;
+    pulseStale = false;
 }
 
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
@@ -123,6 +125,16 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
     }
 
     const PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
+
+    if (pulseStale)
+    {
+        pulseStale = false;
+        previousMain = shape.at (mainPhase);
+        previousHarmony = harmonyActive ? shape.at (harmonyPhase) : 0.0f;
+        previousDetune = detuneActive ? shape.at (detunePhase) : 0.0f;
+        tilt = 0.0f;
+    }
+
     float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
 
     harmonyWrapped = detuneWrapped = false;
@@ -240,4 +252,31 @@ float GlottalSource::chirpPath (const GlottalInput& in) noexcept
 
     lastExcitation = source;
     return source;
+}
+
+float GlottalSource::phasesPath (const GlottalInput& in) noexcept
+{
+    mainPhase = advancePhase (mainPhase, in.increment);
+
+    harmonyWrapped = detuneWrapped = false;
+    harmonyActive = in.harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+
+    if (harmonyActive)
+    {
+        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        harmonyWrapped = harmonyPhase + hInc >= 1.0;
+        harmonyPhase = advancePhase (harmonyPhase, hInc);
+
+        if (detuneActive)
+        {
+            const double dInc = copyIncrement (detuneRatio, in.increment);
+            detuneWrapped = detunePhase + dInc >= 1.0;
+            detunePhase = advancePhase (detunePhase, dInc);
+        }
+    }
+
+    pulseStale = true;
+    lastExcitation = 0.0f;
+    return 0.0f;
 }

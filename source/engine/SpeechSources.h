@@ -8,6 +8,7 @@
 #include "engine/FilterDesign.h"
 #include "engine/MachineTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,9 +34,10 @@ namespace speech
     /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
     inline float sinOfFolded (double x) noexcept
     {
+        // std::min (b, a) is a < b ? a : b (b for NaN); written so, the vector forms use one min.
         const double a = std::abs (x);
         const double b = 0.5 - a;
-        const auto t = static_cast<float> (twoPi * (a < b ? a : b)); // [0, pi/2]
+        const auto t = static_cast<float> (twoPi * std::min (b, a)); // [0, pi/2]
         const float t2 = t * t;
         const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
                         + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
@@ -65,6 +67,12 @@ namespace speech
         return sinOfFolded (x);
     }
 
+    /** sinCycle, bit for bit, for a caller that knows its cycle count lies in [-0.5, 1.5) (NaN gives NaN). */
+    inline float sinCycleQuick (double cycles) noexcept
+    {
+        return sinOfFolded (cycles - (cycles >= 0.5 ? 1.0 : 0.0));
+    }
+
     /**
         out[i] = sinCycle (cycles[i]) for N values (4 or 8), bit for bit, as
         vector code; every value must lie in [-0.5, 1.5), where sinCycle takes
@@ -79,20 +87,31 @@ namespace speech
     }
 
     /**
+        The rational inside tanhApprox, without its clamps: for |a| <= 9 it is
+        tanhApprox (a) before the final clamp to +-1, which it needs only
+        near |a| = 9. Free of branches, so loops over it become vector code.
+    */
+    inline float tanhRational (float a) noexcept
+    {
+        const float z = a * a;
+        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
+                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
+        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
+                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
+        return p / q;
+    }
+
+    /**
         tanh by a rational approximation (absolute error below 5e-7, odd,
         never beyond +-1). The library tanh dominates the cost of the
         waveguide tract, which saturates twenty waves per tick.
     */
     inline float tanhApprox (float x) noexcept
     {
-        const float a = x > 9.0f ? 9.0f : (x < -9.0f ? -9.0f : x);
-        const float z = a * a;
-        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
-                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
-        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
-                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
-        const float r = p / q;
-        return r > 1.0f ? 1.0f : (r < -1.0f ? -1.0f : r);
+        // The clamps as std::min and std::max (NaN passes through) become single min and max instructions.
+        const float a = std::min (std::max (x, -9.0f), 9.0f);
+        const float r = tanhRational (a);
+        return std::min (std::max (r, -1.0f), 1.0f);
     }
 
     /**
@@ -239,10 +258,18 @@ public:
             flipFlop = ! flipFlop;
     }
 
-    /** One source sample: glottal pulse path, or the LPC chirp for M1 with a chirp table. */
+    /**
+        One source sample: glottal pulse path, or the LPC chirp for M1 with a
+        chirp table. The decaying sines of M3 and the carriers of M10 read only
+        the phases and their wraps, so for them the pulse is not shaped (the
+        sample is 0).
+    */
     float process (const GlottalInput& in) noexcept
     {
-        return in.machine == 0 && in.chirp != nullptr ? chirpPath (in) : pulsePath (in);
+        if (in.machine == 0 && in.chirp != nullptr)
+            return chirpPath (in);
+
+        return in.machine == 2 || in.machine == 9 ? phasesPath (in) : pulsePath (in);
     }
 
     double mainPhase = 0.0;
@@ -274,6 +301,11 @@ public:
 private:
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
+    float phasesPath (const GlottalInput& in) noexcept;
+
+    // Set while the phases run without the pulse: the pulse differences and the
+    // tilt start over from the current phases when the pulse comes back.
+    bool pulseStale = false;
 
     // The pulse shape of the last quotients; they change only while their smoothers ramp.
     float shapeOpenQuotient = -1.0f, shapeClosingQuotient = -1.0f;

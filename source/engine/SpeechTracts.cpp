@@ -69,27 +69,33 @@ void CascadeTract::snapToZero() noexcept
 }
 
 //==============================================================================
-void ParallelTract::prepare (double sampleRate) noexcept
+void ParallelTract::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
+
     for (int i = 0; i < numBands; ++i)
-    {
-        bands[i].prepare (sampleRate);
-        bands[i].set (bands[i].getCutoff(), q[i]);
-    }
+        setBand (i, cutoffs[i], q[i]);
 
     reset();
 }
 
 void ParallelTract::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
 
     lowPass = highPass = 0.0f;
 }
 
+void ParallelTract::setBand (int i, float cutoffHz, float resonanceValue) noexcept
+{
+    cutoffs[i] = cutoffHz;
+    q[i] = resonanceValue;
+    TptBandPass::design (sampleRate, cutoffHz, resonanceValue, g[i], R2[i], h[i]);
+}
+
 void ParallelTract::design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands],
-                            double sampleRate) noexcept
+                            double rate) noexcept
 {
     static constexpr float bandwidthFloor[numBands] = { 45.0f, 55.0f, 75.0f };
     static constexpr float low[numBands] = { 2.5f, 3.0f, 3.5f };
@@ -97,18 +103,18 @@ void ParallelTract::design (float k, const float (&formants)[numBands], const fl
 
     for (int i = 0; i < numBands; ++i)
     {
-        const float f = filterCutoff (formants[i], sampleRate);
-        q[i] = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
+        const float f = filterCutoff (formants[i], rate);
+        const float resonanceValue = clampTo (k * f / atLeast (bandwidths[i], bandwidthFloor[i]), low[i], high[i]);
 
-        if (f != bands[i].getCutoff() || q[i] != bands[i].getResonance())
-            bands[i].set (f, q[i]);
+        if (f != cutoffs[i] || resonanceValue != q[i])
+            setBand (i, f, resonanceValue);
     }
 }
 
 void ParallelTract::snapToZero() noexcept
 {
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 
     snap (lowPass);
     snap (highPass);
@@ -187,11 +193,13 @@ float DecayingSines::process (const Input& in) noexcept
 }
 
 //==============================================================================
-void FricationBank::prepare (double sampleRate) noexcept
+void FricationBank::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
+
+    // Every band is designed again when it next runs.
     for (int i = 0; i < numBands; ++i)
     {
-        bands[i].prepare (sampleRate);
         targetCutoff[i] = filterCutoff (targetCutoff[i], sampleRate);
         pending[i] = true;
     }
@@ -201,11 +209,15 @@ void FricationBank::prepare (double sampleRate) noexcept
     reset();
 }
 
+void FricationBank::clearBands() noexcept
+{
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
+}
+
 void FricationBank::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
-
+    clearBands();
     burstMemory = 0.0f;
     holdCounter = 0;
 }
@@ -253,9 +265,18 @@ void FricationBank::applyPlan() noexcept
     {
         if (pending[i])
         {
-            bands[i].set (targetCutoff[i], targetResonance[i]);
+            TptBandPass::design (sampleRate, targetCutoff[i], targetResonance[i], g[i], R2[i], h[i]);
             pending[i] = false;
         }
+    }
+}
+
+void FricationBank::stepBands (float x, float (&y)[lanes]) noexcept
+{
+    for (int i = 0; i < lanes; ++i)
+    {
+        float lowPassOut;
+        y[i] = TptBandPass::step (x, g[i], R2[i], h[i], s1[i], s2[i], lowPassOut);
     }
 }
 
@@ -267,9 +288,12 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
         holdCounter = holdSamples;
         applyPlan();
 
+        float y[lanes];
+        stepBands (noise, y);
+
         float fr = 0.0f;
         for (int i = 0; i < numBands; ++i)
-            fr += bands[i].process (noise) / targetResonance[i] * bandGains[i];
+            fr += y[i] / targetResonance[i] * bandGains[i];
 
         burstMemory += (noise - burstMemory) * a1600;
         fr += (noise - burstMemory) * burst * 0.09f;
@@ -280,13 +304,12 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
     {
         applyPlan();
 
-        for (auto& b : bands)
-            b.process (0.0f);
+        float y[lanes];
+        stepBands (0.0f, y);
 
         if (--holdCounter == 0)
         {
-            for (auto& b : bands)
-                b.reset();
+            clearBands();
             burstMemory = 0.0f;
         }
     }
@@ -296,8 +319,8 @@ float FricationBank::process (float noise, float frication, const float (&bandGa
 
 bool FricationBank::isQuiet() const noexcept
 {
-    for (const auto& b : bands)
-        if (! b.isQuiet())
+    for (int i = 0; i < numBands; ++i)
+        if (s1[i] != 0.0f || s2[i] != 0.0f)
             return false;
 
     return burstMemory == 0.0f;
@@ -309,8 +332,8 @@ void FricationBank::snapToZero() noexcept
     if (holdCounter == 0)
         return;
 
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 
     snap (burstMemory);
 }

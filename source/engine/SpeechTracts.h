@@ -73,11 +73,16 @@ private:
     float designed[numResonators][2] = {};
 };
 
-/** Three band-pass formant filters in parallel, as in the coarse machines (and the talkbox). */
+/**
+    Three band-pass formant filters in parallel, as in the coarse machines (and
+    the talkbox). The filters are held side by side as the lanes of one small
+    vector (the fourth lane idles), so one step runs all three.
+*/
 class ParallelTract
 {
 public:
     static constexpr int numBands = 3;
+    static constexpr int lanes = 4;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -85,27 +90,50 @@ public:
     /** Resonance Qi = clamp (k x Fi / max (Bi, floor), ...) and cutoff Fi for each band. */
     void design (float k, const float (&formants)[numBands], const float (&bandwidths)[numBands], double sampleRate) noexcept;
 
+    /** One step of the three band-pass filters: y[i] is band i's output (y[3] is the idle lane's). */
+    void bandPass (float x, float (&y)[lanes]) noexcept
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            float lowPassOut;
+            y[i] = TptBandPass::step (x, g[i], R2[i], h[i], s1[i], s2[i], lowPassOut);
+        }
+    }
+
     /** The coarse machines' mix of the three bands, a low-pass share and a high-frequency lift. */
     float process (float s, bool narrator, float a320, float a1100) noexcept
     {
-        const float y1 = bands[0].process (s) / q[0];
-        const float y2 = bands[1].process (s) / q[1];
-        const float y3 = bands[2].process (s) / q[2];
+        float y[lanes];
+        bandPass (s, y);
+
+        for (int i = 0; i < lanes; ++i)
+            y[i] /= q[i];
 
         lowPass += (s - lowPass) * a320;
-        const float h = (narrator ? 0.06f : 0.04f) * lowPass + 0.68f * y3 + 0.98f * y2 + 0.72f * y1;
+        const float h = (narrator ? 0.06f : 0.04f) * lowPass + 0.68f * y[2] + 0.98f * y[1] + 0.72f * y[0];
         highPass += (h - highPass) * a1100;
         return (0.64f * h + 0.92f * (h - highPass)) * 1.25f;
     }
 
-    TptBandPass& band (int i) noexcept { return bands[i]; }
+    float cutoff (int i) const noexcept { return cutoffs[i]; }
     float resonance (int i) const noexcept { return q[i]; }
 
     void snapToZero() noexcept;
 
 private:
-    TptBandPass bands[numBands];
-    float q[numBands] = { 6.0f, 12.0f, 16.0f };
+    void setBand (int i, float cutoffHz, float resonanceValue) noexcept;
+
+    double sampleRate = 44100.0;
+    float cutoffs[lanes] = { 1000.0f, 1000.0f, 1000.0f, 1000.0f };
+    float q[lanes] = { 6.0f, 12.0f, 16.0f, 1.0f };
+
+    // TptBandPass coefficients and states, one lane per band; the idle lane
+    // passes nothing (g = 0) and stays at zero.
+    float g[lanes] = {};
+    float R2[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float h[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float s1[lanes] = {};
+    float s2[lanes] = {};
     float lowPass = 0.0f;
     float highPass = 0.0f;
 };
@@ -146,12 +174,15 @@ private:
     Five band-pass noise filters and a burst path. The filters run only while
     there is frication and for a 128-sample hold after it, then reset; their
     retuning is planned at the control rate and applied when they next run,
-    which gives the same samples as retuning them at once.
+    which gives the same samples as retuning them at once. Like the parallel
+    tract, the filters are TptBandPass steps held side by side as vector lanes
+    (the last three lanes idle).
 */
 class FricationBank
 {
 public:
     static constexpr int numBands = 5;
+    static constexpr int lanes = 8;
     static constexpr int holdSamples = 128;
 
     void prepare (double sampleRate) noexcept;
@@ -175,8 +206,15 @@ public:
 
 private:
     void applyPlan() noexcept;
+    void stepBands (float x, float (&y)[lanes]) noexcept;
+    void clearBands() noexcept;
 
-    TptBandPass bands[numBands];
+    double sampleRate = 44100.0;
+    float g[lanes] = {};
+    float R2[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float h[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float s1[lanes] = {};
+    float s2[lanes] = {};
     float targetCutoff[numBands] = { 1000.0f, 2000.0f, 3300.0f, 4100.0f, 5300.0f };
     float targetResonance[numBands] = { 8.0f, 10.0f, 12.0f, 12.0f, 11.0f };
     bool pending[numBands] = {};

@@ -376,15 +376,18 @@ void TarvikSynthesiser::renderVoices (juce::AudioBuffer<float>& output, int star
 
     for (auto* voice : voices)
     {
-        if (voice == nullptr)
+        // A voice without a note renders nothing.
+        if (voice == nullptr || voice->getCurrentlyPlayingNote() < 0)
             continue;
 
-        auto* target = trackBuffers[static_cast<std::size_t> (clampTrack (voice->trackIndex))];
+        const auto t = static_cast<std::size_t> (clampTrack (voice->trackIndex));
+        auto* target = trackBuffers[t];
 
         // A track buffer too short for this segment would be written past its end.
         if (target == nullptr || target->getNumSamples() < startSample + numSamples || target->getNumChannels() < 1)
             target = &output;
 
+        (target == &output ? outputRendered : trackRendered[t]) = true;
         voice->renderNextBlock (*target, startSample, numSamples);
     }
 

@@ -47,6 +47,10 @@ public:
     std::array<TarvikVoice*, numVoices> voices {};
     /** Render target of each track; null renders into the buffer passed in. */
     std::array<juce::AudioBuffer<float>*, 3> trackBuffers {};
+    /** Set once a sounding voice renders into a track's buffer or into the
+        buffer passed in; the block renderer clears them with the buffers. */
+    std::array<bool, 3> trackRendered {};
+    bool outputRendered = false;
 
     // Written by the block renderer at the start of every block
     int activeTrack = 0;

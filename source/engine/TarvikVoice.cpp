@@ -123,6 +123,8 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     a720 = onePoleCoefficient (720.0, sr);
     a240 = onePoleCoefficient (240.0, sr);
     scoopDecay = static_cast<float> (std::exp (-1.0 / (0.028 * sr)));
+    scoopDecayInterval = static_cast<float> (std::exp (-pitchInterval / (0.028 * sr)));
+    pitchDecayInterval = static_cast<float> (std::pow (1.0 - static_cast<double> (a1_8ms), pitchInterval));
     tailDecay = static_cast<float> (std::exp (-1.0 / (0.005 * sr)));
     dcPole = static_cast<float> (std::exp (-2.0 * speech::pi * 18.0 / sr));
     glideDesigned = -1.0f;
@@ -185,12 +187,18 @@ void TarvikVoice::prepareVoice (double newSampleRate, int maximumBlockSize)
     widthTap1 = clampTo (static_cast<int> (std::lround (0.011 * sr)), 64, 4094);
     widthTap2 = clampTo (static_cast<int> (std::lround (0.019 * sr)), 64, 4094);
 
+    // The side low-pass can be primed from the ring's history when that
+    // history spans 40 of its time constants (e^-40): up to about 100 kHz.
+    const int history = widthRingSize - 1 - widthTap2;
+    widthPrimeSamples = history * static_cast<double> (a240) > 40.0 ? history : 0;
+
     lastOutput = 0.0f;
     tail = 0.0f;
     level = 1.0f;
     frameHold = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
+    pitchGlideCoefficient = a1_8ms;
     jitter = 0.0f;
     breathLow1 = breathLow2 = 0.0f;
     dcIn = dcOut = 0.0f;
@@ -251,7 +259,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     codaTime = 0.0;
     onsetTotal = codaTotal = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
 
     for (int i = 0; i < currentSyllable.onsetCount; ++i)
         onsetTotal += frameSeconds (currentSyllable.onset[i]);
@@ -320,7 +328,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
     codaActive = codaDone = false;
     codaTime = 0.0;
     articulationSettled = false;
-    unsettlePitch();
+    restartPitch();
 
     applyTrackSound (trackSound);
     envelope.noteOn();
@@ -391,12 +399,14 @@ void TarvikVoice::setTrackIndex (int track) noexcept
 }
 
 //==============================================================================
-void TarvikVoice::applyTrackSound (const TrackSound& sound) noexcept
+void TarvikVoice::applyOtherTrackSound (const TrackSound& sound, std::uint32_t number) noexcept
 {
+    // A copy changed in place (the mod wheel) is no numbered sound any more.
+    appliedSoundNumber = &sound != &trackSound ? number : 0;
+
     if (&sound != &trackSound)
     {
-        // The block renderer hands every voice the same sound block after
-        // block: what it derives from an unchanged one is already in place.
+        // An equal sound leaves in place what was derived from it.
         if (soundApplied && appliedTrack == trackIndex && std::memcmp (&sound, &trackSound, sizeof (TrackSound)) == 0)
             return;
 
@@ -580,6 +590,27 @@ void TarvikVoice::clearWidthRing() noexcept
 
     widthWrite = 0;
     sideLow = 0.0f;
+    sideLowStale = false;
+}
+
+void TarvikVoice::primeSideLow() noexcept
+{
+    // Long enough for the 240 Hz low-pass to forget where it stood.
+    for (int j = widthWrite - widthPrimeSamples; j < widthWrite; ++j)
+    {
+        const float d = 0.65f * widthRing[(j - widthTap1) & widthMask] - 0.55f * widthRing[(j - widthTap2) & widthMask];
+        sideLow += (d - sideLow) * a240;
+    }
+
+    sideLowStale = false;
+}
+
+void TarvikVoice::designPan() noexcept
+{
+    const double a = (1.0 + now.pan) * speech::pi / 4.0;
+    panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
+    panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
+    panDesigned = now.pan;
 }
 
 void TarvikVoice::clearOutputStates() noexcept
@@ -624,7 +655,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     if (octaveSemitones != blockOctaveSemitones || ! (bendTarget == blockBendTarget) || tremor != blockTremor
         || machine != blockMachine)
-        unsettlePitch();
+        restartPitch();
 
     blockOctaveSemitones = octaveSemitones;
     blockBendTarget = bendTarget;
@@ -646,8 +677,28 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     designed.highShelfDb = eqDesigned[eqvHighShelfDb];
     designed.lowPassHz = eqDesigned[eqvLowPassHz];
     const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
+    const bool anyEq = eqUsed.any();
 
     float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+
+    // With width and the unison spread at rest at zero the side signal is
+    // silent all block: the ring still records, the taps and their low-pass
+    // wait. They catch up from the ring's history when the width returns.
+    const bool sideSilent = stereo && smoothersSettled && now.width == 0.0f
+                         && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                         && widthPrimeSamples > 0;
+
+    if (stereo && ! sideSilent && sideLowStale)
+        primeSideLow();
+
+    sideLowStale = sideSilent;
+
+    const bool codaPending = codaMayStart();
+
+    // Only a coda releases the envelope inside a block: without one to play
+    // or to start, a sustaining envelope holds its level throughout.
+    const bool sustained = envelope.isSustaining() && ! codaActive && ! codaPending;
+    const float heldLevel = envelope.sustainLevel();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -659,7 +710,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             unsettlePitch();
         }
 
-        stepArticulation();
+        stepArticulation (codaPending);
         stepPitch();
 
         const float machineSample = core.processSample (input);
@@ -690,22 +741,25 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             y = speech::tanhApprox (gritDrive * y) * gritMakeup;
         }
 
-        if (eqUsed.highPass)
-            y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
-        if (eqUsed.lowShelf)
-            y = eq[eqLowShelf].process (y);
-        if (eqUsed.peak)
-            y = eq[eqPeak].process (y);
-        if (eqUsed.highShelf)
-            y = eq[eqHighShelf].process (y);
-        if (eqUsed.lowPass)
-            y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
+        if (anyEq)
+        {
+            if (eqUsed.highPass)
+                y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
+            if (eqUsed.lowShelf)
+                y = eq[eqLowShelf].process (y);
+            if (eqUsed.peak)
+                y = eq[eqPeak].process (y);
+            if (eqUsed.highShelf)
+                y = eq[eqHighShelf].process (y);
+            if (eqUsed.lowPass)
+                y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
+        }
 
         const float z = y - dcIn + dcPole * dcOut;
         dcIn = y;
         dcOut = z;
 
-        const float e = envelope.getNextSample();
+        const float e = sustained ? heldLevel : envelope.getNextSample();
 
         float k = z * now.machineGain * 0.55f;
         const float magnitude = std::abs (k);
@@ -747,28 +801,29 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
         // Width.
         widthRing[widthWrite] = s;
-        const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
-        const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
-        widthWrite = (widthWrite + 1) & widthMask;
-        const float d = 0.65f * r1 - 0.55f * r2;
-        sideLow += (d - sideLow) * a240;
+        float side = 0.0f;
 
-        if (stereo)
+        if (! sideSilent)
         {
+            const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
+            const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
+            const float d = 0.65f * r1 - 0.55f * r2;
+            sideLow += (d - sideLow) * a240;
+
             float w = now.width;
 
             if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
                 w = std::max (w, 0.48f * input.harmonizeAmount);
 
-            const float side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
+            side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
+        }
 
+        widthWrite = (widthWrite + 1) & widthMask;
+
+        if (stereo)
+        {
             if (now.pan != panDesigned)
-            {
-                const double a = (1.0 + now.pan) * speech::pi / 4.0;
-                panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
-                panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
-                panDesigned = now.pan;
-            }
+                designPan();
 
             const float l = (s + side) * panLeft;
             const float rr = (s - side) * panRight;
@@ -787,7 +842,7 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
         onsetTime += samplePeriod;
 
-        if (envelope.isActive() && ! codaActive)
+        if (sustained || (envelope.isActive() && ! codaActive))
             noteTime += samplePeriod;
     }
 

@@ -5,10 +5,10 @@
 // A voice sings one Syllable per note: its onset frames from the note's start,
 // the nucleus for as long as the note lasts and the coda timed to end with it.
 // Per output sample it steps the syllable playback, smooths the articulation,
-// computes the pitch, takes one raw sample from its machine core and runs it
-// through the output chain (bandwidth low-pass, grit, voice EQ, DC blocker,
-// envelope, soft knee, breath, release tail, stereo width, pan), adding the
-// result into the buffer it is given.
+// computes the pitch (its slow part every 16 samples), takes one raw sample
+// from its machine core and runs it through the output chain (bandwidth
+// low-pass, grit, voice EQ, DC blocker, envelope, soft knee, breath, release
+// tail, stereo width, pan), adding the result into the buffer it is given.
 //
 // Everything but construction and prepareVoice runs on the audio thread and
 // works in fixed members: no allocation, no locks.
@@ -18,6 +18,7 @@
 #include "engine/MachineTable.h"
 #include "engine/SpeechMachine.h"
 #include "engine/TptBandPass.h"
+#include "engine/VoiceEnvelope.h"
 #include "lyrics/SyllableRecords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -80,8 +81,16 @@ public:
     /** Sets the rate (at or below 1000 Hz reads as 44100) and resets the voice; nothing renders before. */
     void prepareVoice (double sampleRate, int maximumBlockSize);
 
-    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs. */
-    void applyTrackSound (const TrackSound& sound) noexcept;
+    /** Takes a copy of the block's sound and derives the smoothing targets and EQ designs.
+        A non-zero number names the sound: the same number again is the same sound. */
+    void applyTrackSound (const TrackSound& sound, std::uint32_t number = 0) noexcept
+    {
+        // Block after block the same numbered sound: what it derives is in place.
+        if (number != 0 && number == appliedSoundNumber && soundApplied && appliedTrack == trackIndex && &sound != &trackSound)
+            return;
+
+        applyOtherTrackSound (sound, number);
+    }
 
     /** Moves the voice to a track (clamped 0..2) and re-applies its sound. */
     void setTrackIndex (int track) noexcept;
@@ -146,23 +155,82 @@ private:
 
     // Syllable playback and pitch, once per sample.
     void updateArticulation() noexcept;
-    void updatePitch() noexcept;
+
+    void updatePitch() noexcept
+    {
+        if (--pitchCountdown <= 0)
+            controlPitch();
+
+        const float glideBefore = frequencyCurrent;
+        frequencyCurrent += (frequencyTarget - frequencyCurrent) * pitchGlideCoefficient;
+        pitchRatio += pitchRatioStep;
+
+        // The noise value drawn here also feeds the machine and the breath.
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+
+        if (blockTremor)
+            input.tremolo = 1.0f - 0.11f * (0.5f * core.nextTremor() + 0.5f);
+
+        // e^x for |x| below 0.016: the cubic is within 3e-9.
+        const float x = jitterExponent * jitter;
+        const float jitterRatio = 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
+
+        float f0 = speech::clampTo (frequencyCurrent * pitchRatio * jitterRatio, 20.0f, blockF0Ceiling);
+
+        // M1 sings whole periods of its 8 kHz clock.
+        if (blockMachine == 0)
+            f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
+
+        input.f0 = f0;
+        input.increment = static_cast<double> (f0) * samplePeriod;
+
+        // Nothing that moves the pitch moved: the next sample gives this one's f0.
+        pitchSettled = pitchSteady && frequencyCurrent == glideBefore;
+    }
+
+    // The pitch's slow part (glide coefficient, scoop, slide, curve, bend,
+    // vibrato, offsets) every pitchInterval samples, for the interval's last
+    // sample; updatePitch runs the ratio there linearly and adds the glide
+    // and the jitter per sample.
+    void controlPitch() noexcept;
+    float pitchCurveAt (double noteSeconds) const noexcept;
 
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
-    void stepArticulation() noexcept
+    // codaPending is codaMayStart() at the block's start: only a new note
+    // makes it true, and where it turns false updateArticulation holds too.
+    void stepArticulation (bool codaPending) noexcept
     {
-        if (articulationSettled && ! codaActive && ! codaMayStart())
+        if (articulationSettled && ! codaActive && ! codaPending)
             holdSettledArticulation();
         else
             updateArticulation();
     }
 
-    // Whatever moves the pitch clears both of its settled states.
+    // Whatever moves the pitch clears its settled states; a held pitch that
+    // starts moving again takes its next control step at once.
     void unsettlePitch() noexcept
     {
+        if (pitchSettled)
+        {
+            pitchCountdown = 0;
+            vibratoPhase = speech::advancePhase (vibratoPhase, heldPitchSamples * vibratoStep);
+            heldPitchSamples = 0.0;
+        }
+
         pitchSettled = false;
-        pitchBaseSettled = false;
+        pitchSteady = false;
+    }
+
+    // A jump (a new note, octave, machine or character) starts the control
+    // steps over from the current sample.
+    void restartPitch() noexcept
+    {
+        unsettlePitch();
+        pitchRestart = true;
+        pitchCountdown = 0;
     }
 
     void stepPitch() noexcept
@@ -195,11 +263,11 @@ private:
             writeMachineFormants();
     }
 
-    // f0 and its increment stand, while the vibrato phase, the noise and the
-    // jitter run on as they always do.
+    // f0 and its increment stand, the noise and the jitter run on; the
+    // vibrato phase catches up when the pitch moves again.
     void holdSettledPitch() noexcept
     {
-        vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
+        heldPitchSamples += 1.0;
         const float n = core.nextNoise();
         input.noise = n;
         jitter += (n - jitter) * a22;
@@ -215,9 +283,12 @@ private:
     void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
     bool anySmootherMoving() const noexcept;
+    void applyOtherTrackSound (const TrackSound& sound, std::uint32_t number) noexcept;
     void redesignEq (const TrackSoundRecord& rec, bool eqOn) noexcept;
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
+    void primeSideLow() noexcept;
+    void designPan() noexcept;
     void clearOutputStates() noexcept;
     float& lastFrequencyOf (int track) noexcept;
 
@@ -281,6 +352,7 @@ private:
     // track and note; cleared by whatever else they depend on.
     bool soundApplied = false;
     int appliedTrack = -1;
+    std::uint32_t appliedSoundNumber = 0; // 0: trackSound is no numbered sound
 
     // This sample's smoothed values.
     struct Smoothed
@@ -308,15 +380,25 @@ private:
 
     // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
     bool pitchSettled = false;
-    bool pitchBaseSettled = false; // the same, vibrato and tremor aside
+    bool pitchSteady = false;  // the last control step moved nothing but the glide
     double vibratoStep = 0.0;
+
+    // Control-rate pitch.
+    static constexpr int pitchInterval = 16;
+    int pitchCountdown = 0;
+    double heldPitchSamples = 0.0; // samples the settled pitch held without moving the vibrato phase
+    bool pitchRestart = true;
+    float pitchTarget = 1.0f, pitchRatioStep = 0.0f;
+    float pitchGlideCoefficient = 0.0f;
+    float jitterExponent = 0.0f;
+    float pitchDecayInterval = 0.0f, scoopDecayInterval = 0.0f;
 
     // Machine.
     SpeechMachine core;
     SpeechMachineInput input;
 
     // Envelope and output.
-    juce::ADSR envelope;
+    VoiceEnvelope envelope;
     float lastOutput = 0.0f;
     float tail = 0.0f;
     float breathRemaining = 0.0f;
@@ -341,6 +423,8 @@ private:
     int widthTap1 = 480;
     int widthTap2 = 820;
     float sideLow = 0.0f;
+    bool sideLowStale = false;   // the side low-pass skipped blocks and awaits priming
+    int widthPrimeSamples = 0;   // 0: this rate never skips it
 
     float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
 };

@@ -63,9 +63,21 @@ public:
 
     bool isQuiet() const noexcept { return s1 == 0.0f && s2 == 0.0f; }
 
-private:
-    /** One step of the filter: returns the band-pass output and leaves the low-pass one. */
-    float step (float input, float& yLP) noexcept
+    /** The coefficients for a cutoff and resonance, as set computes them. */
+    static void design (double rate, float cutoffHz, float res, float& g, float& R2, float& h) noexcept
+    {
+        // Same expression order and precision as the JUCE filter.
+        g = static_cast<float> (std::tan (3.141592653589793 * cutoffHz / rate));
+        R2 = static_cast<float> (1.0 / res);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    /**
+        One step of the filter on the given state: returns the band-pass output
+        and leaves the low-pass one. Free of branches, so a loop over several
+        filters held side by side becomes vector code.
+    */
+    static float step (float input, float g, float R2, float h, float& s1, float& s2, float& yLP) noexcept
     {
         const float yHP = h * (input - s1 * (g + R2) - s2);
         const float yBP = yHP * g + s1;
@@ -75,12 +87,15 @@ private:
         return yBP;
     }
 
+private:
+    float step (float input, float& yLP) noexcept
+    {
+        return step (input, g, R2, h, s1, s2, yLP);
+    }
+
     void update() noexcept
     {
-        // Same expression order and precision as the JUCE filter.
-        g = static_cast<float> (std::tan (3.141592653589793 * cutoff / sampleRate));
-        R2 = static_cast<float> (1.0 / resonance);
-        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+        design (sampleRate, cutoff, resonance, g, R2, h);
     }
 
     double sampleRate = 44100.0;

@@ -41,11 +41,6 @@ const char* delaySyncLabel (float x) noexcept
 
 namespace
 {
-    float finiteOrZero (float x) noexcept
-    {
-        return std::isfinite (x) ? x : 0.0f;
-    }
-
     template <typename Stage>
     inline void runStage (Stage& stage, float& left, float& right, FxSample& sample, const FxBlock& block) noexcept
     {
@@ -53,6 +48,18 @@ namespace
             stage.process (left, right, sample);
         else
             stage.rest();
+    }
+
+    /** One stage over the whole slice: sample by sample while its smoothers move, else its settled form or its rest. */
+    template <typename Stage>
+    inline void runPass (Stage& stage, bool moves, float* left, float* right, int n, const FxBlock& block, FxLanes& lanes) noexcept
+    {
+        if (moves)
+            fxProcessMoving (stage, left, right, n, block, lanes);
+        else if (stage.isRunning (block))
+            stage.processSettled (left, right, n, lanes);
+        else
+            stage.restFor (n);
     }
 }
 
@@ -86,6 +93,8 @@ void TrackFxChain::prepare (double rate)
     dryLeft.assign (maxSliceSamples, 0.0f);
     dryRight.assign (maxSliceSamples, 0.0f);
     monoRight.assign (maxSliceSamples, 0.0f);
+    readings.assign (maxSliceSamples, 0.0f);
+    delayDucks.assign (maxSliceSamples, 1.0f);
     reverbDucks.assign (maxSliceSamples, 1.0f);
 
     reset();
@@ -262,83 +271,92 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         return;
     }
 
-    // The stages run in three passes over the slice: everything before the
-    // reverb sample by sample, the reverb over the whole slice, then the post
-    // EQ and the bypass crossfade. A stage's smoothers move only it, so each
-    // sample meets exactly the values it would in one pass.
+    // Each stage runs over the whole slice in turn, the reverb included, then
+    // the post EQ and the bypass crossfade. A stage's smoothers move only it,
+    // so each sample meets exactly the values it would in one pass.
     float* const workRight = outRight != nullptr ? outRight : monoRight.data();
-    FxSample sample;
-    float blockReading = 0.0f;
-    float finiteCheck = 0.0f;
 
     for (int k = 0; k < n; ++k)
     {
-        const float xl = finiteOrZero (outLeft[k]);
-        const float xr = outRight != nullptr ? finiteOrZero (outRight[k]) : xl;
+        const float x = outLeft[k];
+        const float xl = fxIsFinite (x) ? x : 0.0f;
         dryLeft[static_cast<std::size_t> (k)] = xl;
-        dryRight[static_cast<std::size_t> (k)] = xr;
-
-        if (distortionMoves)
-            distortion.advance();
-        if (compressorMoves)
-            compressor.advance();
-        if (deEsserMoves)
-            deEsser.advance();
-        if (limiterMoves)
-            limiter.advance();
-        if (modulationMoves)
-            modulation.advance();
-        if (delayMoves)
-            delay.advance();
-
-        float l = xl;
-        float r = xr;
-        sample.reading = 0.0f;
-
-        runStage (distortion, l, r, sample, block);
-        runStage (compressor, l, r, sample, block);
-        runStage (deEsser, l, r, sample, block);
-        runStage (limiter, l, r, sample, block);
-        ducker.process (l, r, sample);
-        runStage (modulation, l, r, sample, block);
-        runStage (delay, l, r, sample, block);
-
-        blockReading = std::max (blockReading, sample.reading);
-        outLeft[k] = l;
-        workRight[k] = r;
-        reverbDucks[static_cast<std::size_t> (k)] = sample.reverbDuck;
+        outLeft[k] = xl;
     }
 
-    reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, sample.wetPeak);
-
-    for (int k = 0; k < n; ++k)
+    if (outRight != nullptr)
+        for (int k = 0; k < n; ++k)
+        {
+            const float x = outRight[k];
+            const float xr = fxIsFinite (x) ? x : 0.0f;
+            dryRight[static_cast<std::size_t> (k)] = xr;
+            outRight[k] = xr;
+        }
+    else
     {
-        if (wetMoves)
-            fxSmooth (wet, wetTarget, c15);
-        if (postEqMoves)
-            postEq.advance();
-
-        float l = outLeft[k];
-        float r = workRight[k];
-        runStage (postEq, l, r, sample, block);
-
-        fxNoteFinite (finiteCheck, l);
-        fxNoteFinite (finiteCheck, r);
-
-        const float xl = dryLeft[static_cast<std::size_t> (k)];
-        outLeft[k] = l * wet + xl * (1.0f - wet);
-        if (outRight != nullptr)
-            outRight[k] = r * wet + dryRight[static_cast<std::size_t> (k)] * (1.0f - wet);
+        std::copy (outLeft, outLeft + n, dryRight.data());
+        std::copy (outLeft, outLeft + n, workRight);
     }
 
-    tail = std::max (sample.wetPeak, tail * gT);
+    FxLanes lanes { readings.data(), delayDucks.data(), reverbDucks.data(), 0.0f };
+    const bool readingsUsed = compressorMoves || limiterMoves || compressor.isRunning (block) || limiter.isRunning (block);
+
+    if (readingsUsed)
+        std::fill (readings.begin(), readings.begin() + n, 0.0f);
+
+    runPass (distortion, distortionMoves, outLeft, workRight, n, block, lanes);
+    runPass (compressor, compressorMoves, outLeft, workRight, n, block, lanes);
+    runPass (deEsser, deEsserMoves, outLeft, workRight, n, block, lanes);
+    runPass (limiter, limiterMoves, outLeft, workRight, n, block, lanes);
+    ducker.processSettled (outLeft, workRight, n, lanes);
+    runPass (modulation, modulationMoves, outLeft, workRight, n, block, lanes);
+    runPass (delay, delayMoves, outLeft, workRight, n, block, lanes);
+
+    float blockReading = 0.0f;
+
+    if (readingsUsed)
+        for (int k = 0; k < n; ++k)
+            blockReading = std::max (blockReading, readings[static_cast<std::size_t> (k)]);
+
+    reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, lanes.wetPeak);
+
+    bool bad = false;
+
+    if (wetMoves || postEqMoves)
+    {
+        FxSample sample;
+
+        for (int k = 0; k < n; ++k)
+        {
+            if (wetMoves)
+                fxSmooth (wet, wetTarget, c15);
+            if (postEqMoves)
+                postEq.advance();
+
+            float l = outLeft[k];
+            float r = workRight[k];
+            runStage (postEq, l, r, sample, block);
+            bad |= ! fxIsFinite (l) || ! fxIsFinite (r);
+            outLeft[k] = l * wet + dryLeft[static_cast<std::size_t> (k)] * (1.0f - wet);
+            workRight[k] = r * wet + dryRight[static_cast<std::size_t> (k)] * (1.0f - wet);
+        }
+    }
+    else
+    {
+        if (postEq.isRunning (block))
+            postEq.processSettled (outLeft, workRight, n);
+
+        bad = crossfadeToDry (outLeft, workRight, n);
+    }
+
+    tail = std::max (lanes.wetPeak, tail * gT);
 
     if (active && blockReading >= gainReduction)
         gainReduction = blockReading;
     else
         gainReduction *= gA;
 
-    if (finiteCheck != 0.0f || ! stateIsFinite())
+    if (bad || ! stateIsFinite())
     {
         // Something overflowed: start clean and let this slice through dry.
         reset();
@@ -346,4 +364,22 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
         if (outRight != nullptr)
             std::copy (dryRight.begin(), dryRight.begin() + n, outRight);
     }
+}
+
+bool TrackFxChain::crossfadeToDry (float* left, float* right, int n) noexcept
+{
+    const float w = wet;
+    const float d = 1.0f - wet;
+    int bad = 0;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float l = left[k];
+        const float r = right[k];
+        bad |= (fxIsFinite (l) && fxIsFinite (r)) ? 0 : 1;
+        left[k] = l * w + dryLeft[static_cast<std::size_t> (k)] * d;
+        right[k] = r * w + dryRight[static_cast<std::size_t> (k)] * d;
+    }
+
+    return bad != 0;
 }

@@ -86,6 +86,8 @@ private:
     bool stateIsFinite() const noexcept;
     bool isQuiet (const FxBlock& block) const noexcept;
     void runQuiet (float* left, float* right, int n, bool active, float gA, float gT) noexcept;
+    /** The settled bypass crossfade of the slice to the dry input; true when a wet sample was not finite. */
+    bool crossfadeToDry (float* left, float* right, int n) noexcept;
 
     double sampleRate = 44100.0;
     bool prepared = false;
@@ -108,6 +110,7 @@ private:
 
     // The sanitised input of the slice, written back when the slice goes bad.
     std::vector<float> dryLeft, dryRight;
-    // Between the passes over a slice: the right channel of a mono buffer and each sample's reverb duck factor.
-    std::vector<float> monoRight, reverbDucks;
+    // Between the passes over a slice: the right channel of a mono buffer, each
+    // sample's gain reduction and its delay and reverb duck factors.
+    std::vector<float> monoRight, readings, delayDucks, reverbDucks;
 };

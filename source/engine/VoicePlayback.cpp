@@ -325,133 +325,132 @@ void TarvikVoice::writeMachineFormants() noexcept
     bumpDesignRevision();
 }
 
-void TarvikVoice::updatePitch() noexcept
+float TarvikVoice::pitchCurveAt (double time) const noexcept
 {
-    if (pitchSettled)
-    {
-        holdSettledPitch();
-        return;
-    }
+    // Catmull-Rom through the 24 points of the note's curve.
+    const auto& expr = currentExpression;
+    const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
+    const double p = clampTo (time / length, 0.0, 1.0) * 23.0;
+    const int i = clampTo (static_cast<int> (p), 0, 23);
+    const auto f = static_cast<float> (p - i);
+    const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+    const float p1 = expr.pitchCurve[i];
+    const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+    const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+    const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+    return std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
+}
+
+void TarvikVoice::controlPitch() noexcept
+{
+    // Everything but the glide and the jitter moves slowly: it is worked out
+    // for the last sample of the coming interval and the ratio runs there in
+    // a straight line. A restart takes the current sample alone.
+    const int steps = pitchRestart ? 1 : pitchInterval;
+    const bool restart = pitchRestart;
+    pitchRestart = false;
+    pitchCountdown = steps;
 
     const auto& expr = currentExpression;
     const bool slides = std::abs (expr.slide) > 0.01f;
     const bool curves = expr.hasPitchCurve != 0 && expr.fromNote != 0;
-    float slide = 0.0f;
+    const double time = noteTime + (steps - 1) * samplePeriod;
+    const float decay = steps == 1 ? 1.0f - a1_8ms : pitchDecayInterval;
 
-    // With glide, bend and pitch curve at their fixed points and nothing
-    // sliding or scooping, only the vibrato moves: the steps below would
-    // give the same values again.
-    if (! pitchBaseSettled)
+    // 1. Glide: the coefficient for the per-sample step.
+    pitchGlideCoefficient = a1_8ms;
+
+    if (now.glide > 0.05f || expr.slideFlag != 0)
     {
-        const float frequencyBefore = frequencyCurrent;
-        const float bendBefore = bendSemitones;
-        const float curveBefore = curveSemitones;
+        const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
 
-        // 1. Glide.
-        float c = a1_8ms;
-
-        if (now.glide > 0.05f || expr.slideFlag != 0)
+        if (g != glideDesigned)
         {
-            const float g = expr.slideFlag != 0 ? std::max (now.glide, 3.2f) : now.glide;
-
-            if (g != glideDesigned)
-            {
-                const double x = clampTo (g / 10.0, 0.0, 1.0);
-                const double seconds = 0.003 + 0.147 * x * x;
-                glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
-                glideDesigned = g;
-            }
-
-            c = glideCoefficient;
+            const double x = clampTo (g / 10.0, 0.0, 1.0);
+            const double seconds = 0.003 + 0.147 * x * x;
+            glideCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+            glideDesigned = g;
         }
 
-        frequencyCurrent += (frequencyTarget - frequencyCurrent) * c;
-        scoopSemitones *= scoopDecay;
-
-        // 2. Slide toward the note's end: from 28 % to 93 % of it.
-        if (slides)
-        {
-            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
-            slide = smoothStep (static_cast<float> ((noteTime - 0.28 * length) / (0.65 * length))) * expr.slide;
-        }
-
-        // Pitch curve, Catmull-Rom through the 24 points.
-        float curve = 0.0f;
-
-        if (curves)
-        {
-            const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.035);
-            const double p = clampTo (noteTime / length, 0.0, 1.0) * 23.0;
-            const int i = clampTo (static_cast<int> (p), 0, 23);
-            const auto f = static_cast<float> (p - i);
-            const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
-            const float p1 = expr.pitchCurve[i];
-            const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
-            const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
-            const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
-                                        + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
-            curve = std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
-        }
-
-        curveSemitones += (curve - curveSemitones) * a1_8ms;
-
-        // Bend.
-        bendSemitones += (blockBendTarget - bendSemitones) * a1_8ms;
-
-        pitchBaseSettled = smoothersSettled && scoopSemitones == 0.0f && ! slides && ! curves
-                        && frequencyCurrent == frequencyBefore && bendSemitones == bendBefore
-                        && curveSemitones == curveBefore;
+        pitchGlideCoefficient = glideCoefficient;
     }
 
-    // Vibrato with jitter; the noise value drawn here also feeds the machine and the breath.
-    vibratoPhase = speech::advancePhase (vibratoPhase, vibratoStep);
-    const float n = core.nextNoise();
-    input.noise = n;
-    jitter += (n - jitter) * a22;
+    // Below a ten-thousandth of a cent the scoop is over.
+    scoopSemitones *= steps == 1 ? scoopDecay : scoopDecayInterval;
+    if (std::abs (scoopSemitones) < 1.0e-6f)
+        scoopSemitones = 0.0f;
 
-    // Without vibrato depth both terms are zero: the phase runs on, the sine is not needed.
+    // 2. Slide toward the note's end: from 28 % to 93 % of it.
+    float slide = 0.0f;
+
+    if (slides)
+    {
+        const double length = atLeast (static_cast<double> (expr.lengthSeconds), 0.08);
+        slide = smoothStep (static_cast<float> ((time - 0.28 * length) / (0.65 * length))) * expr.slide;
+    }
+
+    // Pitch curve and bend, each one-pole step taken for the whole interval.
+    const float curveBefore = curveSemitones;
+    const float bendBefore = bendSemitones;
+    // The curve's one-pole follows its value at the middle of the interval, as
+    // the per-sample steps follow a target that moves along a line.
+    const float curve = curves ? pitchCurveAt (noteTime + 0.5 * (steps - 1) * samplePeriod) : 0.0f;
+    curveSemitones = curve + (curveSemitones - curve) * decay;
+    bendSemitones = blockBendTarget + (bendSemitones - blockBendTarget) * decay;
+
+    // Vibrato; the jitter term is applied per sample.
+    vibratoPhase = speech::advancePhase (vibratoPhase, steps * vibratoStep);
     const float v = clampTo (now.vibrato / 10.0f, 0.0f, 1.0f);
     float vib = 0.0f;
 
     if (v > 0.0f)
     {
         // From 80 ms on the quotient is at least 1 and the ramp is full.
-        const float ramp = noteTime >= 0.08 ? 1.0f : clampTo (static_cast<float> (noteTime / 0.08), 0.25f, 1.0f);
-        vib = 0.16f * v * jitter + 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
+        const float ramp = time >= 0.08 ? 1.0f : clampTo (static_cast<float> (time / 0.08), 0.25f, 1.0f);
+        vib = 1.85f * (0.25f * v + 0.75f * v * v) * speech::sinCycle (vibratoPhase) * ramp;
     }
 
-    input.tremolo = 1.0f;
+    float jitterDepth = 0.16f * v;
 
     if (blockTremor)
     {
-        const float q = core.nextTremor();
-        input.tremolo = 1.0f - 0.11f * (0.5f * q + 0.5f);
-        vib += 0.1f * jitter + 0.24f * q;
+        vib += 0.24f * core.tremorAhead (steps);
+        jitterDepth += 0.1f;
+    }
+    else
+    {
+        input.tremolo = 1.0f;
     }
 
-    vibratoSemitones = vib;
+    // 2^(depth x jitter / 12) = e^(jitterExponent x jitter).
+    jitterExponent = jitterDepth * static_cast<float> (std::log (2.0) / 12.0);
+    vibratoSemitones = vib + jitterDepth * jitter;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
-    const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones
-                            + blockOctaveSemitones + scoopShare * scoopSemitones * (1.0f - now.buzz);
+    const float semitones = vib + now.pitchOffset + slide + bendSemitones + curveSemitones + blockOctaveSemitones
+                            + scoopShare * scoopSemitones * (1.0f - now.buzz);
 
-    // A held note without vibrato repeats its offset: keep the last ratio.
     if (semitones != pitchSemitones)
     {
         pitchSemitones = semitones;
-        pitchRatio = std::exp2 (semitones / 12.0f);
+        pitchTarget = std::exp2 (semitones / 12.0f);
     }
 
-    float f0 = frequencyCurrent * pitchRatio;
-    f0 = clampTo (f0, 20.0f, blockF0Ceiling);
+    // Each sample of the interval adds one step before it sings; a ratio
+    // that went non-finite starts over from the target.
+    if (restart || pitchTarget == pitchRatio || ! std::isfinite (pitchRatio))
+    {
+        pitchRatio = pitchTarget;
+        pitchRatioStep = 0.0f;
+    }
+    else
+    {
+        pitchRatioStep = (pitchTarget - pitchRatio) / static_cast<float> (steps);
+    }
 
-    // M1 sings whole periods of its 8 kHz clock.
-    if (blockMachine == 0)
-        f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
-
-    input.f0 = f0;
-    input.increment = static_cast<double> (f0) * samplePeriod;
-
-    // Nothing that moves the pitch moved: the next sample gives this one's f0.
-    pitchSettled = pitchBaseSettled && ! blockTremor && ! (v > 0.0f);
+    // Nothing that moves the pitch moved: once the glide has arrived f0 stands.
+    pitchSteady = smoothersSettled && ! slides && ! curves && scoopSemitones == 0.0f && ! (v > 0.0f)
+               && ! blockTremor && curveSemitones == curveBefore && bendSemitones == bendBefore
+               && pitchRatioStep == 0.0f;
 }

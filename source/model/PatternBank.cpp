@@ -45,14 +45,14 @@ void TarvikAudioProcessor::publishPatternSong (int pattern, bool sanitise)
         sanitiseTrackNotes (slot.song.tracks, counts);
     }
 
-    publishBlock->songBuffers[p].write (slot.song);
+    publishBlock->publishSong (p, slot.song);
 }
 
 void TarvikAudioProcessor::publishSyllablePlan (int pattern, int track)
 {
     const auto p = clampPattern (pattern);
     const auto t = clampTrack (track);
-    publishBlock->planBuffers[p][t].write (patternAt (p).plans[t]);
+    publishBlock->publishPlan (p, t, patternAt (p).plans[t]);
 }
 
 // Queries ----------------------------------------------------------------------

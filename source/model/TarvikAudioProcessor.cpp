@@ -121,10 +121,14 @@ TarvikAudioProcessor::TarvikAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);
+
+    parameterStamp.listenTo (parameters);
 }
 
 TarvikAudioProcessor::~TarvikAudioProcessor()
 {
+    parameterStamp.stopListening (parameters);
+
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ParameterChangeStamp.h"
 #include "model/ParameterIds.h"
 #include "model/PatternPublishBlock.h"
 #include "model/PianoRollViewState.h"
@@ -90,6 +91,9 @@ struct OutputFacts
     double segStart = 0.0;
     double segEnd = 0.0;
     bool looping = true;
+    // False only where nothing wrote into the cleared buffer during the block.
+    std::array<bool, numTracks> trackWritten { { true, true, true } };
+    bool mainWritten = true;
 };
 
 /** The root object of both deliverables. */
@@ -302,6 +306,9 @@ private:
                             bool hostPlaying, double listPos, double listLength,
                             bool advancePlayhead, double& seconds) noexcept;
     void noteAudioSongOrder (int pattern) noexcept;
+    const TrackSound& currentTrackSound() noexcept;
+    std::uint32_t numberTrackSound (const TrackSound& sound, bool automated) noexcept;
+    const std::array<TrackFxParams, numTracks>& currentTrackFxParams() noexcept;
     void prepareOutputStage() noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept;
     void resetBankToEmptyPatterns (bool demoInFirst, bool sanitise);
@@ -318,6 +325,8 @@ private:
     // the audio thread, which reads only its published copies.
     mutable juce::CriticalSection projectLock;
 
+    // Declared before the tree, so that it outlives the tree's listener lists.
+    ParameterChangeStamp parameterStamp;
     juce::AudioProcessorValueTreeState parameters;
     std::array<std::atomic<float>*, numGlobalParameters> globalValues {};
     std::array<std::array<std::atomic<float>*, numTrackParameters>, numParameterTracks> trackValues {};
@@ -381,18 +390,42 @@ private:
     // Per pattern and track: the audio song's notes are in start order, so the
     // scheduler may search them instead of reading them all.
     std::array<std::array<bool, numTracks>, numPatterns> audioNotesInOrder {};
+    // Per track: where the last block's two searches of the notes ended.
+    std::array<std::array<int, 2>, numTracks> noteSearchHints {};
     std::array<float, 128> recordHeldVelocity {};
     juce::MidiBuffer mergedMidi;
     juce::MidiBuffer segmentMidi;
     int seenTransportResets = 0;
     int seenSeeks = 0;
     int seenLiveCursorResets = 0;
+    std::uint32_t seenPublications = 0;
+
+    // The sound and effect settings as last built (audio thread): built again
+    // only when what they are read from moved.
+    struct SoundSource
+    {
+        std::uint32_t parameters = 0; // 0: never built
+        int enabledTracks = 0;
+        int activeTrack = 0;
+        float modWheel = 0.0f;
+    };
+
+    SoundSource soundSource;
+    TrackSound soundBase;             // before automation
+    bool soundBaseMoved = true;
+    TrackSound soundSent;             // as last handed to the voices
+    std::uint32_t soundNumber = 1;    // numbers soundSent; never 0, which the voices read as unknown
+    bool soundWasAutomated = false;
+    std::uint32_t fxSource = 0;       // 0: never built
+    std::array<TrackFxParams, numTracks> fxSettings {};
 
     // Output stage (audio thread)
     std::array<ScopeRing, numTracks> preFxScope, postFxScope;
     MasterBus masterBus;
     std::array<float, numTracks> trackPeakHoldLeft {}, trackPeakHoldRight {}, trackRmsSmoothed {};
     float masterPeakHoldLeft = 0.0f, masterPeakHoldRight = 0.0f;
+    int meterCoefficientLength = -1; // the block length meterDecay and meterRmsCoefficient are for
+    float meterDecay = 0.85f, meterRmsCoefficient = 0.1f;
 
     std::vector<float> trackSoundClipboard;
     bool offlineRender = false;

@@ -63,7 +63,7 @@ bool TarvikAudioProcessor::renderWavFile (const juce::File& file, int track)
         if (! chainOn)
             song.chainAct = (p == current) ? 1 : 0;
 
-        render->publishBlock->songBuffers[p].write (song);
+        render->publishBlock->publishSong (p, song);
     }
 
     const auto samples = juce::jmax ((juce::int64) std::ceil (beats * 60.0 / tempo * sampleRate), (juce::int64) 512);

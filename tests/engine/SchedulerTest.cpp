@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -392,5 +394,29 @@ TEST (SchedulerNoteSearch, EveryNoteThatCanSoundInTheWindowStartsInTheSearchedRa
                                 << "start " << start << " swing " << sw.swing << " window " << w.from << ".." << w.to
                                 << (wraps ? " wrapping" : "");
                     }
+            }
+}
+
+TEST (SchedulerNoteSearch, TheHintedSearchFindsWhatAFullSearchFinds)
+{
+    // Starts in order with repeats; every beat around them, from every place,
+    // with every hint, stale ones beyond either end included.
+    const double starts[] { 0.0, 0.5, 0.5, 0.5, 1.25, 2.0, 2.0, 3.75, 8.0 };
+    constexpr int count = (int) std::size (starts);
+    Note notes[count];
+
+    for (int k = 0; k < count; ++k)
+        notes[k].start = starts[k];
+
+    for (int from = 0; from <= count; ++from)
+        for (double beat = -0.5; beat <= 8.5; beat += 0.125)
+            for (int hint = -2; hint <= count + 2; ++hint)
+            {
+                const auto expected = (int) (std::lower_bound (notes + from, notes + count, beat,
+                                                               [] (const Note& n, double b) { return n.start < b; }) - notes);
+                int held = hint;
+                ASSERT_EQ (blockSupport::firstStartAtOrAfter (notes, from, count, beat, held), expected)
+                    << "from " << from << " beat " << beat << " hint " << hint;
+                EXPECT_EQ (held, expected);
             }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -159,6 +160,80 @@ TEST (WaveguideTract, StaysBoundedWhateverTheAreas)
     }
 
     EXPECT_LT (peak, 4.0f);
+}
+
+TEST (WaveguideTract, MatchesATractThatClampsEveryWave)
+{
+    // The tract clamps only the wave from the glottis before its saturation;
+    // this reference clamps all twenty, as tanhApprox does. Loud, NaN-free
+    // input and jumping areas must give the same samples bit for bit.
+    struct Reference
+    {
+        float forward[10] = {}, backward[10] = {};
+        double clock = 0.0;
+        float previousOutput = 0.0f, currentOutput = 0.0f, previousLip = 0.0f, nasalTap = 0.0f;
+
+        float process (const TractShape& shape, float input, float m2, double ticksPerSample)
+        {
+            clock += speech::clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+
+            while (clock >= 1.0)
+            {
+                clock -= 1.0;
+                previousOutput = currentOutput;
+                float f[10], b[10];
+                f[0] = 0.45f * input + 0.72f * backward[0];
+                b[9] = -0.82f * forward[9];
+
+                for (int i = 0; i < 9; ++i)
+                {
+                    const float a = shape.areas[i], c = shape.areas[i + 1];
+                    const float r = speech::clampTo ((a - c) / speech::atLeast (a + c, 0.05f), -0.9f, 0.9f);
+                    const float w = (forward[i] - backward[i + 1]) * r;
+                    b[i] = backward[i + 1] + w;
+                    f[i + 1] = forward[i] + w;
+                }
+
+                for (int i = 0; i < 10; ++i)
+                {
+                    forward[i] = speech::tanhApprox (0.986f * f[i]);
+                    backward[i] = speech::tanhApprox (0.986f * b[i]);
+                }
+
+                const float lip = forward[9];
+                nasalTap += (forward[3] - nasalTap) * 0.08f;
+                currentOutput = 0.3f * lip + 0.7f * (lip - previousLip) + 0.56f * nasalTap * shape.nasalCoupling;
+                previousLip = lip;
+            }
+
+            return previousOutput + (currentOutput - previousOutput) * speech::clampTo (static_cast<float> (clock), 0.0f, 1.0f);
+        }
+    };
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        WaveguideTract tract;
+        tract.prepare (rate);
+        Reference reference;
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> formant (100.0f, 5000.0f), loud (-60.0f, 60.0f);
+
+        for (int i = 0; i < 48000; ++i)
+        {
+            if (i % 4 == 0)
+                tract.setTractAreas (formant (rng), formant (rng), formant (rng), formant (rng), (i / 400) % 2 == 0,
+                                     (i / 800) % 2 == 0);
+
+            // Bursts far beyond the clamp (some beyond where the rational
+            // overflows), quiet stretches and a steady buzz.
+            const float burst = (i % 1200) < 4 ? std::copysign (1.0e30f, loud (rng)) : loud (rng);
+            const float x = (i % 300) < 4 ? burst : ((i / 3000) % 2 == 0 ? 0.0f : 0.8f * std::sin (0.03f * i));
+            const float m2 = 0.5f + 1.5f * static_cast<float> ((i / 1000) % 3) / 2.0f;
+            const float got = tract.process (x, m2);
+            const float want = reference.process (tract.shape(), x, m2, 24000.0 / rate);
+            ASSERT_EQ (std::memcmp (&got, &want, sizeof (float)), 0) << "sample " << i << " at " << rate << " Hz";
+        }
+    }
 }
 
 //==============================================================================

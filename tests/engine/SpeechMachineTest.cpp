@@ -668,6 +668,42 @@ TEST (SpeechMachineFrication, LazyRetuningMatchesImmediateRetuning)
     EXPECT_GT (compared, 1000);
 }
 
+TEST (SpeechMachineParallel, SideBySideBandsMatchSeparateFilters)
+{
+    // The parallel tract steps its three band-pass filters as vector lanes;
+    // three separate filters tuned to the same cutoffs and resonances must
+    // give the same band outputs bit for bit, through retuning and a new rate.
+    for (const double sr : { 44100.0, 22050.0 })
+    {
+        ParallelTract tract;
+        tract.prepare (sr);
+        TptBandPass reference[ParallelTract::numBands];
+        for (auto& r : reference)
+            r.prepare (sr);
+
+        SpeechNoise noise (5);
+
+        for (int block = 0; block < 500; ++block)
+        {
+            const float f = static_cast<float> (block);
+            tract.design (block % 2 == 0 ? 1.0f : 1.25f, { 300.0f + 4.0f * f, 900.0f + 5.0f * f, 2400.0f + 3.0f * f },
+                          { 60.0f + 0.1f * f, 90.0f, 40.0f + 0.3f * f }, sr);
+            for (int i = 0; i < ParallelTract::numBands; ++i)
+                reference[i].set (tract.cutoff (i), tract.resonance (i));
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = (block / 40) % 3 == 2 ? 0.0f : noise.next();
+                float y[ParallelTract::lanes];
+                tract.bandPass (x, y);
+
+                for (int i = 0; i < ParallelTract::numBands; ++i)
+                    ASSERT_EQ (y[i], reference[i].process (x)) << "band " << i << ", block " << block << " at " << sr;
+            }
+        }
+    }
+}
+
 //==============================================================================
 
 TEST (SpeechMachineHarmony, AmountAtThresholdFreezesCopiesAndRaisingItResumes)
@@ -858,6 +894,137 @@ TEST (SpeechMachineSource, VectorSinesGiveTheScalarValuesBitForBit)
             if (i < 4)
                 ASSERT_EQ (std::memcmp (&out4[i], &expected, sizeof (float)), 0) << eight[i];
         }
+    }
+}
+
+TEST (SpeechMachineSource, QuickScalarSineGivesTheGeneralValuesBitForBit)
+{
+    // The quick range, the halves and quarters where the folding switches, its ends, and NaN.
+    std::vector<double> in;
+    for (double c = -0.5; c < 1.5; c += 0.0000731)
+        in.push_back (c);
+    for (double c : { -0.5, -0.25, -0.0, 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.4999999999, std::nextafter (0.5, 0.0),
+                      std::nextafter (1.5, 0.0), std::numeric_limits<double>::quiet_NaN() })
+        in.push_back (c);
+
+    for (const double c : in)
+    {
+        const float quick = speech::sinCycleQuick (c), general = speech::sinCycle (c);
+        ASSERT_EQ (std::memcmp (&quick, &general, sizeof (float)), 0) << c;
+    }
+}
+
+TEST (SpeechMachineSource, PulseExcitationMatchesAPerSampleReference)
+{
+    // The glottal pulse, its difference over the floored increment and the
+    // harmony mix worked out sample by sample the plain way, on a held note
+    // and on a glide whose increment moves every sample, with and without the
+    // unison copies.
+    const auto pulse = [] (double phase)
+    {
+        // The quotients as the voice sends them, in single precision.
+        constexpr double o = 0.4f, k = 0.14f;
+        if (phase < o)
+            return 0.5f * (1.0f - speech::cosCycle (phase * (0.5 / o)));
+        return phase < o + k ? speech::cosCycle ((phase - o) * (0.25 / k)) : 0.0f;
+    };
+
+    struct Case { const char* name; double startHz, endHz; float harmony; };
+    for (const Case c : { Case { "held", 220.0, 220.0, 0.0f }, Case { "glide", 90.0, 610.0, 0.0f },
+                          Case { "held unison", 220.0, 220.0, 0.8f }, Case { "glide unison", 610.0, 12.0, 0.8f } })
+    {
+        GlottalSource g;
+        g.resetForNote();
+        GlottalInput in;
+        in.machine = 5;
+        in.openQuotient = 0.4f;
+        in.closingQuotient = 0.14f;
+        in.harmonyAmount = c.harmony;
+        in.harmonyMode = speech::unisonMode;
+
+        double phases[3] = {};
+        float previous[3] = {};
+        const double ratios[3] = { 1.0, speech::harmonyRatio (speech::unisonMode), speech::detuneRatio };
+        constexpr int n = 24000;
+        float worst = 0.0f, peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double hz = c.startHz + (c.endHz - c.startHz) * i / n;
+            in.increment = hz / 48000.0;
+            g.beginSample (in.increment);
+            g.process (in);
+
+            float e[3];
+            for (int o = 0; o < (c.harmony > 0.0f ? 3 : 1); ++o)
+            {
+                const double inc = std::min (ratios[o] * in.increment, 0.45);
+                const float p = pulse (phases[o]);
+                e[o] = static_cast<float> ((p - previous[o]) / std::max (inc, 0.0004) * 0.11);
+                previous[o] = p;
+                phases[o] = fractionalPart (phases[o] + inc);
+            }
+
+            const float expected = c.harmony > 0.0f ? e[0] + 0.36f * c.harmony * (e[1] + e[2]) : e[0];
+            worst = std::max (worst, std::abs (g.lastExcitation - expected));
+            peak = std::max (peak, std::abs (expected));
+        }
+
+        EXPECT_GT (peak, 0.3f) << c.name;
+        EXPECT_LT (worst, 1.0e-6f * peak) << c.name;
+    }
+}
+
+TEST (SpeechMachineSource, MachinesThatOnlyReadThePhasesKeepThemInStep)
+{
+    // M3 and M10 read the phases, wraps and copy flags but never the pulse:
+    // those run exactly as for a pulse machine. Back on a pulse machine the
+    // pulse picks up where the phases stand, without a click.
+    for (const int machine : { 2, 9 })
+    {
+        GlottalSource phasesOnly, pulsed;
+        phasesOnly.resetForNote();
+        pulsed.resetForNote();
+        GlottalInput in;
+        in.harmonyMode = speech::unisonMode;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            in.increment = (180.0 + 0.01 * i) / 48000.0;
+            in.harmonyAmount = (i / 3000) % 2 == 0 ? 0.7f : 0.0f;
+            in.machine = machine;
+            phasesOnly.beginSample (in.increment);
+            phasesOnly.process (in);
+            in.machine = 5;
+            pulsed.beginSample (in.increment);
+            pulsed.process (in);
+
+            ASSERT_EQ (phasesOnly.mainPhase, pulsed.mainPhase) << machine << " " << i;
+            ASSERT_EQ (phasesOnly.harmonyPhase, pulsed.harmonyPhase) << machine << " " << i;
+            ASSERT_EQ (phasesOnly.detunePhase, pulsed.detunePhase) << machine << " " << i;
+            ASSERT_EQ (phasesOnly.mainWrapped, pulsed.mainWrapped);
+            ASSERT_EQ (phasesOnly.harmonyWrapped, pulsed.harmonyWrapped);
+            ASSERT_EQ (phasesOnly.detuneWrapped, pulsed.detuneWrapped);
+            ASSERT_EQ (phasesOnly.harmonyActive, pulsed.harmonyActive);
+            ASSERT_EQ (phasesOnly.detuneActive, pulsed.detuneActive);
+            ASSERT_EQ (phasesOnly.flipFlop, pulsed.flipFlop);
+        }
+
+        // Mid-pulse: the first excitation is one step of the pulse, not the whole pulse at once.
+        in.machine = 5;
+        float largest = 0.0f;
+        for (int i = 0; i < 500; ++i)
+        {
+            phasesOnly.beginSample (in.increment);
+            const float first = phasesOnly.process (in);
+            pulsed.beginSample (in.increment);
+            pulsed.process (in);
+            ASSERT_TRUE (std::isfinite (first));
+            largest = std::max (largest, std::abs (pulsed.lastExcitation));
+            if (i == 0)
+                EXPECT_LE (std::abs (phasesOnly.lastExcitation), largest) << machine;
+        }
+        EXPECT_EQ (phasesOnly.lastExcitation, pulsed.lastExcitation) << machine;
     }
 }
 

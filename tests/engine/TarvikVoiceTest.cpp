@@ -485,6 +485,133 @@ TEST (VoicePitch, VibratoGrowsFromAQuarterToFullDepthIn80Ms)
     EXPECT_NEAR (late, 1.85f, 0.1f);
 }
 
+// The pitch model written out sample by sample, for comparison with the
+// voice, which works its slow part out at control rate: glide, scoop, pitch
+// curve, vibrato with jitter, octave (wheel centred, no offset or slide).
+struct PerSamplePitch
+{
+    PerSamplePitch (const TarvikVoice& voice, const NoteExpression& e, float fromHz, float toHz, float scoop)
+        : expression (e), noise (voice.getVoiceIndex()), frequency (fromHz), target (toHz), scoopSemitones (scoop)
+    {
+        const double sr = voice.getVoiceSampleRate();
+        const auto& rec = voice.getTrackSound().tracks[voice.trackIndex];
+        const auto& preset = voicePresetFor (rec.machine, rec.voice);
+        dt = 1.0 / sr;
+        const double g = e.slideFlag != 0 ? std::max (rec.glide, 3.2f) : rec.glide;
+        const double seconds = g > 0.05 ? 0.003 + 0.147 * std::pow (std::clamp (g / 10.0, 0.0, 1.0), 2.0) : 0.0018;
+        glide = static_cast<float> (1.0 - std::exp (-1.0 / (sr * seconds)));
+        fast = 1.0 - std::exp (-1.0 / (sr * 0.0018));
+        scoopDecay = std::exp (-1.0 / (0.028 * sr));
+        jitterPole = onePoleCoefficient (22.0, sr);
+        depth = std::clamp (rec.vibrato / 10.0, 0.0, 1.0);
+        buzz = std::clamp (preset.shape[VoiceShape::buzz], 0.0f, 1.0f);
+        octave = 12.0 * preset.octaveOffset;
+        phase = 0.25 * voice.getVoiceIndex() - std::floor (0.25 * voice.getVoiceIndex());
+        phaseStep = (5.4 + 0.35 * voice.getVoiceIndex()) / sr;
+        curveSemitones = e.hasPitchCurve != 0 ? e.pitchCurve[0] : 0.0;
+    }
+
+    double curveAt (double t) const
+    {
+        const double p = std::clamp (t / std::max (static_cast<double> (expression.lengthSeconds), 0.035), 0.0, 1.0) * 23.0;
+        const int i = std::min (static_cast<int> (p), 23);
+        const double f = p - i;
+        const double p0 = expression.pitchCurve[std::max (i - 1, 0)], p1 = expression.pitchCurve[i];
+        const double p2 = expression.pitchCurve[std::min (i + 1, 23)], p3 = expression.pitchCurve[std::min (i + 2, 23)];
+        return 0.5 * (2.0 * p1 + f * (p2 - p0) + f * f * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3)
+                      + f * f * f * (3.0 * p1 - p0 - 3.0 * p2 + p3));
+    }
+
+    double next()
+    {
+        frequency += (target - frequency) * glide; // in float, as the voice: it stops within an ulp/coefficient
+        scoopSemitones *= scoopDecay;
+        const bool curves = expression.hasPitchCurve != 0 && expression.fromNote != 0;
+        curveSemitones += ((curves ? curveAt (time) : 0.0) - curveSemitones) * fast;
+        phase += phaseStep;
+        phase -= std::floor (phase);
+        jitter += (noise.next() - jitter) * jitterPole;
+        const double ramp = std::clamp (time / 0.08, 0.25, 1.0);
+        const double vibrato = 0.16 * depth * jitter
+                             + 1.85 * (0.25 * depth + 0.75 * depth * depth) * std::sin (2.0 * speech::pi * phase) * ramp;
+        const double share = expression.hasPitchCurve != 0 ? 0.25 : 1.0;
+        const double semitones = vibrato + curveSemitones + octave + share * scoopSemitones * (1.0 - buzz);
+        time += dt;
+        return frequency * std::exp2 (semitones / 12.0);
+    }
+
+    NoteExpression expression;
+    SpeechNoise noise;
+    float frequency, target, glide = 0.0f;
+    double scoopSemitones;
+    double dt = 0.0, fast = 0.0, scoopDecay = 0.0, jitterPole = 0.0, depth = 0.0, buzz = 0.0;
+    double octave = 0.0, phase = 0.0, phaseStep = 0.0, curveSemitones = 0.0, jitter = 0.0, time = 0.0;
+};
+
+struct ControlRatePitchCase
+{
+    const char* name;
+    float vibrato;
+    bool slide;        // from the track's last frequency, an octave below
+    float scoop;       // the nucleus transition, semitones
+    bool curve;        // a pattern note with a drawn pitch curve
+    double boundCents; // largest difference from the per-sample model
+};
+
+class VoicePitchControlRate : public ::testing::TestWithParam<ControlRatePitchCase>
+{
+};
+
+TEST_P (VoicePitchControlRate, FollowsThePerSampleModel)
+{
+    const auto& c = GetParam();
+    VoiceRig rig (48000.0, 2);
+    rig.record().vibrato = c.vibrato;
+    rig.setMachine (5, voiceNamed (5, "Standard Male"));
+
+    NoteExpression e;
+    if (c.slide)
+    {
+        e.slideFlag = 1;
+        rig.lastFrequency[rig.voice->trackIndex] = 220.0f;
+    }
+    if (c.curve)
+    {
+        e = patternNote (0.6f);
+        e.hasPitchCurve = 1;
+        for (int i = 0; i < 24; ++i)
+            e.pitchCurve[i] = 2.0f * std::sin (0.5f * static_cast<float> (i)) - (i > 18 ? 3.0f : 0.0f);
+    }
+
+    auto syllable = ahSyllable();
+    syllable.nucleus.transition = c.scoop;
+    rig.start (69, syllable, e);
+    PerSamplePitch reference (*rig.voice, e, c.slide ? 220.0f : 440.0f, 440.0f, c.scoop);
+
+    double worst = 0.0, sumSquares = 0.0;
+    const int samples = rig.seconds (0.5);
+    rig.renderEach (samples, [&] (int, float) {
+        const double want = reference.next();
+        const double cents = 1200.0 * std::log2 (rig.voice->getMachineInput().f0 / want);
+        worst = std::max (worst, std::abs (cents));
+        sumSquares += cents * cents;
+    });
+
+    EXPECT_LT (worst, c.boundCents);
+    EXPECT_LT (std::sqrt (sumSquares / samples), 0.25 * c.boundCents);
+}
+
+// Vibrato with jitter, an octave glide in 18 ms and a scoop stay within a
+// hundredth of a cent (about 0.005 today); a drawn curve that swings two
+// semitones and drops three within 26 ms within a fifth (about 0.1).
+INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
+                          ::testing::Values (ControlRatePitchCase { "HeldVowelWithVibrato", 10.0f, false, 0.0f, false, 0.01 },
+                                             ControlRatePitchCase { "HeldVowelHalfVibrato", 5.0f, false, 0.0f, false, 0.01 },
+                                             ControlRatePitchCase { "OctaveGlideWithScoop", 0.0f, true, -2.0f, false, 0.01 },
+                                             ControlRatePitchCase { "GlideWithVibrato", 10.0f, true, 0.0f, false, 0.01 },
+                                             ControlRatePitchCase { "PitchCurveWithVibrato", 10.0f, false, 1.5f, true, 0.2 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (VoicePitch, WheelPositionsAndIgnoredControllers)
 {
     VoiceRig rig;
@@ -847,6 +974,36 @@ TEST (VoiceOutput, UnisonHarmonizeWidensEvenWithoutWidth)
 
     const auto fifth = render (0, 0.0f);
     EXPECT_TRUE (bitIdentical (fifth.left, fifth.right));
+}
+
+TEST (VoiceOutput, WidthTurnedOnMidNoteSpreadsAsIfItHadAlwaysRun)
+{
+    // At width 0 the side path rests; a tiny width keeps it running without
+    // changing a sample. Once both turn to full width they must agree.
+    const auto render = [] (float before)
+    {
+        VoiceRig rig;
+        rig.record().width = before;
+        rig.setMachine (5, 0);
+        rig.start (60, ahSyllable());
+        auto out = rig.renderStereo (rig.seconds (0.3));
+        rig.record().width = 1.0f;
+        rig.apply();
+        const auto after = rig.renderStereo (rig.seconds (0.3));
+        out.left.insert (out.left.end(), after.left.begin(), after.left.end());
+        out.right.insert (out.right.end(), after.right.begin(), after.right.end());
+        return out;
+    };
+
+    const auto resting = render (0.0f);
+    const auto running = render (1.0e-30f);
+    EXPECT_FALSE (bitIdentical (resting.left, resting.right));
+
+    for (std::size_t i = 0; i < resting.left.size(); ++i)
+    {
+        ASSERT_NEAR (resting.left[i], running.left[i], 1e-7f) << i;
+        ASSERT_NEAR (resting.right[i], running.right[i], 1e-7f) << i;
+    }
 }
 
 TEST (VoiceOutput, MonoBufferGetsTheSampleUnpanned)

@@ -58,6 +58,12 @@ struct TarvikAudioProcessorTestAccess
         return n;
     }
 
+    /** The effect settings the last block's output stage ran a track with. */
+    static TrackFxParams fxParamsInUse (const TarvikAudioProcessor& p, int track) noexcept
+    {
+        return p.fxSettings[(size_t) juce::jlimit (0, numTracks - 1, track)];
+    }
+
     /** The output stage alone, on whatever the track buffers hold from the last block. */
     static void runOutputStage (TarvikAudioProcessor& p, juce::AudioBuffer<float>& buffer, const OutputFacts& facts) noexcept
     {
