@@ -35,8 +35,12 @@ namespace
     // The ring passes of the stretch kernel. Each splits its stretch where the
     // ring wraps, so that every piece is a plain loop over adjacent samples.
 
-    /** n reads of a tap back samples behind writeIndex at fraction, as readFixedTap makes them one by one. */
-    void readTapSpan (const float* line, int length, int writeIndex, int back, float fraction, float* out, int n) noexcept
+    /**
+        n reads of a tap back samples behind writeIndex at fraction, as
+        readFixedTap makes them one by one, each handed to take (k, value).
+    */
+    template <typename Take>
+    void readTapSpan (const float* line, int length, int writeIndex, int back, float fraction, int n, Take take) noexcept
     {
         int r = writeIndex - back;
 
@@ -50,7 +54,7 @@ namespace
             if (r == length - 1)
             {
                 // The pair straddles the end of the ring.
-                out[k] = a[0] + (line[0] - a[0]) * fraction;
+                take (k, a[0] + (line[0] - a[0]) * fraction);
                 ++k;
                 r = 0;
                 continue;
@@ -58,10 +62,9 @@ namespace
 
             const int m = std::min (n - k, length - 1 - r);
             const float* b = a + 1;
-            float* o = out + k;
 
             for (int j = 0; j < m; ++j)
-                o[j] = a[j] + (b[j] - a[j]) * fraction;
+                take (k + j, a[j] + (b[j] - a[j]) * fraction);
 
             k += m;
             r += m;
@@ -501,8 +504,19 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
         {
             const std::vector<float>& line = t == 1 ? other : own;
 
+            const float gain = tapGain[t];
+            const auto first = [out, gain] (int k, float v) noexcept { out[k] = gain * v; };
+            const auto more = [out, gain] (int k, float v) noexcept { out[k] = out[k] + gain * v; };
+
             if (fixedTaps)
-                readTapSpan (line.data(), earlyLineLength, earlyIndex, earlyTaps[t].back, earlyTaps[t].fraction, y, n);
+            {
+                const FixedTap& tap = earlyTaps[t];
+
+                if (t == 0)
+                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
+                else
+                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
+            }
             else
             {
                 const float maxTap = static_cast<float> (earlyLineLength - 3);
@@ -510,16 +524,14 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
                 {
                     const float scale = c.size[k] * samplesPerMs;
-                    y[k] = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
+                    const float v = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
+
+                    if (t == 0)
+                        first (k, v);
+                    else
+                        more (k, v);
                 }
             }
-
-            if (t == 0)
-                for (int k = 0; k < n; ++k)
-                    out[k] = tapGain[0] * y[k];
-            else
-                for (int k = 0; k < n; ++k)
-                    out[k] = out[k] + tapGain[t] * y[k];
         }
     }
 
@@ -541,20 +553,21 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
             const float* feedback = c.feedback[i];
             const float feedbackAll = feedback[0];
 
+            // y holds the read times (1 - damping), the part the state takes of it.
+            const auto read = [sum, &y, &c, takeAll, at] (int k, float v) noexcept
+            {
+                sum[k] += v;
+                y[k] = v * at (c.take, takeAll, k);
+            };
+
             if (fixedTaps)
-                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, y, n);
+                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
             else
             {
                 const float longest = static_cast<float> (length - 3);
 
                 for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
-                    y[k] = readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest));
-            }
-
-            for (int k = 0; k < n; ++k)
-            {
-                sum[k] += y[k];
-                y[k] = y[k] * at (c.take, takeAll, k);
+                    read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
             }
 
             float s = comb.state;
