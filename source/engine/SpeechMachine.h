@@ -140,6 +140,7 @@ private:
     bool coarse = true;
     bool talkbox = false;
     bool cascade = false;
+    bool quantising = false;   // a step quantiser or the byte hold sits in the path
     float grit = 0.0f;
     float drive = 1.0f;
     double ratio = 0.0;
@@ -188,4 +189,9 @@ private:
     float designedInputs[14] = {};
     std::uint32_t designedRevision = 0;
     float lastRaw = 0.0f;
+
+    // The tract's last output: a tract that sounds at this level is far from
+    // the silent threshold in every state.
+    static constexpr float soundingLevel = 1.0e-6f;
+    float lastTractOut = 0.0f;
 };
