@@ -126,7 +126,6 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     chirp = chirpTable;
 
     coarse = machineId == 4 || (machineId == 3 && ! hq);
-    quantising = machineId <= 2 || isByteCharacter (characterId);
     talkbox = machineId == 9 && characterId == VoiceCharacter::Talkbox;
     cascade = machineId == 0 || machineId == 1 || (machineId == 3 && hq) || (machineId >= 5 && machineId <= 8);
 
@@ -232,10 +231,9 @@ void SpeechMachine::snapStates() noexcept
         waveguide.snapToZero();
 
     // A tract that still sounds at its end holds no state near the silent
-    // threshold, so its sweep waits until it falls quiet. The machines that
-    // quantise sweep every time: there even a change far below hearing could
-    // move a step.
-    if (! quantising && std::abs (lastTractOut) >= soundingLevel)
+    // threshold (its states decay together, the output last), so its sweep
+    // waits until it falls quiet.
+    if (std::abs (lastTractOut) >= soundingLevel)
         return;
 
     if (cascade)

@@ -140,7 +140,6 @@ private:
     bool coarse = true;
     bool talkbox = false;
     bool cascade = false;
-    bool quantising = false;   // a step quantiser or the byte hold sits in the path
     float grit = 0.0f;
     float drive = 1.0f;
     double ratio = 0.0;
