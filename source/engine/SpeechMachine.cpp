@@ -106,6 +106,7 @@ void SpeechMachine::resetForNote() noexcept
     controlRan = false;
     designsCurrent = false;
     lastRaw = 0.0f;
+    lastTractOut = 0.0f;
 }
 
 void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable* chirpTable) noexcept
@@ -219,18 +220,26 @@ bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 
 void SpeechMachine::snapStates() noexcept
 {
-    // Only the parts this machine runs can decay.
+    // Only the parts this machine runs can decay. The tilt falls silent in
+    // every closed phase and the frication bank decays through its hold.
     snap (glottal.tilt);
     snap (aspirationMemory);
     frication.snapToZero();
     colour.snapToZero();
 
+    if (machineId == 7)
+        waveguide.snapToZero();
+
+    // A tract that still sounds at its end holds no state near the silent
+    // threshold (its states decay together, the output last), so its sweep
+    // waits until it falls quiet.
+    if (std::abs (lastTractOut) >= soundingLevel)
+        return;
+
     if (cascade)
         cascadeFilters.snapToZero();
     if (coarse || talkbox)
         parallel.snapToZero();
-    if (machineId == 7)
-        waveguide.snapToZero();
     if (machineId == 9 && ! talkbox)
         vocoder.snapToZero();
 }
@@ -343,7 +352,9 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     }
     else if (coarse)
     {
-        v = F + parallel.process (s, machineId == 4, a320, a1100) * in.level;
+        const float p = parallel.process (s, machineId == 4, a320, a1100);
+        lastTractOut = p;
+        v = F + p * in.level;
 
         if (characterId == VoiceCharacter::RingBot)
         {
@@ -358,6 +369,7 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     else if (cascade)
     {
         float y = cascadeFilters.process (s * (machineId == 0 ? 0.14f : 0.16f), machineId != 0, a1100);
+        lastTractOut = y;
 
         if (machineId == 6)
         {
@@ -412,6 +424,7 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
         carrier += 1.1f * G * asp;
 
         float o = talkbox ? talkboxSample (parallel, carrier, grit) : vocoder.vocode (carrier, grit);
+        lastTractOut = o;
 
         if (characterId == VoiceCharacter::Ensemble)
             o = chorus.process (o);

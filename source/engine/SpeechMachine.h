@@ -188,4 +188,9 @@ private:
     float designedInputs[14] = {};
     std::uint32_t designedRevision = 0;
     float lastRaw = 0.0f;
+
+    // The tract's last output: a tract that sounds at this level is far from
+    // the silent threshold in every state.
+    static constexpr float soundingLevel = 1.0e-6f;
+    float lastTractOut = 0.0f;
 };

@@ -208,7 +208,9 @@ public:
         x ^= x << 5;
         state = x;
 
-        const auto value = static_cast<float> (static_cast<double> (static_cast<std::int32_t> (x)) * (1.0 / 2147483648.0));
+        // One rounding to float, then an exact power-of-two scale: the same
+        // bits as going through double, without the conversions.
+        const auto value = static_cast<float> (static_cast<std::int32_t> (x)) * (1.0f / 2147483648.0f);
 
         // The largest states round up to 1 in single precision.
         return value < 1.0f ? value : 0.99999994f;

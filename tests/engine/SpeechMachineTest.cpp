@@ -1077,6 +1077,27 @@ TEST (SpeechMachineSource, NoiseIsWhiteInRangeAndDiffersPerVoice)
     EXPECT_LT (same, 5);
 }
 
+TEST (SpeechMachineSource, NoiseValueIsTheStateTimesTwoToTheMinus31)
+{
+    // Every voice's noise reads its state as a signed integer scaled into
+    // [-1, 1); the float conversion must keep exactly the bits of the exact
+    // value rounded once, the largest states held just below 1.
+    for (const int voice : { 0, 3, 17 })
+    {
+        SpeechNoise noise (voice);
+
+        for (int i = 0; i < (1 << 21); ++i)
+        {
+            const float got = noise.next();
+            const auto exact = static_cast<double> (static_cast<std::int32_t> (noise.getState())) / 2147483648.0;
+            float want = static_cast<float> (exact);
+            if (want >= 1.0f)
+                want = 0.99999994f;
+            ASSERT_EQ (std::memcmp (&got, &want, sizeof (float)), 0) << voice << " " << i;
+        }
+    }
+}
+
 //==============================================================================
 
 TEST (SpeechMachineLifecycle, PrepareAndFreshNoteResetRules)
