@@ -309,9 +309,10 @@ inline void fxProcessMoving (Stage& stage, float* left, float* right, int n, con
 }
 
 /**
-    log2 of a positive normal float, absolute error below 2e-7 (about the
-    float rounding of the result), in a form the compiler vectorises: the
-    mantissa folded to [sqrt 0.5, sqrt 2) and the atanh series of the log.
+    log2 of a positive normal float within about a float step of the result
+    (error below 1.5e-7 times the larger of 1 and |log2 x|), in a form the
+    compiler vectorises: the mantissa folded to [sqrt 0.5, sqrt 2) and the
+    atanh series of the log.
 */
 inline float fxLog2 (float x) noexcept
 {

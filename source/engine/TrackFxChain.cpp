@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const std::array<DelaySyncDivision, 11> delaySyncTable { {
     { "1/16", 0.25 },
@@ -117,9 +118,15 @@ void TrackFxChain::reset() noexcept
     tail = 0.0f;
     gainReduction = 0.0f;
     passedThrough = false;
+    quietRepeats = false;
 }
 
 bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
+{
+    return idleButForTail (p, active, eqNeeded) && tail < fxconst::reverbTailFloor;
+}
+
+bool TrackFxChain::idleButForTail (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
 {
     const bool anythingOn = active
                          && (p.distOn != 0 || p.compOn != 0 || deEsser.target() > fxconst::deEssFloor || p.modOn != 0
@@ -132,7 +139,7 @@ bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) c
         if (! (level < fxconst::mixFloor))
             return false;
 
-    return tail < fxconst::reverbTailFloor;
+    return true;
 }
 
 bool TrackFxChain::isQuiet (const FxBlock& block) const noexcept
@@ -152,15 +159,22 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
     // the input passes with non-finite samples zeroed, the resting envelopes
     // decay and the ducker follows the level. Finite state scaled down and
     // followed finite input stays finite, so no check is needed afterwards.
-    fxZeroNonFinite (left, n);
+    const bool silent = isExactSilence (left, n) && (right == nullptr || isExactSilence (right, n));
 
-    if (right != nullptr)
-        fxZeroNonFinite (right, n);
+    if (! silent)
+    {
+        fxZeroNonFinite (left, n);
+
+        if (right != nullptr)
+            fxZeroNonFinite (right, n);
+    }
 
     compressor.restFor (n);
     deEsser.restFor (n);
     limiter.restFor (n);
-    ducker.follow (left, right, n);
+
+    if (! (silent && ducker.restsOnSilence()))
+        ducker.follow (left, right, n);
 
     tail = std::max (0.0f, tail * gT);
 
@@ -202,6 +216,23 @@ void TrackFxChain::process (juce::AudioBuffer<float>& buffer, int numSamples, co
 void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept
 {
     const bool active = params.bypass == 0;
+    // Write pointers only past the idle test: taking one marks a cleared buffer as written.
+    const auto writePointer = [&buffer, start] (int channel) -> float*
+    {
+        return channel < buffer.getNumChannels() ? buffer.getWritePointer (channel, start) : nullptr;
+    };
+
+    // The last slice ran quiet on the same settings and length: every target
+    // and design is as it left them, the tail only fell, so this one is quiet too.
+    if (quietRepeats && n == quietSamples && fxBits (bpm) == fxBits (quietBpm)
+        && std::memcmp (&params, &quietParams, sizeof (TrackFxParams)) == 0)
+    {
+        runQuiet (writePointer (0), writePointer (1), n, active, quietDecayA, quietDecayT);
+        passedThrough = true;
+        return;
+    }
+
+    quietRepeats = false;
     passedThrough = false;
 
     const EqualiserSettings eqInputs = FxPostEq::inputsFor (params);
@@ -248,8 +279,8 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     ducker.beginBlock (params, block);
     reverb.beginBlock (params, block);
 
-    float* const outLeft = buffer.getWritePointer (0, start);
-    float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
+    float* const outLeft = writePointer (0);
+    float* const outRight = writePointer (1);
 
     // Targets are set once per block: a smoother at rest now stays at rest.
     const bool wetMoves = ! fxAtRest (wet, wetTarget, c15);
@@ -268,6 +299,13 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     {
         runQuiet (outLeft, outRight, n, active, gA, gT);
         passedThrough = true;
+        // Repeats skip the idle test too, so only while it fails whatever the tail.
+        quietRepeats = ! idleButForTail (params, active, eqNeeded);
+        quietSamples = n;
+        quietBpm = bpm;
+        quietParams = params;
+        quietDecayA = gA;
+        quietDecayT = gT;
         return;
     }
 
