@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 const std::array<DelaySyncDivision, 11> delaySyncTable { {
     { "1/16", 0.25 },
@@ -49,6 +48,63 @@ namespace
             stage.process (left, right, sample);
         else
             stage.rest();
+    }
+
+    /** Every setting the same, floats bit for bit (a NaN matches itself); the padding plays no part. */
+    bool sameSettings (const TrackFxParams& a, const TrackFxParams& b) noexcept
+    {
+        // A new field must join the comparison below.
+        static_assert (sizeof (TrackFxParams) == 180, "compare every field of TrackFxParams");
+        const auto same = [] (float x, float y) { return fxBits (x) == fxBits (y); };
+
+        return a.bypass == b.bypass &&
+           a.distOn == b.distOn &&
+           a.distMode == b.distMode &&
+           same (a.distDrive, b.distDrive) &&
+           same (a.distTone, b.distTone) &&
+           same (a.distAmount, b.distAmount) &&
+           a.compOn == b.compOn &&
+           same (a.compThresholdDb, b.compThresholdDb) &&
+           same (a.compRatio, b.compRatio) &&
+           same (a.compAttackMs, b.compAttackMs) &&
+           same (a.compReleaseMs, b.compReleaseMs) &&
+           same (a.compMakeupDb, b.compMakeupDb) &&
+           same (a.deEss, b.deEss) &&
+           a.limOn == b.limOn &&
+           same (a.limCeilingDb, b.limCeilingDb) &&
+           a.modOn == b.modOn &&
+           a.modMode == b.modMode &&
+           same (a.modDepth, b.modDepth) &&
+           same (a.modRateHz, b.modRateHz) &&
+           same (a.modSpread, b.modSpread) &&
+           same (a.modFeedback, b.modFeedback) &&
+           same (a.modAmount, b.modAmount) &&
+           a.dlyOn == b.dlyOn &&
+           a.dlySync == b.dlySync &&
+           a.dlyPingPong == b.dlyPingPong &&
+           same (a.dlyTime, b.dlyTime) &&
+           same (a.dlyFeedback, b.dlyFeedback) &&
+           same (a.dlyPan, b.dlyPan) &&
+           same (a.dlyAmount, b.dlyAmount) &&
+           same (a.dlyDuck, b.dlyDuck) &&
+           a.revOn == b.revOn &&
+           a.revMode == b.revMode &&
+           same (a.revDecay, b.revDecay) &&
+           same (a.revSize, b.revSize) &&
+           same (a.revDamp, b.revDamp) &&
+           same (a.revEarly, b.revEarly) &&
+           same (a.revAmount, b.revAmount) &&
+           same (a.revDuck, b.revDuck) &&
+           a.postEqOn == b.postEqOn &&
+           same (a.postEqHp, b.postEqHp) &&
+           same (a.postEqLowHz, b.postEqLowHz) &&
+           same (a.postEqLow, b.postEqLow) &&
+           same (a.postEqMid, b.postEqMid) &&
+           same (a.postEqMidHz, b.postEqMidHz) &&
+           same (a.postEqMidQ, b.postEqMidQ) &&
+           same (a.postEqHighHz, b.postEqHighHz) &&
+           same (a.postEqHigh, b.postEqHigh) &&
+           same (a.postEqLp, b.postEqLp);
     }
 
     /** One stage over the whole slice: sample by sample while its smoothers move, else its settled form or its rest. */
@@ -225,7 +281,7 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     // The last slice ran quiet on the same settings and length: every target
     // and design is as it left them, the tail only fell, so this one is quiet too.
     if (quietRepeats && n == quietSamples && fxBits (bpm) == fxBits (quietBpm)
-        && std::memcmp (&params, &quietParams, sizeof (TrackFxParams)) == 0)
+        && sameSettings (params, quietParams))
     {
         runQuiet (writePointer (0), writePointer (1), n, active, quietDecayA, quietDecayT);
         passedThrough = true;
