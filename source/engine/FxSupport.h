@@ -258,7 +258,20 @@ struct FxLanes
     float wetPeak = 0.0f;         // running peak of the time-based wet signals
 };
 
-/** The stage's single-sample process over a slice, with its values carried through the lanes. */
+/** The stage's single-sample process on sample k, with its values carried through the lanes. */
+template <typename Stage>
+inline void fxProcessOne (Stage& stage, float* left, float* right, int k, FxSample& s, FxLanes& lanes) noexcept
+{
+    s.reading = lanes.reading[k];
+    s.delayDuck = lanes.delayDuck[k];
+    s.reverbDuck = lanes.reverbDuck[k];
+    stage.process (left[k], right[k], s);
+    lanes.reading[k] = s.reading;
+    lanes.delayDuck[k] = s.delayDuck;
+    lanes.reverbDuck[k] = s.reverbDuck;
+}
+
+/** The stage's single-sample process over a slice. */
 template <typename Stage>
 inline void fxProcessEach (Stage& stage, float* left, float* right, int n, FxLanes& lanes) noexcept
 {
@@ -266,15 +279,7 @@ inline void fxProcessEach (Stage& stage, float* left, float* right, int n, FxLan
     s.wetPeak = lanes.wetPeak;
 
     for (int k = 0; k < n; ++k)
-    {
-        s.reading = lanes.reading[k];
-        s.delayDuck = lanes.delayDuck[k];
-        s.reverbDuck = lanes.reverbDuck[k];
-        stage.process (left[k], right[k], s);
-        lanes.reading[k] = s.reading;
-        lanes.delayDuck[k] = s.delayDuck;
-        lanes.reverbDuck[k] = s.reverbDuck;
-    }
+        fxProcessOne (stage, left, right, k, s, lanes);
 
     lanes.wetPeak = s.wetPeak;
 }
@@ -290,19 +295,10 @@ inline void fxProcessMoving (Stage& stage, float* left, float* right, int n, con
     {
         stage.advance();
 
-        if (! stage.isRunning (block))
-        {
+        if (stage.isRunning (block))
+            fxProcessOne (stage, left, right, k, s, lanes);
+        else
             stage.rest();
-            continue;
-        }
-
-        s.reading = lanes.reading[k];
-        s.delayDuck = lanes.delayDuck[k];
-        s.reverbDuck = lanes.reverbDuck[k];
-        stage.process (left[k], right[k], s);
-        lanes.reading[k] = s.reading;
-        lanes.delayDuck[k] = s.delayDuck;
-        lanes.reverbDuck[k] = s.reverbDuck;
     }
 
     lanes.wetPeak = s.wetPeak;
