@@ -41,7 +41,8 @@ public:
         process over a slice with the settings at rest: the envelope sample by
         sample, then the gain law in the log2 domain over the whole slice.
         Below the threshold the gain is the one of process exactly; above it
-        differs by about 1e-6 dB.
+        the two differ by about a millionth (1e-5 dB), as much as the float
+        dB law itself rounds.
     */
     void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 

@@ -40,6 +40,9 @@ public:
         envelope = e;
     }
 
+    /** follow on exact silence would leave it as it is. */
+    bool restsOnSilence() const noexcept { return envelope == 0.0f; }
+
     /** Follows the level and leaves both duck factors in the sample. */
     void process (float& left, float& right, FxSample& sample) noexcept
     {

@@ -258,7 +258,20 @@ struct FxLanes
     float wetPeak = 0.0f;         // running peak of the time-based wet signals
 };
 
-/** The stage's single-sample process over a slice, with its values carried through the lanes. */
+/** The stage's single-sample process on sample k, with its values carried through the lanes. */
+template <typename Stage>
+inline void fxProcessOne (Stage& stage, float* left, float* right, int k, FxSample& s, FxLanes& lanes) noexcept
+{
+    s.reading = lanes.reading[k];
+    s.delayDuck = lanes.delayDuck[k];
+    s.reverbDuck = lanes.reverbDuck[k];
+    stage.process (left[k], right[k], s);
+    lanes.reading[k] = s.reading;
+    lanes.delayDuck[k] = s.delayDuck;
+    lanes.reverbDuck[k] = s.reverbDuck;
+}
+
+/** The stage's single-sample process over a slice. */
 template <typename Stage>
 inline void fxProcessEach (Stage& stage, float* left, float* right, int n, FxLanes& lanes) noexcept
 {
@@ -266,15 +279,7 @@ inline void fxProcessEach (Stage& stage, float* left, float* right, int n, FxLan
     s.wetPeak = lanes.wetPeak;
 
     for (int k = 0; k < n; ++k)
-    {
-        s.reading = lanes.reading[k];
-        s.delayDuck = lanes.delayDuck[k];
-        s.reverbDuck = lanes.reverbDuck[k];
-        stage.process (left[k], right[k], s);
-        lanes.reading[k] = s.reading;
-        lanes.delayDuck[k] = s.delayDuck;
-        lanes.reverbDuck[k] = s.reverbDuck;
-    }
+        fxProcessOne (stage, left, right, k, s, lanes);
 
     lanes.wetPeak = s.wetPeak;
 }
@@ -290,28 +295,20 @@ inline void fxProcessMoving (Stage& stage, float* left, float* right, int n, con
     {
         stage.advance();
 
-        if (! stage.isRunning (block))
-        {
+        if (stage.isRunning (block))
+            fxProcessOne (stage, left, right, k, s, lanes);
+        else
             stage.rest();
-            continue;
-        }
-
-        s.reading = lanes.reading[k];
-        s.delayDuck = lanes.delayDuck[k];
-        s.reverbDuck = lanes.reverbDuck[k];
-        stage.process (left[k], right[k], s);
-        lanes.reading[k] = s.reading;
-        lanes.delayDuck[k] = s.delayDuck;
-        lanes.reverbDuck[k] = s.reverbDuck;
     }
 
     lanes.wetPeak = s.wetPeak;
 }
 
 /**
-    log2 of a positive normal float, absolute error below 2e-7 (about the
-    float rounding of the result), in a form the compiler vectorises: the
-    mantissa folded to [sqrt 0.5, sqrt 2) and the atanh series of the log.
+    log2 of a positive normal float within about a float step of the result
+    (error below 1.5e-7 times the larger of 1 and |log2 x|), in a form the
+    compiler vectorises: the mantissa folded to [sqrt 0.5, sqrt 2) and the
+    atanh series of the log.
 */
 inline float fxLog2 (float x) noexcept
 {

@@ -109,8 +109,8 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
 
     lfoPhase = phase;
 
-    // The library's sine: the sweep of a flanger over a hard-clipped voice
-    // shows even one float step of difference in it.
+    // The library's sine and cosine: on a hard-clipped voice a chorus or
+    // flanger shows even one float step of difference in its sweep.
     if (mode == chorus)
         for (int i = 0; i < m; ++i)
         {
@@ -127,12 +127,15 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     const int length = lineLength();
     const float* const lineL = lineLeft.data();
     const float* const lineR = lineRight.data();
-    float feedbackGain, clip, dryWeight, wetWeight;
+
+    // The taps' delays for the whole chunk, then the reads.
+    int back[4][settledChunkSamples];
+    float fraction[4][settledChunkSamples];
+    const int taps = mode == chorus ? 4 : 2;
 
     if (mode == chorus)
     {
         const float span = 3.0f + 17.5f * depth;
-        int w = writeIndex;
 
         for (int i = 0; i < m; ++i)
         {
@@ -140,11 +143,48 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
             const float sweepR = 0.5f * (1.0f + sinRight[i]);
             const float cosL = 0.5f * (1.0f + cosLeft[i]);
             const float cosR = 0.5f * (1.0f + cosRight[i]);
+            const float delays[4] = { (sweepL * span + 10.5f) * samplesPerMs, (0.85f * cosL * span + 15.0f) * samplesPerMs,
+                                      (sweepR * span + 11.3f) * samplesPerMs, (0.85f * cosR * span + 15.8f) * samplesPerMs };
 
-            wetLeft[i] = 0.55f * modulationdetail::readDelay (lineL, length, w, (sweepL * span + 10.5f) * samplesPerMs)
-                       + 0.45f * modulationdetail::readDelay (lineL, length, w, (0.85f * cosL * span + 15.0f) * samplesPerMs);
-            wetRight[i] = 0.55f * modulationdetail::readDelay (lineR, length, w, (sweepR * span + 11.3f) * samplesPerMs)
-                        + 0.45f * modulationdetail::readDelay (lineR, length, w, (0.85f * cosR * span + 15.8f) * samplesPerMs);
+            for (int t = 0; t < 4; ++t)
+            {
+                const auto tap = modulationdetail::tapFor (delays[t], length);
+                back[t][i] = tap.back;
+                fraction[t][i] = tap.fraction;
+            }
+        }
+    }
+    else
+    {
+        const float sweepMs = 6.65f * depth + 0.45f;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
+            const float sweepR = 0.5f * (1.0f + sinRight[i]);
+            const float delays[2] = { (sweepL * sweepL * sweepMs + 0.4f) * samplesPerMs,
+                                      (sweepR * sweepR * sweepMs + 0.4f) * samplesPerMs };
+
+            for (int t = 0; t < 2; ++t)
+            {
+                const auto tap = modulationdetail::tapFor (delays[t], length);
+                back[t][i] = tap.back;
+                fraction[t][i] = tap.fraction;
+            }
+        }
+    }
+
+    float feedbackGain, clip, dryWeight, wetWeight;
+    int w = writeIndex;
+
+    if (taps == 4)
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            wetLeft[i] = 0.55f * modulationdetail::readTap (lineL, length, w, back[0][i], fraction[0][i])
+                       + 0.45f * modulationdetail::readTap (lineL, length, w, back[1][i], fraction[1][i]);
+            wetRight[i] = 0.55f * modulationdetail::readTap (lineR, length, w, back[2][i], fraction[2][i])
+                        + 0.45f * modulationdetail::readTap (lineR, length, w, back[3][i], fraction[3][i]);
             w = fxNextIndex (w, length);
         }
 
@@ -155,15 +195,10 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     }
     else
     {
-        const float sweepMs = 6.65f * depth + 0.45f;
-        int w = writeIndex;
-
         for (int i = 0; i < m; ++i)
         {
-            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
-            const float sweepR = 0.5f * (1.0f + sinRight[i]);
-            wetLeft[i] = modulationdetail::readDelay (lineL, length, w, (sweepL * sweepL * sweepMs + 0.4f) * samplesPerMs);
-            wetRight[i] = modulationdetail::readDelay (lineR, length, w, (sweepR * sweepR * sweepMs + 0.4f) * samplesPerMs);
+            wetLeft[i] = modulationdetail::readTap (lineL, length, w, back[0][i], fraction[0][i]);
+            wetRight[i] = modulationdetail::readTap (lineR, length, w, back[1][i], fraction[1][i]);
             w = fxNextIndex (w, length);
         }
 

@@ -93,17 +93,28 @@ private:
 namespace modulationdetail
 {
     /**
-        readFractionalDelay of a float delay, bit for bit, without the double
-        arithmetic: the delay's whole and fractional parts give both taps.
+        readFractionalDelay of a float delay, bit for bit, in two steps without
+        double arithmetic: the delay's whole and fractional parts (a form the
+        compiler vectorises), then the read behind the write index.
     */
-    inline float readDelay (const float* line, int length, int writeIndex, float delaySamples) noexcept
+    struct Tap
+    {
+        int back = 1;
+        float fraction = 0.0f;
+    };
+
+    inline Tap tapFor (float delaySamples, int length) noexcept
     {
         const float d = fxClamp (delaySamples, 1.0f, static_cast<float> (length - 2));
         const int whole = static_cast<int> (d);
         const float part = d - static_cast<float> (whole);
-        int i = writeIndex - whole - (part > 0.0f ? 1 : 0);
-        const float fraction = part > 0.0f ? 1.0f - part : 0.0f;
+        const float between = part > 0.0f ? 1.0f : 0.0f; // a flag, not a select, so the loop vectorises
+        return { whole + static_cast<int> (between), between * (1.0f - part) };
+    }
 
+    inline float readTap (const float* line, int length, int writeIndex, int back, float fraction) noexcept
+    {
+        int i = writeIndex - back;
         if (i < 0)
             i += length;
 

@@ -50,6 +50,63 @@ namespace
             stage.rest();
     }
 
+    /** Every setting the same, floats bit for bit (a NaN matches itself); the padding plays no part. */
+    bool sameSettings (const TrackFxParams& a, const TrackFxParams& b) noexcept
+    {
+        // A new field must join the comparison below.
+        static_assert (sizeof (TrackFxParams) == 180, "compare every field of TrackFxParams");
+        const auto same = [] (float x, float y) { return fxBits (x) == fxBits (y); };
+
+        return a.bypass == b.bypass &&
+           a.distOn == b.distOn &&
+           a.distMode == b.distMode &&
+           same (a.distDrive, b.distDrive) &&
+           same (a.distTone, b.distTone) &&
+           same (a.distAmount, b.distAmount) &&
+           a.compOn == b.compOn &&
+           same (a.compThresholdDb, b.compThresholdDb) &&
+           same (a.compRatio, b.compRatio) &&
+           same (a.compAttackMs, b.compAttackMs) &&
+           same (a.compReleaseMs, b.compReleaseMs) &&
+           same (a.compMakeupDb, b.compMakeupDb) &&
+           same (a.deEss, b.deEss) &&
+           a.limOn == b.limOn &&
+           same (a.limCeilingDb, b.limCeilingDb) &&
+           a.modOn == b.modOn &&
+           a.modMode == b.modMode &&
+           same (a.modDepth, b.modDepth) &&
+           same (a.modRateHz, b.modRateHz) &&
+           same (a.modSpread, b.modSpread) &&
+           same (a.modFeedback, b.modFeedback) &&
+           same (a.modAmount, b.modAmount) &&
+           a.dlyOn == b.dlyOn &&
+           a.dlySync == b.dlySync &&
+           a.dlyPingPong == b.dlyPingPong &&
+           same (a.dlyTime, b.dlyTime) &&
+           same (a.dlyFeedback, b.dlyFeedback) &&
+           same (a.dlyPan, b.dlyPan) &&
+           same (a.dlyAmount, b.dlyAmount) &&
+           same (a.dlyDuck, b.dlyDuck) &&
+           a.revOn == b.revOn &&
+           a.revMode == b.revMode &&
+           same (a.revDecay, b.revDecay) &&
+           same (a.revSize, b.revSize) &&
+           same (a.revDamp, b.revDamp) &&
+           same (a.revEarly, b.revEarly) &&
+           same (a.revAmount, b.revAmount) &&
+           same (a.revDuck, b.revDuck) &&
+           a.postEqOn == b.postEqOn &&
+           same (a.postEqHp, b.postEqHp) &&
+           same (a.postEqLowHz, b.postEqLowHz) &&
+           same (a.postEqLow, b.postEqLow) &&
+           same (a.postEqMid, b.postEqMid) &&
+           same (a.postEqMidHz, b.postEqMidHz) &&
+           same (a.postEqMidQ, b.postEqMidQ) &&
+           same (a.postEqHighHz, b.postEqHighHz) &&
+           same (a.postEqHigh, b.postEqHigh) &&
+           same (a.postEqLp, b.postEqLp);
+    }
+
     /** One stage over the whole slice: sample by sample while its smoothers move, else its settled form or its rest. */
     template <typename Stage>
     inline void runPass (Stage& stage, bool moves, float* left, float* right, int n, const FxBlock& block, FxLanes& lanes) noexcept
@@ -117,9 +174,15 @@ void TrackFxChain::reset() noexcept
     tail = 0.0f;
     gainReduction = 0.0f;
     passedThrough = false;
+    quietRepeats = false;
 }
 
 bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
+{
+    return idleButForTail (p, active, eqNeeded) && tail < fxconst::reverbTailFloor;
+}
+
+bool TrackFxChain::idleButForTail (const TrackFxParams& p, bool active, bool eqNeeded) const noexcept
 {
     const bool anythingOn = active
                          && (p.distOn != 0 || p.compOn != 0 || deEsser.target() > fxconst::deEssFloor || p.modOn != 0
@@ -132,7 +195,7 @@ bool TrackFxChain::isIdle (const TrackFxParams& p, bool active, bool eqNeeded) c
         if (! (level < fxconst::mixFloor))
             return false;
 
-    return tail < fxconst::reverbTailFloor;
+    return true;
 }
 
 bool TrackFxChain::isQuiet (const FxBlock& block) const noexcept
@@ -152,15 +215,22 @@ void TrackFxChain::runQuiet (float* left, float* right, int n, bool active, floa
     // the input passes with non-finite samples zeroed, the resting envelopes
     // decay and the ducker follows the level. Finite state scaled down and
     // followed finite input stays finite, so no check is needed afterwards.
-    fxZeroNonFinite (left, n);
+    const bool silent = isExactSilence (left, n) && (right == nullptr || isExactSilence (right, n));
 
-    if (right != nullptr)
-        fxZeroNonFinite (right, n);
+    if (! silent)
+    {
+        fxZeroNonFinite (left, n);
+
+        if (right != nullptr)
+            fxZeroNonFinite (right, n);
+    }
 
     compressor.restFor (n);
     deEsser.restFor (n);
     limiter.restFor (n);
-    ducker.follow (left, right, n);
+
+    if (! (silent && ducker.restsOnSilence()))
+        ducker.follow (left, right, n);
 
     tail = std::max (0.0f, tail * gT);
 
@@ -202,6 +272,23 @@ void TrackFxChain::process (juce::AudioBuffer<float>& buffer, int numSamples, co
 void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept
 {
     const bool active = params.bypass == 0;
+    // Write pointers only past the idle test: taking one marks a cleared buffer as written.
+    const auto writePointer = [&buffer, start] (int channel) -> float*
+    {
+        return channel < buffer.getNumChannels() ? buffer.getWritePointer (channel, start) : nullptr;
+    };
+
+    // The last slice ran quiet on the same settings and length: every target
+    // and design is as it left them, the tail only fell, so this one is quiet too.
+    if (quietRepeats && n == quietSamples && fxBits (bpm) == fxBits (quietBpm)
+        && sameSettings (params, quietParams))
+    {
+        runQuiet (writePointer (0), writePointer (1), n, active, quietDecayA, quietDecayT);
+        passedThrough = true;
+        return;
+    }
+
+    quietRepeats = false;
     passedThrough = false;
 
     const EqualiserSettings eqInputs = FxPostEq::inputsFor (params);
@@ -248,8 +335,8 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     ducker.beginBlock (params, block);
     reverb.beginBlock (params, block);
 
-    float* const outLeft = buffer.getWritePointer (0, start);
-    float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
+    float* const outLeft = writePointer (0);
+    float* const outRight = writePointer (1);
 
     // Targets are set once per block: a smoother at rest now stays at rest.
     const bool wetMoves = ! fxAtRest (wet, wetTarget, c15);
@@ -268,6 +355,13 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     {
         runQuiet (outLeft, outRight, n, active, gA, gT);
         passedThrough = true;
+        // Repeats skip the idle test too, so only while it fails whatever the tail.
+        quietRepeats = ! idleButForTail (params, active, eqNeeded);
+        quietSamples = n;
+        quietBpm = bpm;
+        quietParams = params;
+        quietDecayA = gA;
+        quietDecayT = gT;
         return;
     }
 

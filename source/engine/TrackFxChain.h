@@ -83,6 +83,8 @@ public:
 private:
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int n, const TrackFxParams& params, double bpm) noexcept;
     bool isIdle (const TrackFxParams& params, bool active, bool eqNeeded) const noexcept;
+    /** isIdle but for the tail: no stage on and every level at rest below its floor. */
+    bool idleButForTail (const TrackFxParams& params, bool active, bool eqNeeded) const noexcept;
     bool stateIsFinite() const noexcept;
     bool isQuiet (const FxBlock& block) const noexcept;
     void runQuiet (float* left, float* right, int n, bool active, float gA, float gT) noexcept;
@@ -102,6 +104,13 @@ private:
     DelayStage delay;
     ReverbStage reverb;
     FxPostEq postEq;
+
+    // The settings of the last slice when it ran quiet, and its block decays.
+    bool quietRepeats = false;
+    int quietSamples = 0;
+    double quietBpm = 0.0;
+    TrackFxParams quietParams;
+    float quietDecayA = 1.0f, quietDecayT = 1.0f;
 
     float wet = 1.0f, wetTarget = 1.0f;
     float tail = 0.0f;
