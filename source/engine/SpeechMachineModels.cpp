@@ -195,44 +195,48 @@ float FormantFm::process (const Input& in) noexcept
     const float i3 = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f);
 
     // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
-    constexpr double perRadian = 1.0 / twoPi;
-    const double c1 = phases[2], c2 = phases[3], c3 = phases[4];
+    // The sines take their cycle counts in single precision (phases in
+    // [0, 1), modulation within +-0.4 cycles: all in the quick range); the
+    // rounding, at most 6e-8 cycles, stays far below hearing.
+    constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
+    const auto c1 = static_cast<float> (phases[2]), c2 = static_cast<float> (phases[3]), c3 = static_cast<float> (phases[4]);
+    const auto main = static_cast<float> (in.mainPhase);
+    const float p1 = i1 * perRadian, p2 = i2 * perRadian, p3 = i3 * perRadian;
 
     if (! in.harmonyActive)
     {
-        // Phases in [0, 1) and modulation within +-0.4 cycles: all in the quick range.
-        const float window = 0.5f * (1.0f - sinCycleQuick (in.mainPhase + 0.25));
-        const float m1s = sinCycleQuick (phases[0]);
-        const float m2s = sinCycleQuick (phases[1]);
-
-        return in.voicedGain * window
-             * (0.46f * sinCycleQuick (c1 + i1 * m1s * perRadian) + 0.36f * sinCycleQuick (c2 + i2 * m2s * perRadian)
-                + 0.18f * sinCycleQuick (c3 + i3 * m1s * perRadian));
+        // Two rounds of four lanes: the window and the modulators, then the
+        // carriers. The spare lane repeats another, which keeps the lanes in
+        // registers (a constant lane makes GCC assemble them in memory).
+        const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
+        const float first[4] = { main + 0.25f, m1, m2, m2 };
+        float sines[4];
+        sinCyclesFloat<4> (first, sines);
+        const float window = 0.5f * (1.0f - sines[0]);
+        const float third = c3 + p3 * sines[1];
+        const float second[4] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third };
+        float carriers[4];
+        sinCyclesFloat<4> (second, carriers);
+        return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
     }
 
-    // With the harmony copies fourteen sines: two rounds of one vector call
-    // each, the windows and modulators, then the carriers they modulate
-    // (phases in [0, 1), modulation within +-0.4 cycles: all in the quick
-    // range). The detune lanes are filled whether or not they are used.
-    double cycles[8] = { in.mainPhase + 0.25, phases[0], phases[1], 0.0,
-                         in.harmonyPhase + 0.25, in.harmonyPhase, in.detunePhase + 0.25, in.detunePhase };
+    // With the harmony copies fourteen sines in two rounds of eight lanes:
+    // the windows and modulators, then the carriers they modulate. The
+    // detune lanes are filled whether or not they are used; the spare lane
+    // repeats another, as above.
+    const auto harmony = static_cast<float> (in.harmonyPhase), detune = static_cast<float> (in.detunePhase);
+    const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
+    const float first[8] = { main + 0.25f, m1, m2, m2, harmony + 0.25f, harmony, detune + 0.25f, detune };
     float sines[8];
-    sinCyclesQuick<8> (cycles, sines);
+    sinCyclesFloat<8> (first, sines);
 
     const float window = 0.5f * (1.0f - sines[0]);
-    const float m1s = sines[1];
-    const float m2s = sines[2];
     const float hm = sines[5], dm = sines[7];
-    cycles[0] = c1 + i1 * m1s * perRadian;
-    cycles[1] = c2 + i2 * m2s * perRadian;
-    cycles[2] = c3 + i3 * m1s * perRadian;
-    cycles[3] = 0.0;
-    cycles[4] = c1 + i1 * hm * perRadian;
-    cycles[5] = c2 + i2 * hm * perRadian;
-    cycles[6] = c1 + i1 * dm * perRadian;
-    cycles[7] = c2 + i2 * dm * perRadian;
+    const float third = c3 + p3 * sines[1];
+    const float second[8] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third,
+                              c1 + p1 * hm, c2 + p2 * hm, c1 + p1 * dm, c2 + p2 * dm };
     float carriers[8];
-    sinCyclesQuick<8> (cycles, carriers);
+    sinCyclesFloat<8> (second, carriers);
 
     float out = in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
     const float hw = 0.5f * (1.0f - sines[4]);
