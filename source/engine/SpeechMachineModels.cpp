@@ -190,18 +190,28 @@ float FormantFm::process (const Input& in) noexcept
     phases[3] = advancePhase (phases[3], in.f2 * in.samplePeriod);
     phases[4] = advancePhase (phases[4], in.f3 * in.samplePeriod);
 
-    const float i1 = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f);
-    const float i2 = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f);
-    const float i3 = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f);
+    // The indices follow the bandwidths, grit and buzz, which move at control rate.
+    if (! (in.b1 == indexInputs[0] && in.b2 == indexInputs[1] && in.b3 == indexInputs[2] && in.grit == indexInputs[3]
+           && in.buzz == indexInputs[4]))
+    {
+        // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
+        constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
+        indexInputs[0] = in.b1;
+        indexInputs[1] = in.b2;
+        indexInputs[2] = in.b3;
+        indexInputs[3] = in.grit;
+        indexInputs[4] = in.buzz;
+        indices[0] = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f) * perRadian;
+        indices[1] = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f) * perRadian;
+        indices[2] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;
+    }
 
-    // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
     // The sines take their cycle counts in single precision (phases in
     // [0, 1), modulation within +-0.4 cycles: all in the quick range); the
     // rounding, at most 6e-8 cycles, stays far below hearing.
-    constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
     const auto c1 = static_cast<float> (phases[2]), c2 = static_cast<float> (phases[3]), c3 = static_cast<float> (phases[4]);
     const auto main = static_cast<float> (in.mainPhase);
-    const float p1 = i1 * perRadian, p2 = i2 * perRadian, p3 = i3 * perRadian;
+    const float p1 = indices[0], p2 = indices[1], p3 = indices[2];
 
     if (! in.harmonyActive)
     {

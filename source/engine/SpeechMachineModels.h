@@ -8,6 +8,8 @@
 #include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
+#include <limits>
+
 class ParallelTract;
 
 /** Section areas and nasal coupling of the waveguide tract for one articulation. */
@@ -100,6 +102,10 @@ public:
 
 private:
     double phases[5] = {};
+    // b1, b2, b3, grit and buzz the indices were worked out for (NaN: none yet), the indices in cycles.
+    static constexpr float noInput = std::numeric_limits<float>::quiet_NaN();
+    float indexInputs[5] = { noInput, noInput, noInput, noInput, noInput };
+    float indices[3] = {};
 };
 
 /** M10: ten band-pass filters at fixed centres weighted by the formants, with a saw carrier. */
