@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -190,17 +191,17 @@ float FormantFm::process (const Input& in) noexcept
     phases[3] = advancePhase (phases[3], in.f2 * in.samplePeriod);
     phases[4] = advancePhase (phases[4], in.f3 * in.samplePeriod);
 
-    // The indices follow the bandwidths, grit and buzz, which move at control rate.
-    if (! (in.b1 == indexInputs[0] && in.b2 == indexInputs[1] && in.b3 == indexInputs[2] && in.grit == indexInputs[3]
-           && in.buzz == indexInputs[4]))
+    // The indices follow the bandwidths, buzz and grit, which move at control
+    // rate and lie side by side in Input: their bytes decide.
+    static_assert (offsetof (Input, grit) - offsetof (Input, b1) == sizeof (indexInputs) - sizeof (float));
+    const auto* inputs = reinterpret_cast<const unsigned char*> (&in) + offsetof (Input, b1);
+
+    if (! indicesReady || std::memcmp (inputs, indexInputs, sizeof (indexInputs)) != 0)
     {
         // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
         constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
-        indexInputs[0] = in.b1;
-        indexInputs[1] = in.b2;
-        indexInputs[2] = in.b3;
-        indexInputs[3] = in.grit;
-        indexInputs[4] = in.buzz;
+        std::memcpy (indexInputs, inputs, sizeof (indexInputs));
+        indicesReady = true;
         indices[0] = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f) * perRadian;
         indices[1] = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f) * perRadian;
         indices[2] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;

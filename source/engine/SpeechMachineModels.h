@@ -8,8 +8,6 @@
 #include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
-#include <limits>
-
 class ParallelTract;
 
 /** Section areas and nasal coupling of the waveguide tract for one articulation. */
@@ -102,9 +100,9 @@ public:
 
 private:
     double phases[5] = {};
-    // b1, b2, b3, grit and buzz the indices were worked out for (NaN: none yet), the indices in cycles.
-    static constexpr float noInput = std::numeric_limits<float>::quiet_NaN();
-    float indexInputs[5] = { noInput, noInput, noInput, noInput, noInput };
+    // The bytes of b1, b2, b3, buzz and grit the indices (in cycles) were worked out for.
+    unsigned char indexInputs[5 * sizeof (float)] = {};
+    bool indicesReady = false;
     float indices[3] = {};
 };
 
