@@ -73,7 +73,7 @@ float glottalPulse (double phase, float openQuotient, float closingQuotient) noe
 
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept
 {
-    // A formant beyond a megahertz (or NaN) silences the grain, so the cycle counts below stay finite.
+    // Formants beyond a megahertz together, or NaN, silence the grain, so the cycle counts below stay finite.
     if (! (std::abs (f1) + std::abs (f2) + std::abs (f3) < 1.0e6f))
         return 0.0f;
 
