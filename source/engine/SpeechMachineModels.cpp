@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -190,49 +191,63 @@ float FormantFm::process (const Input& in) noexcept
     phases[3] = advancePhase (phases[3], in.f2 * in.samplePeriod);
     phases[4] = advancePhase (phases[4], in.f3 * in.samplePeriod);
 
-    const float i1 = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f);
-    const float i2 = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f);
-    const float i3 = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f);
+    // The indices follow the bandwidths, buzz and grit, which move at control
+    // rate and lie side by side in Input: their bytes decide.
+    static_assert (offsetof (Input, grit) - offsetof (Input, b1) == sizeof (indexInputs) - sizeof (float));
+    const auto* inputs = reinterpret_cast<const unsigned char*> (&in) + offsetof (Input, b1);
 
-    // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
-    constexpr double perRadian = 1.0 / twoPi;
-    const double c1 = phases[2], c2 = phases[3], c3 = phases[4];
+    if (! indicesReady || std::memcmp (inputs, indexInputs, sizeof (indexInputs)) != 0)
+    {
+        // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
+        constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
+        std::memcpy (indexInputs, inputs, sizeof (indexInputs));
+        indicesReady = true;
+        indices[0] = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f) * perRadian;
+        indices[1] = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f) * perRadian;
+        indices[2] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;
+    }
+
+    // The sines take their cycle counts in single precision (phases in
+    // [0, 1), modulation within +-0.4 cycles: all in the quick range); the
+    // rounding, at most 6e-8 cycles, stays far below hearing.
+    const auto c1 = static_cast<float> (phases[2]), c2 = static_cast<float> (phases[3]), c3 = static_cast<float> (phases[4]);
+    const auto main = static_cast<float> (in.mainPhase);
+    const float p1 = indices[0], p2 = indices[1], p3 = indices[2];
 
     if (! in.harmonyActive)
     {
-        // Phases in [0, 1) and modulation within +-0.4 cycles: all in the quick range.
-        const float window = 0.5f * (1.0f - sinCycleQuick (in.mainPhase + 0.25));
-        const float m1s = sinCycleQuick (phases[0]);
-        const float m2s = sinCycleQuick (phases[1]);
-
-        return in.voicedGain * window
-             * (0.46f * sinCycleQuick (c1 + i1 * m1s * perRadian) + 0.36f * sinCycleQuick (c2 + i2 * m2s * perRadian)
-                + 0.18f * sinCycleQuick (c3 + i3 * m1s * perRadian));
+        // Two rounds of four lanes: the window and the modulators, then the
+        // carriers. The spare lane repeats another, which keeps the lanes in
+        // registers (a constant lane makes GCC assemble them in memory).
+        const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
+        const float first[4] = { main + 0.25f, m1, m2, m2 };
+        float sines[4];
+        sinCyclesFloat<4> (first, sines);
+        const float window = 0.5f * (1.0f - sines[0]);
+        const float third = c3 + p3 * sines[1];
+        const float second[4] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third };
+        float carriers[4];
+        sinCyclesFloat<4> (second, carriers);
+        return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
     }
 
-    // With the harmony copies fourteen sines: two rounds of one vector call
-    // each, the windows and modulators, then the carriers they modulate
-    // (phases in [0, 1), modulation within +-0.4 cycles: all in the quick
-    // range). The detune lanes are filled whether or not they are used.
-    double cycles[8] = { in.mainPhase + 0.25, phases[0], phases[1], 0.0,
-                         in.harmonyPhase + 0.25, in.harmonyPhase, in.detunePhase + 0.25, in.detunePhase };
+    // With the harmony copies fourteen sines in two rounds of eight lanes:
+    // the windows and modulators, then the carriers they modulate. The
+    // detune lanes are filled whether or not they are used; the spare lane
+    // repeats another, as above.
+    const auto harmony = static_cast<float> (in.harmonyPhase), detune = static_cast<float> (in.detunePhase);
+    const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
+    const float first[8] = { main + 0.25f, m1, m2, m2, harmony + 0.25f, harmony, detune + 0.25f, detune };
     float sines[8];
-    sinCyclesQuick<8> (cycles, sines);
+    sinCyclesFloat<8> (first, sines);
 
     const float window = 0.5f * (1.0f - sines[0]);
-    const float m1s = sines[1];
-    const float m2s = sines[2];
     const float hm = sines[5], dm = sines[7];
-    cycles[0] = c1 + i1 * m1s * perRadian;
-    cycles[1] = c2 + i2 * m2s * perRadian;
-    cycles[2] = c3 + i3 * m1s * perRadian;
-    cycles[3] = 0.0;
-    cycles[4] = c1 + i1 * hm * perRadian;
-    cycles[5] = c2 + i2 * hm * perRadian;
-    cycles[6] = c1 + i1 * dm * perRadian;
-    cycles[7] = c2 + i2 * dm * perRadian;
+    const float third = c3 + p3 * sines[1];
+    const float second[8] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third,
+                              c1 + p1 * hm, c2 + p2 * hm, c1 + p1 * dm, c2 + p2 * dm };
     float carriers[8];
-    sinCyclesQuick<8> (cycles, carriers);
+    sinCyclesFloat<8> (second, carriers);
 
     float out = in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
     const float hw = 0.5f * (1.0f - sines[4]);

@@ -100,6 +100,10 @@ public:
 
 private:
     double phases[5] = {};
+    // The bytes of b1, b2, b3, buzz and grit the indices (in cycles) were worked out for.
+    unsigned char indexInputs[5 * sizeof (float)] = {};
+    bool indicesReady = false;
+    float indices[3] = {};
 };
 
 /** M10: ten band-pass filters at fixed centres weighted by the formants, with a saw carrier. */

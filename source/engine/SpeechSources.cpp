@@ -73,14 +73,18 @@ float glottalPulse (double phase, float openQuotient, float closingQuotient) noe
 
 float formantGrain (double phase, float f0, float f1, float f2, float f3) noexcept
 {
-    // Time since the period started; each sine's cycle count is reduced in
-    // double so the single-precision sine keeps its accuracy.
-    // The four sines in one vector call: folded cycle counts and a wrapped
-    // phase are all in its quick range.
+    // Formants beyond a megahertz together, or NaN, silence the grain, so the cycle counts below stay finite.
+    if (! (std::abs (f1) + std::abs (f2) + std::abs (f3) < 1.0e6f))
+        return 0.0f;
+
+    // Time since the period started. The formants' cycle counts reach
+    // hundreds of cycles, so their fractions are taken in double; the four
+    // sines then run in float, side by side in one vector.
     const double t = phase / atLeast (static_cast<double> (f0), 20.0);
-    const double cycles[4] = { fractionalPart (f1 * t), fractionalPart (f2 * t), fractionalPart (f3 * t), phase + 0.25 };
+    const float cycles[4] = { static_cast<float> (cycleFraction (f1 * t)), static_cast<float> (cycleFraction (f2 * t)),
+                              static_cast<float> (cycleFraction (f3 * t)), static_cast<float> (phase) + 0.25f };
     float sines[4];
-    sinCyclesQuick<4> (cycles, sines);
+    sinCyclesFloat<4> (cycles, sines);
     const float formants = 0.34f * sines[0] + 0.2f * sines[1] + 0.11f * sines[2];
     return formants * 0.5f * (1.0f - sines[3]);
 }

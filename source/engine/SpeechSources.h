@@ -31,6 +31,14 @@ namespace speech
         return value > floor ? value : floor;
     }
 
+    /** sin t for t in [0, pi/2], a degree-9 minimax polynomial (absolute error below 2e-7). */
+    inline float sinOfQuarterWave (float t) noexcept
+    {
+        const float t2 = t * t;
+        return t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
+                    + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
+    }
+
     /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
     inline float sinOfFolded (double x) noexcept
     {
@@ -38,10 +46,7 @@ namespace speech
         const double a = std::abs (x);
         const double b = 0.5 - a;
         const auto t = static_cast<float> (twoPi * std::min (b, a)); // [0, pi/2]
-        const float t2 = t * t;
-        const float s = t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
-                        + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
-        return std::copysign (s, static_cast<float> (x));
+        return std::copysign (sinOfQuarterWave (t), static_cast<float> (x));
     }
 
     /** True where sinCycle takes its quick reduction. */
@@ -80,6 +85,45 @@ namespace speech
     */
     template <int N>
     void sinCyclesQuick (const double* cycles, float* out) noexcept;
+
+    /**
+        sin (2 pi cycles) with the fold in single precision, for any float
+        cycle count below 2^22 in size (NaN gives NaN): absolute error below
+        2e-7 for the float it is given. Rounding a cycle count to float adds
+        at most 6e-8 cycles below 1.5 (4e-7 in the sine, about -128 dB). Free
+        of calls, branches and selects, so a few of them side by side become
+        one vector of four lanes.
+    */
+    inline float sinCycleFloat (float cycles) noexcept
+    {
+        // Adding and taking away 1.5 x 2^23 rounds to the nearest whole cycle
+        // (IEEE arithmetic as compiled here, no fast-math); the difference is exact.
+        constexpr float roundingShift = 12582912.0f;
+        const float x = cycles - ((cycles + roundingShift) - roundingShift); // [-0.5, 0.5]
+        const float a = std::abs (x);
+        const float t = static_cast<float> (twoPi) * std::min (0.5f - a, a); // [0, pi/2]
+        return std::copysign (sinOfQuarterWave (t), x);
+    }
+
+    /**
+        A cycle count less its nearest whole number, in [-0.5, 0.5], exact in
+        double for counts below 2^51 in size. Free of branches, like
+        sinCycleFloat (NaN gives NaN).
+    */
+    inline double cycleFraction (double cycles) noexcept
+    {
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest whole cycle.
+        constexpr double roundingShift = 6755399441055744.0;
+        return cycles - ((cycles + roundingShift) - roundingShift);
+    }
+
+    /** out[i] = sinCycleFloat (cycles[i]) for N values, inline, so the caller's lanes stay in registers. */
+    template <int N>
+    inline void sinCyclesFloat (const float* cycles, float* out) noexcept
+    {
+        for (int i = 0; i < N; ++i)
+            out[i] = sinCycleFloat (cycles[i]);
+    }
 
     inline float cosCycle (double cycles) noexcept
     {

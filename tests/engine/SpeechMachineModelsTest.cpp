@@ -275,6 +275,90 @@ TEST (ModelMachines, FrontVowelMovesEnergyUp)
 
 //==============================================================================
 
+TEST (FormantFm, MatchesAPerSampleReferenceWithTheLibrarySine)
+{
+    // The formant FM worked out the plain way in double with the library
+    // sine, beside the machine's single-precision vector sines, on a held
+    // vowel and on a glide whose pitch and formants move every sample, with
+    // no copies, the harmony copy, and the harmony and detune copies.
+    struct Reference
+    {
+        double phases[5] = {};
+
+        double process (const FormantFm::Input& in)
+        {
+            if (in.mainWrapped && ! in.freeRunning)
+                for (auto& p : phases)
+                    p = 0.0;
+
+            const double steps[5] = { in.increment, (in.freeRunning || in.buzz > 0.25f ? 2.0 : 1.0) * in.increment,
+                                      in.f1 * in.samplePeriod, in.f2 * in.samplePeriod, in.f3 * in.samplePeriod };
+            for (int i = 0; i < 5; ++i)
+                phases[i] = speech::advancePhase (phases[i], steps[i]);
+
+            const auto sine = [] (double c) { return std::sin (speech::twoPi * c); };
+            const auto window = [&] (double phase) { return 0.5 * (1.0 - sine (phase + 0.25)); };
+            const double i1 = std::clamp (0.65 + 0.003 * in.b1 + 0.45 * in.grit, 0.45, 2.5);
+            const double i2 = std::clamp (0.55 + 0.0022 * in.b2 + 0.55 * in.buzz, 0.35, 2.4);
+            const double i3 = std::clamp (0.42 + 0.0016 * in.b3, 0.25, 1.9);
+            const double m1 = sine (phases[0]), m2 = sine (phases[1]);
+            const auto carrier = [&] (int k, double index, double m) { return sine (phases[2 + k] + index * m / speech::twoPi); };
+
+            double out = in.voicedGain * window (in.mainPhase)
+                       * (0.46 * carrier (0, i1, m1) + 0.36 * carrier (1, i2, m2) + 0.18 * carrier (2, i3, m1));
+            if (! in.harmonyActive)
+                return out;
+
+            const double hm = sine (in.harmonyPhase), dm = sine (in.detunePhase);
+            const double h = window (in.harmonyPhase) * (0.62 * carrier (0, i1, hm) + 0.38 * carrier (1, i2, hm));
+            if (! in.detuneActive)
+                return out + in.voicedGain * 0.44 * in.harmonyAmount * h;
+
+            const double d = window (in.detunePhase) * (0.62 * carrier (0, i1, dm) + 0.38 * carrier (1, i2, dm));
+            return out + in.voicedGain * in.harmonyAmount * 0.34 * (h + d);
+        }
+    };
+
+    for (const bool glide : { false, true })
+        for (const int copies : { 0, 1, 2 })
+        {
+            FormantFm fm;
+            Reference reference;
+            double main = 0.0, harmony = 0.0, detune = 0.0, worst = 0.0;
+
+            for (int n = 0; n < 48000; ++n)
+            {
+                const double x = glide ? n / 48000.0 : 0.0;
+                FormantFm::Input in {};
+                in.samplePeriod = 1.0 / 48000.0;
+                in.increment = (196.0 + 260.0 * x) * in.samplePeriod;
+                in.mainWrapped = main + in.increment >= 1.0;
+                main = speech::advancePhase (main, in.increment);
+                harmony = speech::advancePhase (harmony, 1.498307077 * in.increment);
+                detune = speech::advancePhase (detune, 0.9915 * in.increment);
+                in.mainPhase = main;
+                in.harmonyPhase = harmony;
+                in.detunePhase = detune;
+                in.harmonyActive = copies > 0;
+                in.detuneActive = copies > 1;
+                in.harmonyAmount = 0.8f;
+                in.f1 = static_cast<float> (730.0 - 430.0 * x);
+                in.f2 = static_cast<float> (1090.0 + 1200.0 * x);
+                in.f3 = static_cast<float> (2440.0 + 600.0 * x);
+                in.b1 = 80.0f;
+                in.b2 = 110.0f;
+                in.b3 = 150.0f;
+                in.buzz = glide ? 0.4f : 0.1f;
+                in.grit = 0.5f;
+                in.voicedGain = 1.0f;
+
+                worst = std::max (worst, std::abs (fm.process (in) - reference.process (in)));
+            }
+
+            EXPECT_LT (worst, 2.0e-6) << (glide ? "glide" : "held") << ", copies " << copies;
+        }
+}
+
 TEST (FormantFm, FreeRunningVoicesNeverRestartTheirPhases)
 {
     for (int voice = 0; voice < machineTable[8].voiceCount; ++voice)

@@ -914,6 +914,92 @@ TEST (SpeechMachineSource, QuickScalarSineGivesTheGeneralValuesBitForBit)
     }
 }
 
+TEST (SpeechMachineSource, FloatFoldSineStaysWithinItsBoundOfTheLibrarySine)
+{
+    // The quick range densely, the folding points, and cycle counts far out
+    // (the fold takes any whole number of cycles away).
+    std::vector<float> in;
+    for (double c = -0.5; c < 1.5; c += 0.00000731)
+        in.push_back (static_cast<float> (c));
+    for (double c = -5000.0; c < 5000.0; c += 0.0731)
+        in.push_back (static_cast<float> (c));
+    for (float c : { -0.5f, -0.25f, -0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, std::nextafter (0.5f, 0.0f),
+                     std::nextafter (0.25f, 0.0f), 1.0e-30f, -1.0e-30f })
+        in.push_back (c);
+
+    double worst = 0.0;
+    for (const float c : in)
+        worst = std::max (worst, std::abs (static_cast<double> (speech::sinCycleFloat (c)) - std::sin (speech::twoPi * c)));
+
+    EXPECT_LT (worst, 2.0e-7);
+    EXPECT_TRUE (std::isnan (speech::sinCycleFloat (std::numeric_limits<float>::quiet_NaN())));
+
+    // The block form, which the compiler turns into vector code, gives the scalar values bit for bit.
+    while (in.size() % 8 != 0)
+        in.push_back (0.123f);
+
+    for (size_t start = 0; start < in.size(); start += 8)
+    {
+        float out8[8], out4[4];
+        speech::sinCyclesFloat<8> (in.data() + start, out8);
+        speech::sinCyclesFloat<4> (in.data() + start, out4);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const float expected = speech::sinCycleFloat (in[start + static_cast<size_t> (i)]);
+            ASSERT_EQ (std::memcmp (&out8[i], &expected, sizeof (float)), 0) << in[start + static_cast<size_t> (i)];
+            if (i < 4)
+                ASSERT_EQ (std::memcmp (&out4[i], &expected, sizeof (float)), 0);
+        }
+    }
+}
+
+TEST (SpeechMachineSource, CycleFractionIsTheExactDistanceToTheNearestWholeCycle)
+{
+    // Halves round to even, as std::nearbyint does in the default rounding mode.
+    for (double c : { 0.0, 0.3, -0.3, 0.5, 1.5, 2.5, -0.5, -1.5, 0.9999999999, 123.456, -98.75, 1.0e6 + 0.25,
+                      3.0e9 + 0.1, 1.0e12 + 0.375, std::nextafter (0.5, 0.0), std::nextafter (0.5, 1.0) })
+    {
+        const double expected = c - std::nearbyint (c);
+        EXPECT_EQ (speech::cycleFraction (c), expected) << c;
+        EXPECT_LE (std::abs (speech::cycleFraction (c)), 0.5) << c;
+    }
+
+    EXPECT_TRUE (std::isnan (speech::cycleFraction (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (SpeechMachineSource, FormantGrainMatchesThePlainFormula)
+{
+    // Three formant sines of the time since the period started under a
+    // raised-cosine window, worked out in double with the library sine;
+    // formant cycle counts of hundreds of cycles (low f0, high formants)
+    // included. The float sines stay within a millionth.
+    const auto reference = [] (double phase, float f0, float f1, float f2, float f3)
+    {
+        const double t = phase / std::max (static_cast<double> (f0), 20.0);
+        const auto s = [t] (float f) { return std::sin (speech::twoPi * f * t); };
+        return (0.34 * s (f1) + 0.2 * s (f2) + 0.11 * s (f3)) * 0.5 * (1.0 - std::cos (speech::twoPi * phase));
+    };
+
+    struct Case { float f0, f1, f2, f3; };
+    const Case cases[] = { { 110.0f, 700.0f, 1220.0f, 2600.0f }, { 21.0f, 3900.0f, 4800.0f, 5600.0f },
+                           { 880.0f, 300.0f, 2300.0f, 3000.0f }, { 5.0f, 900.0f, 1500.0f, 2500.0f } };
+    double worst = 0.0;
+
+    for (const auto& c : cases)
+        for (double phase = 0.0; phase < 1.0; phase += 0.000137)
+            worst = std::max (worst, std::abs (formantGrain (phase, c.f0, c.f1, c.f2, c.f3) - reference (phase, c.f0, c.f1, c.f2, c.f3)));
+
+    EXPECT_LT (worst, 1.0e-6);
+
+    // Non-finite formants silence the grain rather than poison the voice.
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_EQ (formantGrain (0.3, 110.0f, bad, 1200.0f, 2600.0f), 0.0f);
+        EXPECT_EQ (formantGrain (0.3, 110.0f, 700.0f, 1200.0f, -bad), 0.0f);
+    }
+}
+
 TEST (SpeechMachineSource, PulseExcitationMatchesAPerSampleReference)
 {
     // The glottal pulse, its difference over the floored increment and the
