@@ -78,6 +78,7 @@ TractShape computeTractShape (float f1, float f2, float f3, float nasal, bool cl
 void WaveguideTract::prepare (double sampleRate) noexcept
 {
     ticksPerSample = 24000.0 / sampleRate;
+    stepM2 = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -347,15 +348,37 @@ float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcep
         sawIncrements[0] = clampTo ((1.0 - z) * increment, 0.0, 0.45);
         sawIncrements[1] = clampTo ((1.0 + z) * increment, 0.0, 0.45);
         sawIncrements[2] = clampTo (0.5 * increment, 0.0, 0.45);
+
+        for (int i = 0; i < 3; ++i)
+            sawWrapStarts[i] = 1.0 - sawIncrements[i];
     }
 
-    const double* const increments = sawIncrements;
+    // polyBlepSaw and advancePhase as they fall out for these saws: the
+    // increments lie in [0, 0.45] and the phases in [0, 1), so a zero
+    // increment needs no guard (no phase lies outside [0, 1 - 0)) and one
+    // wrap brings every advanced phase back.
     float saws[3];
 
     for (int i = 0; i < 3; ++i)
     {
-        saws[i] = polyBlepSaw (sawPhases[i], increments[i]);
-        sawPhases[i] = advancePhase (sawPhases[i], increments[i]);
+        const double phase = sawPhases[i];
+        const double inc = sawIncrements[i];
+        double value = 2.0 * phase - 1.0;
+
+        if (phase < inc)
+        {
+            const double t = phase / inc;
+            value -= t + t - t * t - 1.0;
+        }
+        else if (phase > sawWrapStarts[i])
+        {
+            const double t = (phase - 1.0) / inc;
+            value -= t * t + t + t + 1.0;
+        }
+
+        saws[i] = static_cast<float> (value);
+        const double next = phase + inc;
+        sawPhases[i] = next >= 1.0 ? next - 1.0 : next;
     }
 
     return 0.48f * (saws[0] + saws[1]) + (grit > 0.35f ? 0.36f : 0.18f) * saws[2];
