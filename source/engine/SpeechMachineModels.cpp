@@ -405,10 +405,17 @@ float talkboxSample (ParallelTract& formants, float carrierSample, float grit) n
     const float u = tanhApprox (carrierSample * (1.55f + 0.5f * grit));
     float y[ParallelTract::lanes];
     formants.bandPass (u, y);
-    const float y1 = y[0] / atLeast (0.72f * formants.resonance (0), 2.0f);
-    const float y2 = y[1] / atLeast (0.65f * formants.resonance (1), 2.5f);
-    const float y3 = y[2] / atLeast (0.68f * formants.resonance (2), 3.0f);
-    return 2.03f * tanhApprox (2.15f * (1.15f * y1 + 0.95f * y2 + 0.52f * y3));
+
+    // Each band's level divided by its share of the resonance (with a floor),
+    // lane by lane as one vector; the idle lane divides its zero by one.
+    static constexpr float shares[ParallelTract::lanes] = { 0.72f, 0.65f, 0.68f, 0.0f };
+    static constexpr float floors[ParallelTract::lanes] = { 2.0f, 2.5f, 3.0f, 1.0f };
+    float levelled[ParallelTract::lanes];
+
+    for (int i = 0; i < ParallelTract::lanes; ++i)
+        levelled[i] = y[i] / atLeast (shares[i] * formants.resonance (i), floors[i]);
+
+    return 2.03f * tanhApprox (2.15f * (1.15f * levelled[0] + 0.95f * levelled[1] + 0.52f * levelled[2]));
 }
 
 //==============================================================================
