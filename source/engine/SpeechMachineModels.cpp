@@ -454,9 +454,12 @@ float EnsembleChorus::process (float input) noexcept
     lfo2 = advancePhase (lfo2, lfoStep2);
     ring[writeIndex] = input;
 
-    // Wrapped phases plus less than half a cycle: the quick range.
-    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycleQuick (lfo1) + 0.35f * sinCycleQuick (lfo2));
-    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycleQuick (lfo1 + 0.33) + 0.35f * sinCycleQuick (lfo2 + 0.41));
+    // Wrapped phases plus less than half a cycle: the quick range, all four as one vector call.
+    const double cycles[4] = { lfo1, lfo2, lfo1 + 0.33, lfo2 + 0.41 };
+    float sines[4];
+    sinCyclesQuick<4> (cycles, sines);
+    tapMs[0] = 5.8f + 2.4f * (0.65f * sines[0] + 0.35f * sines[1]);
+    tapMs[1] = 9.2f + 2.2f * (0.65f * sines[2] + 0.35f * sines[3]);
 
     const float tap1 = readChorusTap (tapMs[0]);
     const float tap2 = readChorusTap (tapMs[1]);
