@@ -260,14 +260,15 @@ float VocoderBank::bandCentre (int band) noexcept
     return centres[band];
 }
 
-void VocoderBank::prepare (double sampleRate) noexcept
+void VocoderBank::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
     bandResonance = defaultResonance;
 
     for (int i = 0; i < numBands; ++i)
     {
-        bands[i].prepare (sampleRate);
-        bands[i].set (clampTo (bandCentre (i), 60.0f, static_cast<float> (0.42 * sampleRate)), bandResonance);
+        cutoffs[i] = clampTo (bandCentre (i), 60.0f, static_cast<float> (0.42 * sampleRate));
+        TptBandPass::design (sampleRate, cutoffs[i], bandResonance, g[i], R2[i], h[i]);
         gains[i] = 0.2f;
     }
 
@@ -277,8 +278,8 @@ void VocoderBank::prepare (double sampleRate) noexcept
 
 void VocoderBank::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
 
     for (auto& p : sawPhases)
         p = 0.0;
@@ -291,8 +292,8 @@ void VocoderBank::setResonance (float target) noexcept
 
     bandResonance = target;
 
-    for (auto& b : bands)
-        b.set (b.getCutoff(), bandResonance);
+    for (int i = 0; i < numBands; ++i)
+        TptBandPass::design (sampleRate, cutoffs[i], bandResonance, g[i], R2[i], h[i]);
 }
 
 void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, float b2, float b3, float nasal,
@@ -386,18 +387,26 @@ float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcep
 
 float VocoderBank::vocode (float carrierSample, float grit) noexcept
 {
+    float y[lanes];
+
+    for (int i = 0; i < lanes; ++i)
+    {
+        float lowPassOut;
+        y[i] = TptBandPass::step (carrierSample, g[i], R2[i], h[i], s1[i], s2[i], lowPassOut);
+    }
+
     float sum = 0.0f;
 
     for (int i = 0; i < numBands; ++i)
-        sum += gains[i] * bands[i].process (carrierSample);
+        sum += gains[i] * y[i];
 
     return tanhApprox ((1.35f + 0.35f * grit) * sum);
 }
 
 void VocoderBank::snapToZero() noexcept
 {
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 }
 
 float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept

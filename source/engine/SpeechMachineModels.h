@@ -148,7 +148,17 @@ public:
     void snapToZero() noexcept;
 
 private:
-    TptBandPass bands[numBands];
+    // TptBandPass coefficients and states, one lane per band, so one step
+    // runs all ten as vector code; the two idle lanes pass nothing (g = 0).
+    static constexpr int lanes = 12;
+
+    double sampleRate = 44100.0;
+    float cutoffs[numBands] = {};
+    float g[lanes] = {};
+    float R2[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float h[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float s1[lanes] = {};
+    float s2[lanes] = {};
     float gains[numBands] = { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f };
     float designedInputs[8] = {}; // inputs of the current gains
     bool designed = false;
