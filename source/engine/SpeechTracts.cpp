@@ -2,10 +2,7 @@
 
 #include "engine/SpeechSources.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 using namespace speech;
@@ -18,8 +15,6 @@ namespace
     {
         return clampTo (hz, 20.0f, static_cast<float> (0.42 * sampleRate));
     }
-
-
 }
 
 //==============================================================================
@@ -155,7 +150,6 @@ float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bo
     return 0.6f * std::exp (-p * in.b1 * t) * sinCycle (copyPhases[0])
          + 0.35f * std::exp (-p * in.b2 * t) * sinCycle (copyPhases[1]);
 }
-
 
 //==============================================================================
 void FricationBank::prepare (double newSampleRate) noexcept

@@ -210,9 +210,9 @@ private:
     /**
         out[i] = exp (x[i]) for four lanes, relative error below 1e-7 (8e-8) of
         the exact value for x in [-87, 88] (std::exp: 6e-8); below -87 it gives exp (-87) (a decay
-        already past -750 dB, and never a subnormal), NaN stays NaN. The
-        library call per formant cost more than the rest of the M3 sample; in
-        this form the four lanes run as one vector.
+        already past -750 dB, and never a subnormal), NaN stays NaN. Three
+        library calls a sample were a third of the M3 tract's cost; in this
+        form the four lanes run as one vector.
     */
     static void expLanes (const float (&x)[4], float (&out)[4]) noexcept
     {
