@@ -355,9 +355,9 @@ float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcep
     }
 
     // polyBlepSaw and advancePhase as they fall out for these saws: the
-    // increments lie in [0, 0.45] and the phases in [0, 1), so a zero
-    // increment needs no guard (no phase lies outside [0, 1 - 0)) and one
-    // wrap brings every advanced phase back.
+    // increments lie in [0, 0.45] and the phases in [0, 1), so with a zero
+    // increment neither correction can fire (no guard needed), and one wrap
+    // brings every advanced phase back into [0, 1).
     float saws[3];
 
     for (int i = 0; i < 3; ++i)
