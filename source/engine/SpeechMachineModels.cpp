@@ -79,6 +79,7 @@ TractShape computeTractShape (float f1, float f2, float f3, float nasal, bool cl
 void WaveguideTract::prepare (double sampleRate) noexcept
 {
     ticksPerSample = 24000.0 / sampleRate;
+    stepM2 = std::numeric_limits<float>::quiet_NaN();
     reset();
 }
 
@@ -274,14 +275,15 @@ float VocoderBank::bandCentre (int band) noexcept
     return centres[band];
 }
 
-void VocoderBank::prepare (double sampleRate) noexcept
+void VocoderBank::prepare (double newSampleRate) noexcept
 {
+    sampleRate = newSampleRate;
     bandResonance = defaultResonance;
 
     for (int i = 0; i < numBands; ++i)
     {
-        bands[i].prepare (sampleRate);
-        bands[i].set (clampTo (bandCentre (i), 60.0f, static_cast<float> (0.42 * sampleRate)), bandResonance);
+        cutoffs[i] = clampTo (bandCentre (i), 60.0f, static_cast<float> (0.42 * sampleRate));
+        TptBandPass::design (sampleRate, cutoffs[i], bandResonance, g[i], R2[i], h[i]);
         gains[i] = 0.2f;
     }
 
@@ -291,8 +293,8 @@ void VocoderBank::prepare (double sampleRate) noexcept
 
 void VocoderBank::reset() noexcept
 {
-    for (auto& b : bands)
-        b.reset();
+    for (int i = 0; i < lanes; ++i)
+        s1[i] = s2[i] = 0.0f;
 
     for (auto& p : sawPhases)
         p = 0.0;
@@ -305,8 +307,8 @@ void VocoderBank::setResonance (float target) noexcept
 
     bandResonance = target;
 
-    for (auto& b : bands)
-        b.set (b.getCutoff(), bandResonance);
+    for (int i = 0; i < numBands; ++i)
+        TptBandPass::design (sampleRate, cutoffs[i], bandResonance, g[i], R2[i], h[i]);
 }
 
 void VocoderBank::setVocoderBandGains (float f1, float f2, float f3, float b1, float b2, float b3, float nasal,
@@ -362,15 +364,37 @@ float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcep
         sawIncrements[0] = clampTo ((1.0 - z) * increment, 0.0, 0.45);
         sawIncrements[1] = clampTo ((1.0 + z) * increment, 0.0, 0.45);
         sawIncrements[2] = clampTo (0.5 * increment, 0.0, 0.45);
+
+        for (int i = 0; i < 3; ++i)
+            sawWrapStarts[i] = 1.0 - sawIncrements[i];
     }
 
-    const double* const increments = sawIncrements;
+    // polyBlepSaw and advancePhase as they fall out for these saws: the
+    // increments lie in [0, 0.45] and the phases in [0, 1), so with a zero
+    // increment neither correction can fire (no guard needed), and one wrap
+    // brings every advanced phase back into [0, 1).
     float saws[3];
 
     for (int i = 0; i < 3; ++i)
     {
-        saws[i] = polyBlepSaw (sawPhases[i], increments[i]);
-        sawPhases[i] = advancePhase (sawPhases[i], increments[i]);
+        const double phase = sawPhases[i];
+        const double inc = sawIncrements[i];
+        double value = 2.0 * phase - 1.0;
+
+        if (phase < inc)
+        {
+            const double t = phase / inc;
+            value -= t + t - t * t - 1.0;
+        }
+        else if (phase > sawWrapStarts[i])
+        {
+            const double t = (phase - 1.0) / inc;
+            value -= t * t + t + t + 1.0;
+        }
+
+        saws[i] = static_cast<float> (value);
+        const double next = phase + inc;
+        sawPhases[i] = next >= 1.0 ? next - 1.0 : next;
     }
 
     return 0.48f * (saws[0] + saws[1]) + (grit > 0.35f ? 0.36f : 0.18f) * saws[2];
@@ -378,18 +402,26 @@ float VocoderBank::carrier (double increment, bool ensemble, float grit) noexcep
 
 float VocoderBank::vocode (float carrierSample, float grit) noexcept
 {
+    float y[lanes];
+
+    for (int i = 0; i < lanes; ++i)
+    {
+        float lowPassOut;
+        y[i] = TptBandPass::step (carrierSample, g[i], R2[i], h[i], s1[i], s2[i], lowPassOut);
+    }
+
     float sum = 0.0f;
 
     for (int i = 0; i < numBands; ++i)
-        sum += gains[i] * bands[i].process (carrierSample);
+        sum += gains[i] * y[i];
 
     return tanhApprox ((1.35f + 0.35f * grit) * sum);
 }
 
 void VocoderBank::snapToZero() noexcept
 {
-    for (auto& b : bands)
-        b.snapToZero();
+    for (int i = 0; i < numBands; ++i)
+        snap (s1[i], s2[i]);
 }
 
 float talkboxSample (ParallelTract& formants, float carrierSample, float grit) noexcept
@@ -397,10 +429,17 @@ float talkboxSample (ParallelTract& formants, float carrierSample, float grit) n
     const float u = tanhApprox (carrierSample * (1.55f + 0.5f * grit));
     float y[ParallelTract::lanes];
     formants.bandPass (u, y);
-    const float y1 = y[0] / atLeast (0.72f * formants.resonance (0), 2.0f);
-    const float y2 = y[1] / atLeast (0.65f * formants.resonance (1), 2.5f);
-    const float y3 = y[2] / atLeast (0.68f * formants.resonance (2), 3.0f);
-    return 2.03f * tanhApprox (2.15f * (1.15f * y1 + 0.95f * y2 + 0.52f * y3));
+
+    // Each band's level divided by its share of the resonance (with a floor),
+    // lane by lane as one vector; the idle lane divides its zero by one.
+    static constexpr float shares[ParallelTract::lanes] = { 0.72f, 0.65f, 0.68f, 0.0f };
+    static constexpr float floors[ParallelTract::lanes] = { 2.0f, 2.5f, 3.0f, 1.0f };
+    float levelled[ParallelTract::lanes];
+
+    for (int i = 0; i < ParallelTract::lanes; ++i)
+        levelled[i] = y[i] / atLeast (shares[i] * formants.resonance (i), floors[i]);
+
+    return 2.03f * tanhApprox (2.15f * (1.15f * levelled[0] + 0.95f * levelled[1] + 0.52f * levelled[2]));
 }
 
 //==============================================================================
@@ -439,9 +478,12 @@ float EnsembleChorus::process (float input) noexcept
     lfo2 = advancePhase (lfo2, lfoStep2);
     ring[writeIndex] = input;
 
-    // Wrapped phases plus less than half a cycle: the quick range.
-    tapMs[0] = 5.8f + 2.4f * (0.65f * sinCycleQuick (lfo1) + 0.35f * sinCycleQuick (lfo2));
-    tapMs[1] = 9.2f + 2.2f * (0.65f * sinCycleQuick (lfo1 + 0.33) + 0.35f * sinCycleQuick (lfo2 + 0.41));
+    // Wrapped phases plus less than half a cycle: the quick range, all four as one vector call.
+    const double cycles[4] = { lfo1, lfo2, lfo1 + 0.33, lfo2 + 0.41 };
+    float sines[4];
+    sinCyclesQuick<4> (cycles, sines);
+    tapMs[0] = 5.8f + 2.4f * (0.65f * sines[0] + 0.35f * sines[1]);
+    tapMs[1] = 9.2f + 2.2f * (0.65f * sines[2] + 0.35f * sines[3]);
 
     const float tap1 = readChorusTap (tapMs[0]);
     const float tap2 = readChorusTap (tapMs[1]);

@@ -8,6 +8,8 @@
 #include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
+#include <limits>
+
 class ParallelTract;
 
 /** Section areas and nasal coupling of the waveguide tract for one articulation. */
@@ -39,7 +41,14 @@ public:
     /** One host-rate sample for the input s; m2 scales the tract clock. */
     float process (float input, float m2) noexcept
     {
-        clock += speech::clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+        // m2 is the voice's setting, so its clock step is worked out once.
+        if (! (m2 == stepM2))
+        {
+            stepM2 = m2;
+            clockStep = speech::clampTo (0.72f + 0.28f * m2, 0.55f, 1.55f) * ticksPerSample;
+        }
+
+        clock += clockStep;
 
         while (clock >= 1.0)
         {
@@ -47,7 +56,8 @@ public:
             tick (input);
         }
 
-        return previousOutput + (currentOutput - previousOutput) * speech::clampTo (static_cast<float> (clock), 0.0f, 1.0f);
+        // The step is positive and finite, so the clock lies in [0, 1) here.
+        return previousOutput + (currentOutput - previousOutput) * static_cast<float> (clock);
     }
 
     const TractShape& shape() const noexcept { return tract; }
@@ -65,6 +75,8 @@ private:
     float waves[2 * numSections] = {}; // the forward waves, then the backward ones
     double clock = 0.0;
     double ticksPerSample = 0.5; // 24000 / sample rate
+    float stepM2 = std::numeric_limits<float>::quiet_NaN(); // m2 of clockStep; NaN until the first sample
+    double clockStep = 0.0;
     float previousOutput = 0.0f;
     float currentOutput = 0.0f;
     float previousLip = 0.0f;
@@ -140,7 +152,17 @@ public:
     void snapToZero() noexcept;
 
 private:
-    TptBandPass bands[numBands];
+    // TptBandPass coefficients and states, one lane per band, so one step
+    // runs all ten as vector code; the two idle lanes pass nothing (g = 0).
+    static constexpr int lanes = 12;
+
+    double sampleRate = 44100.0;
+    float cutoffs[numBands] = {};
+    float g[lanes] = {};
+    float R2[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float h[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    float s1[lanes] = {};
+    float s2[lanes] = {};
     float gains[numBands] = { 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f };
     float designedInputs[8] = {}; // inputs of the current gains
     bool designed = false;
@@ -149,6 +171,7 @@ private:
     double sawBaseIncrement = -1.0;
     bool sawEnsemble = false;
     double sawIncrements[3] = {};
+    double sawWrapStarts[3] = { 1.0, 1.0, 1.0 }; // 1 - increment: the polyBLEP before the wrap
 };
 
 /** M10 talkbox: the saturated carrier through the three parallel formant filters. */

@@ -151,47 +151,6 @@ float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bo
          + 0.35f * std::exp (-p * in.b2 * t) * sinCycle (copyPhases[1]);
 }
 
-float DecayingSines::process (const Input& in) noexcept
-{
-    if (in.mainWrapped)
-    {
-        phases[0] = phases[1] = phases[2] = 0.0;
-        timer = 0.0;
-    }
-
-    phases[0] = advancePhase (phases[0], in.f1 * in.samplePeriod);
-    phases[1] = advancePhase (phases[1], in.f2 * in.samplePeriod);
-    phases[2] = advancePhase (phases[2], in.f3 * in.samplePeriod);
-    timer += in.samplePeriod;
-
-    const auto t = static_cast<float> (timer);
-    const float d1 = std::exp (-1.15f * in.b1 * t);
-    const float d2 = std::exp (-1.2f * in.b2 * t);
-    const float d3 = std::exp (-1.25f * in.b3 * t);
-
-    const float q = clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
-    const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * sinCycle (phases[1]));
-    float x = in.voicedGain * (0.36f * x2 + 0.52f * d1 * sinCycle (phases[0])
-                               + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
-
-    if (in.harmonyActive)
-    {
-        const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in);
-
-        if (in.detuneActive)
-        {
-            const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in);
-            x += in.voicedGain * in.harmonyAmount * 0.35f * (h + h2);
-        }
-        else
-        {
-            x += in.voicedGain * 0.48f * in.harmonyAmount * h;
-        }
-    }
-
-    return x;
-}
-
 //==============================================================================
 void FricationBank::prepare (double newSampleRate) noexcept
 {

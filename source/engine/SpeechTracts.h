@@ -7,7 +7,12 @@
 // process runs per sample. Fixed state, no allocation.
 
 #include "engine/FilterDesign.h"
+#include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 /** Nasal anti-resonator, nasal resonator and five formant resonators in series, then a pre-emphasis. */
 class CascadeTract
@@ -156,10 +161,90 @@ public:
 
     void reset() noexcept;
 
-    /** The unquantised voiced sample x. */
-    float process (const Input& in) noexcept;
+    /** The unquantised voiced sample x (inline: the machine builds the input in place). */
+    float process (const Input& in) noexcept
+    {
+        if (in.mainWrapped)
+        {
+            phases[0] = phases[1] = phases[2] = 0.0;
+            timer = 0.0;
+        }
+
+        phases[0] = speech::advancePhase (phases[0], in.f1 * in.samplePeriod);
+        phases[1] = speech::advancePhase (phases[1], in.f2 * in.samplePeriod);
+        phases[2] = speech::advancePhase (phases[2], in.f3 * in.samplePeriod);
+        timer += in.samplePeriod;
+
+        const auto t = static_cast<float> (timer);
+        // The fourth lane repeats the third: a plain vector multiply, where a zero lane costs a shuffle.
+        const float exponents[4] = { -1.15f * in.b1 * t, -1.2f * in.b2 * t, -1.25f * in.b3 * t, -1.25f * in.b3 * t };
+        float decays[4];
+        expLanes (exponents, decays);
+        const float d1 = decays[0], d2 = decays[1], d3 = decays[2];
+
+        // The phases are wrapped (or NaN): the quick range.
+        const float q = speech::clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
+        const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * speech::sinCycleQuick (phases[1]));
+        float x = in.voicedGain * (0.36f * x2 + 0.52f * d1 * speech::sinCycleQuick (phases[0])
+                                   + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
+
+        if (in.harmonyActive)
+        {
+            const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in);
+
+            if (in.detuneActive)
+            {
+                const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in);
+                x += in.voicedGain * in.harmonyAmount * 0.35f * (h + h2);
+            }
+            else
+            {
+                x += in.voicedGain * 0.48f * in.harmonyAmount * h;
+            }
+        }
+
+        return x;
+    }
 
 private:
+    /**
+        out[i] = exp (x[i]) for four lanes, relative error below 1e-7 (8e-8) of
+        the exact value for x in [-87, 88] (std::exp: 6e-8); below -87 it gives exp (-87) (a decay
+        already past -750 dB, and never a subnormal), NaN stays NaN. Three
+        library calls a sample were a third of the M3 tract's cost; in this
+        form the four lanes run as one vector.
+    */
+    static void expLanes (const float (&x)[4], float (&out)[4]) noexcept
+    {
+        // NaN passes through both clamps (std::max and std::min answer their
+        // first argument). A loop of their own, or the compiler splits the
+        // lanes on them and leaves the rest scalar.
+        float clamped[4];
+
+        for (int i = 0; i < 4; ++i)
+            clamped[i] = std::min (std::max (x[i], -87.0f), 88.0f);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const float v = clamped[i];
+
+            // v = n ln2 + r with |r| <= ln2 / 2; n rounded by the float adder.
+            constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23
+            const float n = (v * 1.44269504f + roundingShift) - roundingShift;
+            const float r = (v - n * 0.693359375f) + n * 2.12194440e-4f;
+
+            // Minimax polynomial for exp on [-ln2/2, ln2/2].
+            const float p = ((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r
+                              + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f;
+            const float e = (p * r) * r + r + 1.0f;
+
+            const std::int32_t bits = (static_cast<std::int32_t> (n) + 127) * (1 << 23);
+            float scale;
+            std::memcpy (&scale, &bits, sizeof (scale));
+            out[i] = e * scale;
+        }
+    }
+
     float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, const Input& in) noexcept;
 
     double phases[3] = {};

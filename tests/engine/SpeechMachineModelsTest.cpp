@@ -423,6 +423,57 @@ TEST (VocoderBank, NasalFrameNotchesTheBandWeights)
     EXPECT_NEAR (studioSum, 2.85f, 1e-4);
 }
 
+TEST (VocoderBank, SideBySideBandsMatchSeparateFilters)
+{
+    // The bank steps its ten band-pass filters as vector lanes; ten separate
+    // filters at the same centres, weighted and saturated the same way, must
+    // give the same samples bit for bit, through new weights, a resonance
+    // change, silence (the snap to zero) and a new rate.
+    for (const double sr : { 48000.0, 11025.0 })
+    {
+        VocoderBank bank;
+        bank.prepare (sr);
+        TptBandPass reference[VocoderBank::numBands];
+        for (int i = 0; i < VocoderBank::numBands; ++i)
+        {
+            reference[i].prepare (sr);
+            reference[i].set (speech::clampTo (VocoderBank::bandCentre (i), 60.0f, static_cast<float> (0.42 * sr)),
+                              VocoderBank::defaultResonance);
+        }
+
+        SpeechNoise noise (9);
+
+        for (int block = 0; block < 2000; ++block)
+        {
+            const float f = static_cast<float> (block % 500);
+            bank.setVocoderBandGains (300.0f + 2.0f * f, 900.0f + 3.0f * f, 2400.0f + f, 60.0f, 90.0f, 120.0f,
+                                      block % 3 == 0 ? 900.0f : 270.0f, block % 2 == 0);
+
+            const float resonance = block < 1000 ? VocoderBank::defaultResonance : VocoderBank::studioResonance;
+            bank.setResonance (resonance);
+            for (auto& r : reference)
+                if (r.getResonance() != resonance)
+                    r.set (r.getCutoff(), resonance);
+
+            bank.snapToZero();
+            for (auto& r : reference)
+                r.snapToZero();
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = (block / 100) % 3 == 2 ? 0.0f : noise.next();
+                const float grit = 0.3f;
+                float sum = 0.0f;
+                for (int i = 0; i < VocoderBank::numBands; ++i)
+                    sum += bank.bandGain (i) * reference[i].process (x);
+                const float want = speech::tanhApprox ((1.35f + 0.35f * grit) * sum);
+
+                ASSERT_EQ (bank.vocode (x, grit), want) << "block " << block << " at " << sr;
+            }
+        }
+    }
+}
+
 TEST (VocoderBank, ResonanceFollowsTheVoiceOnlyWhenItMoves)
 {
     SpeechMachine core;

@@ -501,6 +501,89 @@ TEST (SpeechMachineHold, BitMouthSampleIsTwoMultiplesOfAnEighth)
 
 //==============================================================================
 
+TEST (SpeechMachineDecay, LaneExponentialMatchesTheLibraryDecay)
+{
+    // M3 takes its three decays from one four-lane exponential; this
+    // reference takes std::exp per formant. A held vowel, a glide that moves
+    // every formant and bandwidth each sample, and a pitch so low that the
+    // decays run far past the lanes' floor of exp (-87) before the restart.
+    struct Reference
+    {
+        double phases[3] = {};
+        double timer = 0.0;
+
+        float process (const DecayingSines::Input& in)
+        {
+            if (in.mainWrapped)
+            {
+                phases[0] = phases[1] = phases[2] = 0.0;
+                timer = 0.0;
+            }
+
+            phases[0] = speech::advancePhase (phases[0], in.f1 * in.samplePeriod);
+            phases[1] = speech::advancePhase (phases[1], in.f2 * in.samplePeriod);
+            phases[2] = speech::advancePhase (phases[2], in.f3 * in.samplePeriod);
+            timer += in.samplePeriod;
+
+            const auto t = static_cast<float> (timer);
+            const float d1 = std::exp (-1.15f * in.b1 * t);
+            const float d2 = std::exp (-1.2f * in.b2 * t);
+            const float d3 = std::exp (-1.25f * in.b3 * t);
+            const float q = speech::clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
+            const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * speech::sinCycle (phases[1]));
+            return in.voicedGain * (0.36f * x2 + 0.52f * d1 * speech::sinCycle (phases[0])
+                                    + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
+        }
+    };
+
+    struct Case
+    {
+        double f0;
+        bool glide;
+        float buzz;
+    };
+
+    static constexpr Case cases[] = { { 140.0, false, 0.2f }, { 140.0, true, 0.8f }, { 1.5, false, 0.5f } };
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        DecayingSines sines;
+        Reference reference;
+        double mainPhase = 0.0;
+        float largest = 0.0f, peak = 0.0f;
+
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float g = c.glide ? static_cast<float> (i) / 48000.0f : 0.0f;
+            mainPhase += c.f0 / rate;
+            const bool wrapped = mainPhase >= 1.0;
+            if (wrapped)
+                mainPhase -= 1.0;
+
+            const DecayingSines::Input in { 700.0f - 420.0f * g, 1220.0f + 1080.0f * g, 2600.0f + 400.0f * g,
+                                            60.0f + 140.0f * g, 90.0f + 110.0f * g, 150.0f - 40.0f * g,
+                                            c.buzz, 0.9f, 0.0f, 1.0 / rate, wrapped, false, false, false, false };
+            const float got = sines.process (in);
+            const float want = reference.process (in);
+            ASSERT_TRUE (std::isfinite (got)) << i;
+            largest = std::max (largest, std::abs (got - want));
+            peak = std::max (peak, std::abs (want));
+        }
+
+        EXPECT_GT (peak, 0.3f);
+        EXPECT_LT (largest, 1.0e-6f) << "f0 " << c.f0 << (c.glide ? " glide" : " held");
+    }
+
+    // A NaN bandwidth still gives NaN, as the library exponential did.
+    DecayingSines sines;
+    const DecayingSines::Input bad { 700.0f, 1220.0f, 2600.0f, std::numeric_limits<float>::quiet_NaN(), 90.0f, 150.0f,
+                                     0.2f, 0.9f, 0.0f, 1.0 / rate, false, false, false, false, false };
+    EXPECT_TRUE (std::isnan (sines.process (bad)));
+}
+
+//==============================================================================
+
 TEST (SpeechMachineColour, SameColourKeepsStateNewColourResetsIt)
 {
     SpeechMachineDriver d;
