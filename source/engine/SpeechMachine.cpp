@@ -122,6 +122,7 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
+    kind = machineId == 3 && hq ? hqKind : machineId;
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
     chirp = chirpTable;
 
@@ -255,20 +256,18 @@ float SpeechMachine::ringBot (float v, float f0) noexcept
     return 0.88f * z;
 }
 
-inline float SpeechMachine::holdAtNativeRate (float v) noexcept
+template <int Kind>
+float SpeechMachine::holdAtNativeRate (float v) noexcept
 {
-    if (! (ratio > 1.0))
-        return v;
-
     holdCounter += 1.0;
 
     if (holdCounter >= ratio)
     {
         holdCounter -= ratio;
 
-        if (machineId == 0)
+        if constexpr (Kind == 0)
             heldSample = quantise (0.3f * tanhApprox (v / 0.3f), 56.0f);
-        else if (machineId == 1)
+        else if constexpr (Kind == 1)
             heldSample = quantise (0.34f * tanhApprox (v / 0.34f), 64.0f);
         else if (isByteCharacter (characterId))
             heldSample = quantise (v, 127.0f);
@@ -281,6 +280,32 @@ inline float SpeechMachine::holdAtNativeRate (float v) noexcept
 
 float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
 {
+    switch (kind)
+    {
+        case 0: return sampleOf<0> (in);
+        case 1: return sampleOf<1> (in);
+        case 2: return sampleOf<2> (in);
+        case 3: return sampleOf<3> (in);
+        case 4: return sampleOf<4> (in);
+        case 5: return sampleOf<5> (in);
+        case 6: return sampleOf<6> (in);
+        case 7: return sampleOf<7> (in);
+        case 8: return sampleOf<8> (in);
+        case 9: return sampleOf<9> (in);
+        default: return sampleOf<hqKind> (in);
+    }
+}
+
+template <int Kind>
+float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
+{
+    // The block's flags as constants, so the branches on them fold away.
+    constexpr int machineId = Kind == hqKind ? 3 : Kind;
+    constexpr bool coarse = Kind == 3 || Kind == 4;
+    constexpr bool cascade = Kind == 0 || Kind == 1 || Kind == hqKind || (Kind >= 5 && Kind <= 8);
+    constexpr bool native = Kind <= 5;      // a native rate to hold at
+    constexpr bool coloured = Kind <= 5 || Kind == hqKind;
+
     controlRan = controlCounter <= 1;
 
     if (controlRan)
@@ -299,22 +324,38 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     // Source.
     glottal.beginSample (in.increment);
 
-    // The machine, character and chirp fields were set for the block.
-    GlottalInput& gi = glottalInput;
-    gi.increment = in.increment;
-    gi.openQuotient = in.openQuotient;
-    gi.closingQuotient = in.closingQuotient;
-    gi.tiltCoefficient = in.tiltCoefficient;
-    gi.buzz = in.buzz;
-    gi.harmonyAmount = in.harmonizeAmount;
     // Fixed for the block as the voice writes it.
     if (in.harmonizeMode != harmonizeModeIn)
     {
         harmonizeModeIn = in.harmonizeMode;
-        gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+        harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
     }
 
-    const float source = glottal.process (gi);
+    float source = 0.0f;
+
+    if constexpr (machineId == 2 || machineId == 9)
+    {
+        glottal.advancePhases (in.increment, in.harmonizeAmount, harmonyMode);
+    }
+    else
+    {
+        if (machineId == 0 && chirp != nullptr)
+        {
+            // The machine, character and chirp fields were set for the block.
+            GlottalInput& gi = glottalInput;
+            gi.increment = in.increment;
+            gi.harmonyAmount = in.harmonizeAmount;
+            gi.harmonyMode = harmonyMode;
+            source = glottal.process (gi);
+        }
+        else
+        {
+            constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip
+                                : machineId == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
+            source = glottal.pulse<buzz> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
+                                          in.buzz, in.harmonizeAmount, harmonyMode, characterId);
+        }
+    }
 
     // Noise, aspiration and the voiced and aspirated gains.
     float n = in.noise;
@@ -432,12 +473,12 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
         v = o * in.level + 1.15f * F;
     }
 
-    if (ratio > 1.0)
-        v = holdAtNativeRate (v);
+    if (native && ratio > 1.0)
+        v = holdAtNativeRate<Kind> (v);
 
     lastRaw = v;
 
-    float out = colour.process (v);
+    float out = coloured ? colour.process (v) : v;
 
     // A non-finite input must not leave the machine ringing with NaN for the
     // rest of the note: start the state over and give silence for this sample.

@@ -123,9 +123,17 @@ public:
     double tremorPhase() const noexcept { return tremor; }
 
 private:
+    // The block's machine as one number: its id, or hqKind for machine 3 with hq.
+    static constexpr int hqKind = 10;
+
+    template <int Kind>
+    float sampleOf (const SpeechMachineInput& in) noexcept;
+
+    template <int Kind>
+    float holdAtNativeRate (float v) noexcept;
+
     void runControlDesigns (const SpeechMachineInput& in) noexcept;
     bool designInputsChanged (const SpeechMachineInput& in) noexcept;
-    float holdAtNativeRate (float v) noexcept;
     float ringBot (float v, float f0) noexcept;
     void snapStates() noexcept;
 
@@ -135,6 +143,7 @@ private:
 
     // Block flags.
     int machineId = 3;
+    int kind = 3;
     VoiceCharacter characterId = VoiceCharacter::None;
     bool hq = false;
     bool coarse = true;
@@ -155,8 +164,9 @@ private:
     // Sources and tracts.
     SpeechNoise noise;
     GlottalSource glottal;
-    GlottalInput glottalInput;
-    int harmonizeModeIn = 0;   // the input mode glottalInput.harmonyMode was clamped from
+    GlottalInput glottalInput;   // the chirp path's fields
+    int harmonizeModeIn = 0;     // the input mode harmonyMode was clamped from
+    int harmonyMode = 0;
     float aspirationMemory = 0.0f;
     FricationBank frication;
     CascadeTract cascadeFilters;

@@ -113,11 +113,25 @@ void GlottalSource::resetForNote() noexcept
 
 float GlottalSource::pulsePath (const GlottalInput& in) noexcept
 {
-    if (! (in.openQuotient == shapeOpenQuotient && in.closingQuotient == shapeClosingQuotient))
+    if (in.machine == 1)
+        return pulse<Buzz::chip> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient, in.buzz,
+                                  in.harmonyAmount, in.harmonyMode, in.character);
+    if (in.machine == 4)
+        return pulse<Buzz::classic> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient, in.buzz,
+                                     in.harmonyAmount, in.harmonyMode, in.character);
+    return pulse<Buzz::control> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient, in.buzz,
+                                 in.harmonyAmount, in.harmonyMode, in.character);
+}
+
+template <GlottalSource::Buzz style>
+float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient,
+                            float buzz, float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept
+{
+    if (! (openQuotient == shapeOpenQuotient && closingQuotient == shapeClosingQuotient))
     {
-        const PulseShape designed (in.openQuotient, in.closingQuotient);
-        shapeOpenQuotient = in.openQuotient;
-        shapeClosingQuotient = in.closingQuotient;
+        const PulseShape designed (openQuotient, closingQuotient);
+        shapeOpenQuotient = openQuotient;
+        shapeClosingQuotient = closingQuotient;
         shapeOpen = designed.open;
         shapeClose = designed.close;
         shapeOpenScale = designed.openScale;
@@ -135,22 +149,22 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
         tilt = 0.0f;
     }
 
-    float e = pulseExcitation (mainPhase, previousMain, in.increment, shape);
+    float e = pulseExcitation (mainPhase, previousMain, increment, shape);
 
     harmonyWrapped = detuneWrapped = false;
-    harmonyActive = in.harmonyAmount > harmonyThreshold;
-    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+    harmonyActive = harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && harmonyMode == unisonMode;
 
     if (harmonyActive)
     {
-        const float a = in.harmonyAmount;
-        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        const float a = harmonyAmount;
+        const double hInc = copyIncrement (harmonyRatio (harmonyMode), increment);
         harmonyWrapped = harmonyPhase + hInc >= 1.0;
         const float eh = pulseExcitation (harmonyPhase, previousHarmony, hInc, shape);
 
         if (detuneActive)
         {
-            const double dInc = copyIncrement (detuneRatio, in.increment);
+            const double dInc = copyIncrement (detuneRatio, increment);
             detuneWrapped = detunePhase + dInc >= 1.0;
             const float ed = pulseExcitation (detunePhase, previousDetune, dInc, shape);
             e += 0.36f * a * (eh + ed);
@@ -172,38 +186,42 @@ float GlottalSource::pulsePath (const GlottalInput& in) noexcept
     // Buzz shaping reads the main phase after it advanced.
     const double phase = mainPhase;
 
-    if (in.machine == 1)
+    if constexpr (style == Buzz::chip)
     {
-        const float pulse = phase < 0.075 ? 0.86f : (phase < 0.19 ? -0.32f : 0.0f);
-        e = 0.28f * e + 0.72f * pulse;
+        const float train = phase < 0.075 ? 0.86f : (phase < 0.19 ? -0.32f : 0.0f);
+        e = 0.28f * e + 0.72f * train;
     }
-    else if (in.machine == 4)
+    else if constexpr (style == Buzz::classic)
     {
         e = 0.76f * e + 0.24f * (phase < 0.14 ? 0.5f : -0.11f);
     }
-    else if (in.buzz > 0.05f)
+    else if (buzz > 0.05f)
     {
-        const float w = 0.4f * in.buzz;
+        const float w = 0.4f * buzz;
         e = (1.0f - w) * e + w * (phase < 0.16 ? 0.45f : -0.1f);
     }
 
-    if (in.character == VoiceCharacter::Gravel)
+    if (character == VoiceCharacter::Gravel)
     {
         if (flipFlop)
             e *= 0.72f;
     }
-    else if (in.character == VoiceCharacter::TriChord)
+    else if (character == VoiceCharacter::TriChord)
     {
-        triPhase1 = advancePhase (triPhase1, copyIncrement (1.263, in.increment));
-        triPhase2 = advancePhase (triPhase2, copyIncrement (1.506, in.increment));
+        triPhase1 = advancePhase (triPhase1, copyIncrement (1.263, increment));
+        triPhase2 = advancePhase (triPhase2, copyIncrement (1.506, increment));
         const float p1 = triPhase1 < 0.18 ? 0.4f : -0.1f;
         const float p2 = triPhase2 < 0.18 ? 0.36f : -0.09f;
         e = 0.68f * e + 0.34f * (p1 + p2);
     }
 
-    tilt += (e - tilt) * in.tiltCoefficient;
+    tilt += (e - tilt) * tiltCoefficient;
     return 1.15f * tanhApprox (0.85f * tilt);
 }
+
+template float GlottalSource::pulse<GlottalSource::Buzz::control> (double, float, float, float, float, float, int, VoiceCharacter) noexcept;
+template float GlottalSource::pulse<GlottalSource::Buzz::chip> (double, float, float, float, float, float, int, VoiceCharacter) noexcept;
+template float GlottalSource::pulse<GlottalSource::Buzz::classic> (double, float, float, float, float, float, int, VoiceCharacter) noexcept;
 
 float GlottalSource::chirpPath (const GlottalInput& in) noexcept
 {
@@ -256,21 +274,27 @@ float GlottalSource::chirpPath (const GlottalInput& in) noexcept
 
 float GlottalSource::phasesPath (const GlottalInput& in) noexcept
 {
-    mainPhase = advancePhase (mainPhase, in.increment);
+    advancePhases (in.increment, in.harmonyAmount, in.harmonyMode);
+    return 0.0f;
+}
+
+void GlottalSource::advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept
+{
+    mainPhase = advancePhase (mainPhase, increment);
 
     harmonyWrapped = detuneWrapped = false;
-    harmonyActive = in.harmonyAmount > harmonyThreshold;
-    detuneActive = harmonyActive && in.harmonyMode == unisonMode;
+    harmonyActive = harmonyAmount > harmonyThreshold;
+    detuneActive = harmonyActive && harmonyMode == unisonMode;
 
     if (harmonyActive)
     {
-        const double hInc = copyIncrement (harmonyRatio (in.harmonyMode), in.increment);
+        const double hInc = copyIncrement (harmonyRatio (harmonyMode), increment);
         harmonyWrapped = harmonyPhase + hInc >= 1.0;
         harmonyPhase = advancePhase (harmonyPhase, hInc);
 
         if (detuneActive)
         {
-            const double dInc = copyIncrement (detuneRatio, in.increment);
+            const double dInc = copyIncrement (detuneRatio, increment);
             detuneWrapped = detunePhase + dInc >= 1.0;
             detunePhase = advancePhase (detunePhase, dInc);
         }
@@ -278,5 +302,4 @@ float GlottalSource::phasesPath (const GlottalInput& in) noexcept
 
     pulseStale = true;
     lastExcitation = 0.0f;
-    return 0.0f;
 }

@@ -274,6 +274,17 @@ public:
         return in.machine == 2 || in.machine == 9 ? phasesPath (in) : pulsePath (in);
     }
 
+    /** How a pulse machine shapes its buzz: by the buzz control, M2's pulse train or M5's. */
+    enum class Buzz { control, chip, classic };
+
+    /** The pulse path for a caller that knows its machine's buzz for the block (no copy of the input). */
+    template <Buzz style>
+    float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
+                 float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
+
+    /** The phases path, likewise. */
+    void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
+
     double mainPhase = 0.0;
     double harmonyPhase = 0.0;
     double detunePhase = 0.0;
