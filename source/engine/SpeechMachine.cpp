@@ -1,5 +1,7 @@
 #include "engine/SpeechMachine.h"
 
+#include "engine/GlottalPulse.h"
+
 #include <cmath>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
