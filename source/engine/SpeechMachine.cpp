@@ -27,6 +27,7 @@ using namespace speech;
 namespace
 {
     constexpr int controlInterval = 4;
+    constexpr int snapTicks = 4;
 
     double nativeRateOf (int machine, bool hq) noexcept
     {
@@ -105,6 +106,7 @@ void SpeechMachine::resetForNote() noexcept
     holdCounter = 0.0;
     heldSample = 0.0f;
     controlCounter = 0;
+    snapCountdown = 0;
     controlRan = false;
     designsCurrent = false;
     lastRaw = 0.0f;
@@ -197,9 +199,6 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
-    if (designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision)
-        return false;
-
     designedRevision = in.designRevision;
 
     const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
@@ -312,10 +311,20 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
 
     if (controlRan)
     {
-        if (designInputsChanged (in))
+        // A writer that bumps the revision says when the inputs are the designed ones.
+        const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
+
+        if (! heldDesign && designInputsChanged (in))
             runControlDesigns (in);
 
-        snapStates();
+        // Decaying states take hundreds of samples to fall from the snap
+        // threshold to the subnormal range: every fourth tick is soon enough.
+        if (--snapCountdown <= 0)
+        {
+            snapStates();
+            snapCountdown = snapTicks;
+        }
+
         controlCounter = controlInterval;
     }
     else
@@ -363,7 +372,10 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     float n = in.noise;
 
     if (machineId <= 1)
-        n = 0.35f * n + 0.65f * (noise.lowBit() ? 0.78f : -0.78f);
+    {
+        constexpr float bit = 0.65f * 0.78f; // the same product the sample would round to
+        n = 0.35f * n + (noise.lowBit() ? bit : -bit);
+    }
 
     aspirationMemory += (n - aspirationMemory) * a1600;
     const float asp = (n - 0.55f * aspirationMemory) * 0.34f;

@@ -133,7 +133,7 @@ private:
     float holdAtNativeRate (float v) noexcept;
 
     void runControlDesigns (const SpeechMachineInput& in) noexcept;
-    bool designInputsChanged (const SpeechMachineInput& in) noexcept;
+    bool designInputsChanged (const SpeechMachineInput& in) noexcept; // after the revision check
     float ringBot (float v, float f0) noexcept;
     void snapStates() noexcept;
 
@@ -190,6 +190,7 @@ private:
     float heldSample = 0.0f;
 
     int controlCounter = 0;
+    int snapCountdown = 0;
     bool controlRan = false;
 
     // The inputs of the last control-rate designs, which are pure functions of
