@@ -126,7 +126,15 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
-    kind = machineId == 3 && hq ? hqKind : machineId;
+
+    static constexpr SampleFunction sampleFunctions[] = { &SpeechMachine::sampleOf<0>, &SpeechMachine::sampleOf<1>,
+                                                          &SpeechMachine::sampleOf<2>, &SpeechMachine::sampleOf<3>,
+                                                          &SpeechMachine::sampleOf<4>, &SpeechMachine::sampleOf<5>,
+                                                          &SpeechMachine::sampleOf<6>, &SpeechMachine::sampleOf<7>,
+                                                          &SpeechMachine::sampleOf<8>, &SpeechMachine::sampleOf<9>,
+                                                          &SpeechMachine::sampleOf<hqKind> };
+    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : machineId];
+
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
     chirp = chirpTable;
 
@@ -277,24 +285,6 @@ float SpeechMachine::holdAtNativeRate (float v) noexcept
     }
 
     return heldSample;
-}
-
-float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
-{
-    switch (kind)
-    {
-        case 0: return sampleOf<0> (in);
-        case 1: return sampleOf<1> (in);
-        case 2: return sampleOf<2> (in);
-        case 3: return sampleOf<3> (in);
-        case 4: return sampleOf<4> (in);
-        case 5: return sampleOf<5> (in);
-        case 6: return sampleOf<6> (in);
-        case 7: return sampleOf<7> (in);
-        case 8: return sampleOf<8> (in);
-        case 9: return sampleOf<9> (in);
-        default: return sampleOf<hqKind> (in);
-    }
 }
 
 template <int Kind>

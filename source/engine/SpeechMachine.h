@@ -91,7 +91,7 @@ public:
     float tremorAhead (int samples) const noexcept;
 
     /** One machine sample after the native-rate hold and the device colour (before its gain). */
-    float processSample (const SpeechMachineInput& in) noexcept;
+    float processSample (const SpeechMachineInput& in) noexcept { return (this->*sampleFunction) (in); }
 
     float colourGain() const noexcept { return colour.gain(); }
 
@@ -123,7 +123,7 @@ public:
     double tremorPhase() const noexcept { return tremor; }
 
 private:
-    // The block's machine as one number: its id, or hqKind for machine 3 with hq.
+    // The sample functions are numbered by machine id, with one more for machine 3 with hq.
     static constexpr int hqKind = 10;
 
     template <int Kind>
@@ -143,7 +143,10 @@ private:
 
     // Block flags.
     int machineId = 3;
-    int kind = 3;
+
+    // The block's machine chooses the sample function once per block.
+    using SampleFunction = float (SpeechMachine::*) (const SpeechMachineInput&) noexcept;
+    SampleFunction sampleFunction = nullptr;
     VoiceCharacter characterId = VoiceCharacter::None;
     bool hq = false;
     bool coarse = true;
