@@ -126,17 +126,17 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
+    chirp = chirpTable;
 
     static constexpr SampleFunction sampleFunctions[] = { &SpeechMachine::sampleOf<0>, &SpeechMachine::sampleOf<1>,
                                                           &SpeechMachine::sampleOf<2>, &SpeechMachine::sampleOf<3>,
                                                           &SpeechMachine::sampleOf<4>, &SpeechMachine::sampleOf<5>,
                                                           &SpeechMachine::sampleOf<6>, &SpeechMachine::sampleOf<7>,
                                                           &SpeechMachine::sampleOf<8>, &SpeechMachine::sampleOf<9>,
-                                                          &SpeechMachine::sampleOf<hqKind> };
-    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : machineId];
+                                                          &SpeechMachine::sampleOf<hqKind>, &SpeechMachine::sampleOf<chirpKind> };
+    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (machineId == 0 && chirp != nullptr ? chirpKind : machineId)];
 
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
-    chirp = chirpTable;
 
     coarse = machineId == 4 || (machineId == 3 && ! hq);
     talkbox = machineId == 9 && characterId == VoiceCharacter::Talkbox;
@@ -265,7 +265,7 @@ float SpeechMachine::ringBot (float v, float f0) noexcept
     return 0.88f * z;
 }
 
-template <int Kind>
+template <int Machine>
 float SpeechMachine::holdAtNativeRate (float v) noexcept
 {
     holdCounter += 1.0;
@@ -274,9 +274,9 @@ float SpeechMachine::holdAtNativeRate (float v) noexcept
     {
         holdCounter -= ratio;
 
-        if constexpr (Kind == 0)
+        if constexpr (Machine == 0)
             heldSample = quantise (0.3f * tanhApprox (v / 0.3f), 56.0f);
-        else if constexpr (Kind == 1)
+        else if constexpr (Machine == 1)
             heldSample = quantise (0.34f * tanhApprox (v / 0.34f), 64.0f);
         else if (isByteCharacter (characterId))
             heldSample = quantise (v, 127.0f);
@@ -291,11 +291,11 @@ template <int Kind>
 float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
 {
     // The block's flags as constants, so the branches on them fold away.
-    constexpr int machineId = Kind == hqKind ? 3 : Kind;
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
     constexpr bool coarse = Kind == 3 || Kind == 4;
-    constexpr bool cascade = Kind == 0 || Kind == 1 || Kind == hqKind || (Kind >= 5 && Kind <= 8);
-    constexpr bool native = Kind <= 5;      // a native rate to hold at
-    constexpr bool coloured = Kind <= 5 || Kind == hqKind;
+    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
+    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
+    constexpr bool coloured = machineId <= 5;
 
     controlRan = controlCounter <= 1;
 
@@ -338,24 +338,21 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     {
         glottal.advancePhases (in.increment, in.harmonizeAmount, harmonyMode);
     }
+    else if constexpr (Kind == chirpKind)
+    {
+        // The machine, character and chirp fields were set for the block.
+        GlottalInput& gi = glottalInput;
+        gi.increment = in.increment;
+        gi.harmonyAmount = in.harmonizeAmount;
+        gi.harmonyMode = harmonyMode;
+        source = glottal.process (gi);
+    }
     else
     {
-        if (machineId == 0 && chirp != nullptr)
-        {
-            // The machine, character and chirp fields were set for the block.
-            GlottalInput& gi = glottalInput;
-            gi.increment = in.increment;
-            gi.harmonyAmount = in.harmonizeAmount;
-            gi.harmonyMode = harmonyMode;
-            source = glottal.process (gi);
-        }
-        else
-        {
-            constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip
-                                : machineId == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
-            source = glottal.pulse<buzz> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
-                                          in.buzz, in.harmonizeAmount, harmonyMode, characterId);
-        }
+        constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip
+                            : machineId == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
+        source = glottal.pulse<buzz> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
+                                      in.buzz, in.harmonizeAmount, harmonyMode, characterId);
     }
 
     // Noise, aspiration and the voiced and aspirated gains.
@@ -478,7 +475,7 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     }
 
     if (native && ratio > 1.0)
-        v = holdAtNativeRate<Kind> (v);
+        v = holdAtNativeRate<machineId> (v);
 
     lastRaw = v;
 

@@ -123,13 +123,15 @@ public:
     double tremorPhase() const noexcept { return tremor; }
 
 private:
-    // The sample functions are numbered by machine id, with one more for machine 3 with hq.
+    // The sample functions are numbered by machine id, with two more: machine 3
+    // with hq, and machine 0 playing its chirp table.
     static constexpr int hqKind = 10;
+    static constexpr int chirpKind = 11;
 
     template <int Kind>
     float sampleOf (const SpeechMachineInput& in) noexcept;
 
-    template <int Kind>
+    template <int Machine>
     float holdAtNativeRate (float v) noexcept;
 
     void runControlDesigns (const SpeechMachineInput& in) noexcept;
