@@ -128,13 +128,12 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     hq = preset.hq != 0;
     chirp = chirpTable;
 
-    static constexpr SampleFunction sampleFunctions[] = { &SpeechMachine::sampleOf<0>, &SpeechMachine::sampleOf<1>,
-                                                          &SpeechMachine::sampleOf<2>, &SpeechMachine::sampleOf<3>,
-                                                          &SpeechMachine::sampleOf<4>, &SpeechMachine::sampleOf<5>,
-                                                          &SpeechMachine::sampleOf<6>, &SpeechMachine::sampleOf<7>,
-                                                          &SpeechMachine::sampleOf<8>, &SpeechMachine::sampleOf<9>,
-                                                          &SpeechMachine::sampleOf<hqKind>, &SpeechMachine::sampleOf<chirpKind> };
-    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (machineId == 0 && chirp != nullptr ? chirpKind : machineId)];
+    static constexpr SampleFunction sampleFunctions[] = { runSample<0>, runSample<1>, runSample<2>, runSample<3>,
+                                                          runSample<4>, runSample<5>, runSample<6>, runSample<7>,
+                                                          runSample<8>, runSample<9>, runSample<hqKind>,
+                                                          runSample<chirpKind> };
+    const bool chirped = machineId == 0 && chirp != nullptr;
+    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (chirped ? chirpKind : machineId)];
 
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
 

@@ -91,7 +91,7 @@ public:
     float tremorAhead (int samples) const noexcept;
 
     /** One machine sample after the native-rate hold and the device colour (before its gain). */
-    float processSample (const SpeechMachineInput& in) noexcept { return (this->*sampleFunction) (in); }
+    float processSample (const SpeechMachineInput& in) noexcept { return sampleFunction (*this, in); }
 
     float colourGain() const noexcept { return colour.gain(); }
 
@@ -131,6 +131,9 @@ private:
     template <int Kind>
     float sampleOf (const SpeechMachineInput& in) noexcept;
 
+    template <int Kind>
+    static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept { return core.sampleOf<Kind> (in); }
+
     template <int Machine>
     float holdAtNativeRate (float v) noexcept;
 
@@ -147,7 +150,7 @@ private:
     int machineId = 3;
 
     // The block's machine chooses the sample function once per block.
-    using SampleFunction = float (SpeechMachine::*) (const SpeechMachineInput&) noexcept;
+    using SampleFunction = float (*) (SpeechMachine&, const SpeechMachineInput&) noexcept;
     SampleFunction sampleFunction = nullptr;
     VoiceCharacter characterId = VoiceCharacter::None;
     bool hq = false;
