@@ -1,7 +1,7 @@
 #pragma once
 
-// The glottal pulse path's per-sample body, in a header so the machine core
-// compiles it into its own sample loop; SpeechSources.cpp runs it for
+// The glottal pulse and phases paths, in a header so the machine core
+// compiles them into each machine's sample; SpeechSources.cpp runs them for
 // GlottalSource::process.
 
 #include "engine/SpeechSources.h"
@@ -161,4 +161,30 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
 
     tilt += (e - tilt) * tiltCoefficient;
     return 1.15f * speech::tanhApprox (0.85f * tilt);
+}
+
+inline void GlottalSource::advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept
+{
+    mainPhase = speech::advancePhase (mainPhase, increment);
+
+    harmonyWrapped = detuneWrapped = false;
+    harmonyActive = harmonyAmount > speech::harmonyThreshold;
+    detuneActive = harmonyActive && harmonyMode == speech::unisonMode;
+
+    if (harmonyActive)
+    {
+        const double hInc = glottalShape::copyIncrement (speech::harmonyRatio (harmonyMode), increment);
+        harmonyWrapped = harmonyPhase + hInc >= 1.0;
+        harmonyPhase = speech::advancePhase (harmonyPhase, hInc);
+
+        if (detuneActive)
+        {
+            const double dInc = glottalShape::copyIncrement (speech::detuneRatio, increment);
+            detuneWrapped = detunePhase + dInc >= 1.0;
+            detunePhase = speech::advancePhase (detunePhase, dInc);
+        }
+    }
+
+    pulseStale = true;
+    lastExcitation = 0.0f;
 }

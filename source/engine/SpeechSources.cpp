@@ -118,29 +118,3 @@ float GlottalSource::phasesPath (const GlottalInput& in) noexcept
     advancePhases (in.increment, in.harmonyAmount, in.harmonyMode);
     return 0.0f;
 }
-
-void GlottalSource::advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept
-{
-    mainPhase = advancePhase (mainPhase, increment);
-
-    harmonyWrapped = detuneWrapped = false;
-    harmonyActive = harmonyAmount > harmonyThreshold;
-    detuneActive = harmonyActive && harmonyMode == unisonMode;
-
-    if (harmonyActive)
-    {
-        const double hInc = copyIncrement (harmonyRatio (harmonyMode), increment);
-        harmonyWrapped = harmonyPhase + hInc >= 1.0;
-        harmonyPhase = advancePhase (harmonyPhase, hInc);
-
-        if (detuneActive)
-        {
-            const double dInc = copyIncrement (detuneRatio, increment);
-            detuneWrapped = detunePhase + dInc >= 1.0;
-            detunePhase = advancePhase (detunePhase, dInc);
-        }
-    }
-
-    pulseStale = true;
-    lastExcitation = 0.0f;
-}

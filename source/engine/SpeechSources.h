@@ -286,7 +286,7 @@ public:
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
 
-    /** The phases path, likewise. */
+    /** The phases path, likewise (in GlottalPulse.h). */
     void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
 
     double mainPhase = 0.0;
