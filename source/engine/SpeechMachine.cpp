@@ -1,5 +1,7 @@
 #include "engine/SpeechMachine.h"
 
+#include "engine/GlottalPulse.h"
+
 #include <cmath>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
@@ -25,6 +27,7 @@ using namespace speech;
 namespace
 {
     constexpr int controlInterval = 4;
+    constexpr int snapTicks = 4;
 
     double nativeRateOf (int machine, bool hq) noexcept
     {
@@ -103,6 +106,7 @@ void SpeechMachine::resetForNote() noexcept
     holdCounter = 0.0;
     heldSample = 0.0f;
     controlCounter = 0;
+    snapCountdown = 0;
     controlRan = false;
     designsCurrent = false;
     lastRaw = 0.0f;
@@ -122,8 +126,16 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     machineId = newMachine;
     characterId = preset.characterId;
     hq = preset.hq != 0;
-    grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
     chirp = chirpTable;
+
+    static constexpr SampleFunction sampleFunctions[] = { runSample<0>, runSample<1>, runSample<2>, runSample<3>,
+                                                          runSample<4>, runSample<5>, runSample<6>, runSample<7>,
+                                                          runSample<8>, runSample<9>, runSample<hqKind>,
+                                                          runSample<chirpKind> };
+    const bool chirped = machineId == 0 && chirp != nullptr;
+    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (chirped ? chirpKind : machineId)];
+
+    grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
 
     coarse = machineId == 4 || (machineId == 3 && ! hq);
     talkbox = machineId == 9 && characterId == VoiceCharacter::Talkbox;
@@ -194,9 +206,6 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
 
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
-    if (designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision)
-        return false;
-
     designedRevision = in.designRevision;
 
     const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
@@ -255,20 +264,18 @@ float SpeechMachine::ringBot (float v, float f0) noexcept
     return 0.88f * z;
 }
 
-inline float SpeechMachine::holdAtNativeRate (float v) noexcept
+template <int Machine>
+float SpeechMachine::holdAtNativeRate (float v) noexcept
 {
-    if (! (ratio > 1.0))
-        return v;
-
     holdCounter += 1.0;
 
     if (holdCounter >= ratio)
     {
         holdCounter -= ratio;
 
-        if (machineId == 0)
+        if constexpr (Machine == 0)
             heldSample = quantise (0.3f * tanhApprox (v / 0.3f), 56.0f);
-        else if (machineId == 1)
+        else if constexpr (Machine == 1)
             heldSample = quantise (0.34f * tanhApprox (v / 0.34f), 64.0f);
         else if (isByteCharacter (characterId))
             heldSample = quantise (v, 127.0f);
@@ -279,16 +286,34 @@ inline float SpeechMachine::holdAtNativeRate (float v) noexcept
     return heldSample;
 }
 
-float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
+template <int Kind>
+float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
 {
+    // The block's flags as constants, so the branches on them fold away.
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+    constexpr bool coarse = Kind == 3 || Kind == 4;
+    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
+    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
+    constexpr bool coloured = machineId <= 5;
+
     controlRan = controlCounter <= 1;
 
     if (controlRan)
     {
-        if (designInputsChanged (in))
+        // A writer that bumps the revision says when the inputs are the designed ones.
+        const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
+
+        if (! heldDesign && designInputsChanged (in))
             runControlDesigns (in);
 
-        snapStates();
+        // Decaying states take hundreds of samples to fall from the snap
+        // threshold to the subnormal range: every fourth tick is soon enough.
+        if (--snapCountdown <= 0)
+        {
+            snapStates();
+            snapCountdown = snapTicks;
+        }
+
         controlCounter = controlInterval;
     }
     else
@@ -299,28 +324,44 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
     // Source.
     glottal.beginSample (in.increment);
 
-    // The machine, character and chirp fields were set for the block.
-    GlottalInput& gi = glottalInput;
-    gi.increment = in.increment;
-    gi.openQuotient = in.openQuotient;
-    gi.closingQuotient = in.closingQuotient;
-    gi.tiltCoefficient = in.tiltCoefficient;
-    gi.buzz = in.buzz;
-    gi.harmonyAmount = in.harmonizeAmount;
     // Fixed for the block as the voice writes it.
     if (in.harmonizeMode != harmonizeModeIn)
     {
         harmonizeModeIn = in.harmonizeMode;
-        gi.harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+        harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
     }
 
-    const float source = glottal.process (gi);
+    float source = 0.0f;
+
+    if constexpr (machineId == 2 || machineId == 9)
+    {
+        glottal.advancePhases (in.increment, in.harmonizeAmount, harmonyMode);
+    }
+    else if constexpr (Kind == chirpKind)
+    {
+        // The machine, character and chirp fields were set for the block.
+        GlottalInput& gi = glottalInput;
+        gi.increment = in.increment;
+        gi.harmonyAmount = in.harmonizeAmount;
+        gi.harmonyMode = harmonyMode;
+        source = glottal.process (gi);
+    }
+    else
+    {
+        constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip
+                            : machineId == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
+        source = glottal.pulse<buzz> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
+                                      in.buzz, in.harmonizeAmount, harmonyMode, characterId);
+    }
 
     // Noise, aspiration and the voiced and aspirated gains.
     float n = in.noise;
 
     if (machineId <= 1)
-        n = 0.35f * n + 0.65f * (noise.lowBit() ? 0.78f : -0.78f);
+    {
+        constexpr float bit = 0.65f * 0.78f; // the same product the sample would round to
+        n = 0.35f * n + (noise.lowBit() ? bit : -bit);
+    }
 
     aspirationMemory += (n - aspirationMemory) * a1600;
     const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
@@ -432,12 +473,12 @@ float SpeechMachine::processSample (const SpeechMachineInput& in) noexcept
         v = o * in.level + 1.15f * F;
     }
 
-    if (ratio > 1.0)
-        v = holdAtNativeRate (v);
+    if (native && ratio > 1.0)
+        v = holdAtNativeRate<machineId> (v);
 
     lastRaw = v;
 
-    float out = colour.process (v);
+    float out = coloured ? colour.process (v) : v;
 
     // A non-finite input must not leave the machine ringing with NaN for the
     // rest of the note: start the state over and give silence for this sample.

@@ -91,7 +91,7 @@ public:
     float tremorAhead (int samples) const noexcept;
 
     /** One machine sample after the native-rate hold and the device colour (before its gain). */
-    float processSample (const SpeechMachineInput& in) noexcept;
+    float processSample (const SpeechMachineInput& in) noexcept { return sampleFunction (*this, in); }
 
     float colourGain() const noexcept { return colour.gain(); }
 
@@ -123,9 +123,22 @@ public:
     double tremorPhase() const noexcept { return tremor; }
 
 private:
-    void runControlDesigns (const SpeechMachineInput& in) noexcept;
-    bool designInputsChanged (const SpeechMachineInput& in) noexcept;
+    // The sample functions are numbered by machine id, with two more: machine 3
+    // with hq, and machine 0 playing its chirp table.
+    static constexpr int hqKind = 10;
+    static constexpr int chirpKind = 11;
+
+    template <int Kind>
+    float sampleOf (const SpeechMachineInput& in) noexcept;
+
+    template <int Kind>
+    static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept { return core.sampleOf<Kind> (in); }
+
+    template <int Machine>
     float holdAtNativeRate (float v) noexcept;
+
+    void runControlDesigns (const SpeechMachineInput& in) noexcept;
+    bool designInputsChanged (const SpeechMachineInput& in) noexcept; // after the revision check
     float ringBot (float v, float f0) noexcept;
     void snapStates() noexcept;
 
@@ -135,6 +148,10 @@ private:
 
     // Block flags.
     int machineId = 3;
+
+    // The block's machine chooses the sample function once per block.
+    using SampleFunction = float (*) (SpeechMachine&, const SpeechMachineInput&) noexcept;
+    SampleFunction sampleFunction = nullptr;
     VoiceCharacter characterId = VoiceCharacter::None;
     bool hq = false;
     bool coarse = true;
@@ -155,8 +172,9 @@ private:
     // Sources and tracts.
     SpeechNoise noise;
     GlottalSource glottal;
-    GlottalInput glottalInput;
-    int harmonizeModeIn = 0;   // the input mode glottalInput.harmonyMode was clamped from
+    GlottalInput glottalInput;   // the chirp path's fields
+    int harmonizeModeIn = 0;     // the input mode harmonyMode was clamped from
+    int harmonyMode = 0;
     float aspirationMemory = 0.0f;
     FricationBank frication;
     CascadeTract cascadeFilters;
@@ -180,6 +198,7 @@ private:
     float heldSample = 0.0f;
 
     int controlCounter = 0;
+    int snapCountdown = 0;
     bool controlRan = false;
 
     // The inputs of the last control-rate designs, which are pure functions of

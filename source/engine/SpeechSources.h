@@ -194,7 +194,11 @@ namespace speech
     }
 
     /** Harmony copy pitch ratio for harmonize modes 0..5 (clamped). */
-    double harmonyRatio (int mode) noexcept;
+    inline double harmonyRatio (int mode) noexcept
+    {
+        constexpr double ratios[6] = { 1.498307077, 0.5, 1.25992105, 1.189207115, 2.0, 1.0085 };
+        return ratios[mode < 0 ? 0 : (mode > 5 ? 5 : mode)];
+    }
 
     /** The second copy of mode 5 ("Choir Unison") runs at this ratio. */
     constexpr double detuneRatio = 0.9915;
@@ -317,6 +321,17 @@ public:
 
         return in.machine == 2 || in.machine == 9 ? phasesPath (in) : pulsePath (in);
     }
+
+    /** How a pulse machine shapes its buzz: by the buzz control, M2's pulse train or M5's. */
+    enum class Buzz { control, chip, classic };
+
+    /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
+    template <Buzz style>
+    float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
+                 float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
+
+    /** The phases path, likewise (in GlottalPulse.h). */
+    void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
 
     double mainPhase = 0.0;
     double harmonyPhase = 0.0;

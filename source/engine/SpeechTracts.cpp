@@ -20,10 +20,10 @@ namespace
 //==============================================================================
 void CascadeTract::reset() noexcept
 {
-    antiX1 = antiX2 = 0.0f;
+    antiX[0] = antiX[1] = 0.0f;
 
-    for (int i = 0; i < numResonators; ++i)
-        y1[i] = y2[i] = 0.0f;
+    for (auto& y : outputs)
+        y[0] = y[1] = 0.0f;
 
     emphasis = 0.0f;
 }
@@ -60,10 +60,10 @@ void CascadeTract::designResonator (int index, float frequency, float bandwidth,
 
 void CascadeTract::snapToZero() noexcept
 {
-    snap (antiX1, antiX2);
+    snap (antiX[0], antiX[1]);
 
-    for (int i = 0; i < numResonators; ++i)
-        snap (y1[i], y2[i]);
+    for (auto& y : outputs)
+        snap (y[0], y[1]);
 
     snap (emphasis);
 }

@@ -35,17 +35,22 @@ public:
     /** Runs x through the chain (R4 and R5 only with fiveFormants) and returns the emphasised output. */
     float process (float x, bool fiveFormants, float emphasisCoefficient) noexcept
     {
-        float y = anti.A * x + anti.B * antiX1 + anti.C * antiX2;
-        antiX2 = antiX1;
-        antiX1 = x;
+        // Each section keeps its last two values in a pair of slots; the
+        // newest output overwrites the older one, so a sample stores one
+        // value per section.
+        const int last = newest, older = newest ^ 1;
+        newest = older;
+
+        float y = anti.A * x + anti.B * antiX[last] + anti.C * antiX[older];
+        antiX[older] = x;
 
         // Nasal, R1, R2, R3 always; R4 and R5 after them.
         for (int i = 0; i < numResonators - 2; ++i)
-            y = resonate (i, y);
+            y = resonate (i, y, last, older);
 
         if (fiveFormants)
             for (int i = numResonators - 2; i < numResonators; ++i)
-                y = resonate (i, y);
+                y = resonate (i, y, last, older);
 
         emphasis += (y - emphasis) * emphasisCoefficient;
         return 0.44f * y + 1.42f * (y - emphasis);
@@ -57,20 +62,20 @@ public:
     const ResonatorCoefficients& resonatorCoefficients (int index) const noexcept { return resonators[index]; }
 
 private:
-    float resonate (int i, float x) noexcept
+    float resonate (int i, float x, int last, int older) noexcept
     {
         const auto& r = resonators[i];
-        const float out = r.A * x + r.B * y1[i] + r.C * y2[i];
-        y2[i] = y1[i];
-        y1[i] = out;
+        float (&y)[2] = outputs[i];
+        const float out = r.A * x + r.B * y[last] + r.C * y[older];
+        y[older] = out;
         return out;
     }
 
     ResonatorCoefficients anti;
-    float antiX1 = 0.0f, antiX2 = 0.0f;
     ResonatorCoefficients resonators[numResonators];
-    float y1[numResonators] = {};
-    float y2[numResonators] = {};
+    float antiX[2] = {};                  // the anti-resonator's last two inputs
+    float outputs[numResonators][2] = {}; // each resonator's last two outputs
+    int newest = 0;                       // the slot of the last values
     float emphasis = 0.0f;
 
     // Last design inputs; NaN never compares equal, so it forces a design.

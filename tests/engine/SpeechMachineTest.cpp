@@ -1360,3 +1360,40 @@ TEST (SpeechMachineLifecycle, BlockFlagsFollowTheMachineTable)
         EXPECT_FLOAT_EQ (core.driveCompensation(), std::min (1.55f, std::max (0.2f, 1.8f / std::max (gain, 0.55f)))) << label;
     }
 }
+
+TEST (SpeechMachineLifecycle, EveryBlockRunsTheSourceOfItsOwnMachine)
+{
+    // One voice whose blocks change machine and chirp: each block's samples
+    // take its own machine's source, whatever the block before it ran.
+    static const TestChirp chirp;
+    SpeechMachine core;
+    core.prepare (48000.0);
+    core.resetForNote();
+    SpeechMachineInput in;
+    in.f0 = 180.0f;
+    in.increment = 180.0 / 48000.0;
+
+    enum class Source { chirp, pulse, phases };
+    struct Block { int machine; bool withChirp; Source source; };
+
+    for (const Block b : { Block { 0, true, Source::chirp }, Block { 0, false, Source::pulse }, Block { 9, false, Source::phases },
+                           Block { 0, true, Source::chirp }, Block { 5, false, Source::pulse }, Block { 2, false, Source::phases },
+                           Block { 1, false, Source::pulse }, Block { 0, true, Source::chirp } })
+    {
+        core.beginBlock (b.machine, 0, b.withChirp ? &chirp.values : nullptr);
+        const auto label = std::to_string (b.machine) + (b.withChirp ? " with chirp" : "");
+        bool chirpMoved = false, excited = false;
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            const double chirpBefore = core.glottalSource().chirpMain;
+            in.noise = core.nextNoise();
+            ASSERT_TRUE (std::isfinite (core.processSample (in))) << label;
+            chirpMoved = chirpMoved || core.glottalSource().chirpMain != chirpBefore;
+            excited = excited || core.glottalSource().lastExcitation != 0.0f;
+        }
+
+        EXPECT_EQ (chirpMoved, b.source == Source::chirp) << label;
+        EXPECT_EQ (excited, b.source != Source::phases) << label;
+    }
+}
