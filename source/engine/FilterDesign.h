@@ -21,26 +21,32 @@ struct BiquadCoefficients
     float a2 = 0.0f;
 };
 
-/** One biquad in transposed direct form II. Identity coefficients and cleared state pass the input unchanged. */
+/**
+    One biquad in transposed direct form II. Identity coefficients and cleared
+    state pass the input unchanged. The states and arithmetic are double: at
+    low corner frequencies the poles sit close to 1 and amplify the rounding of
+    float states up to about 70 dB under the signal.
+*/
 struct BiquadSection
 {
     BiquadCoefficients coefficients;
-    float s1 = 0.0f;
-    float s2 = 0.0f;
+    double s1 = 0.0;
+    double s2 = 0.0;
 
     void reset() noexcept
     {
-        s1 = 0.0f;
-        s2 = 0.0f;
+        s1 = 0.0;
+        s2 = 0.0;
     }
 
-    float process (float x) noexcept
+    float process (float xf) noexcept
     {
         const auto& c = coefficients;
-        const float y = c.b0 * x + s1;
+        const double x = xf;
+        const double y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
         s2 = c.b2 * x - c.a2 * y;
-        return y;
+        return static_cast<float> (y);
     }
 };
 

@@ -187,10 +187,11 @@ namespace speech
         Zeroes the two states of a second-order section together, once both
         are tiny: clearing one alone would kick the filter and keep it ringing.
     */
-    inline void snap (float& a, float& b) noexcept
+    template <typename State>
+    inline void snap (State& a, State& b) noexcept
     {
         if (std::abs (a) < silentState && std::abs (b) < silentState)
-            a = b = 0.0f;
+            a = b = State {};
     }
 
     /** Harmony copy pitch ratio for harmonize modes 0..5 (clamped). */

@@ -372,6 +372,52 @@ TEST (BiquadSection, RunsTransposedDirectFormTwo)
     EXPECT_FLOAT_EQ (section.process (1.0f), c.b0);
 }
 
+// A low corner puts the poles next to 1, where the rounding of the states is
+// amplified by tens of dB: the voice and post EQ high-pass at 30 Hz and at
+// 90 Hz, two sections each, must stay near an exact run of the same
+// coefficients (float states left an error about 70 dB under the signal).
+TEST (BiquadSection, LowCornerHighPassKeepsItsRoundingFarUnderTheSignal)
+{
+    for (const float corner : { 30.0f, 90.0f, 200.0f })
+    {
+        BiquadCoefficients c;
+        designEqualiserHighPass (c, corner, 48000.0);
+        BiquadSection first, second;
+        first.coefficients = second.coefficients = c;
+
+        long double s[2][2] = {};
+        const auto exact = [&c] (long double x, long double* state)
+        {
+            const long double y = c.b0 * x + state[0];
+            state[0] = c.b1 * x - c.a1 * y + state[1];
+            state[1] = c.b2 * x - c.a2 * y;
+            return y;
+        };
+
+        double errorSquares = 0.0, signalSquares = 0.0;
+
+        for (int i = 0; i < 96000; ++i)
+        {
+            // A low vowel-like mix: 110 Hz and its harmonics.
+            const double t = i / 48000.0;
+            const auto x = static_cast<float> (0.5 * std::sin (2.0 * 3.14159265358979 * 110.0 * t)
+                                               + 0.25 * std::sin (2.0 * 3.14159265358979 * 330.0 * t)
+                                               + 0.1 * std::sin (2.0 * 3.14159265358979 * 1210.0 * t));
+            const float y = second.process (first.process (x));
+            const long double reference = exact (exact (x, s[0]), s[1]);
+
+            if (i >= 48000)
+            {
+                errorSquares += static_cast<double> ((y - reference) * (y - reference));
+                signalSquares += static_cast<double> (reference * reference);
+            }
+        }
+
+        const double errorDb = 10.0 * std::log10 (errorSquares / signalSquares + 1e-300);
+        EXPECT_LT (errorDb, -130.0) << corner << " Hz";
+    }
+}
+
 //==============================================================================
 TEST (Resonator, UnitGainAtDcAndPeakAtCentre)
 {

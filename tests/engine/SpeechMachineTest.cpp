@@ -595,7 +595,7 @@ TEST (SpeechMachineColour, SameColourKeepsStateNewColourResetsIt)
 
     const auto& colour = d.core.deviceColour();
     ASSERT_EQ (colour.preset(), 5);
-    const float s1 = colour.section (DeviceColour::highPass).s1;
+    const auto s1 = colour.section (DeviceColour::highPass).s1;
     ASSERT_NE (s1, 0.0f);
 
     d.core.beginBlock (3, 4, nullptr); // "Youth 84": same colour
@@ -1304,7 +1304,7 @@ TEST (SpeechMachineLifecycle, PrepareAndFreshNoteResetRules)
         in.noise = core.nextNoise();
         core.processSample (in);
     }
-    const float colourState = core.deviceColour().section (DeviceColour::peak).s1;
+    const auto colourState = core.deviceColour().section (DeviceColour::peak).s1;
     ASSERT_NE (colourState, 0.0f);
     core.resetForNote();
 
