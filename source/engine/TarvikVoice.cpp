@@ -57,6 +57,51 @@ namespace
     {
         s.setCurrentAndTargetValue (s.getTargetValue());
     }
+
+    // A machine sample beyond this (or not finite) ends the span it is in, so
+    // that the chain sees it, and clears what it broke, before the machine
+    // runs on. Below it no stage of the chain can overflow: the filters'
+    // gains are far below 1e20 and the knee bounds what follows it.
+    constexpr float unbrokenLimit = 1.0e15f;
+
+    /** One section over a span in place: BiquadSection::process with the state in registers. */
+    void runSection (BiquadSection& section, float* x, int n) noexcept
+    {
+        const BiquadCoefficients c = section.coefficients;
+        float s1 = section.s1, s2 = section.s2;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = x[i];
+            const float y = c.b0 * in + s1;
+            s1 = c.b1 * in - c.a1 * y + s2;
+            s2 = c.b2 * in - c.a2 * y;
+            x[i] = y;
+        }
+
+        section.s1 = s1;
+        section.s2 = s2;
+    }
+
+    /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
+    int firstBroken (const float* x, int from, int n) noexcept
+    {
+        std::uint32_t any = 0;
+
+        for (int i = from; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            any |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+
+        if (any != 0)
+            for (int i = from; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    return i;
+
+        return n;
+    }
 }
 
 //==============================================================================
@@ -665,10 +710,10 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     input.harmonizeMode = blockHarmonizeMode;
 
     const bool stereo = buffer.getNumChannels() >= 2;
-    float* left = buffer.getWritePointer (0, startSample);
-    float* right = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
-    const float bandwidthTop = static_cast<float> (0.42 * sampleRate);
-    const float dt = static_cast<float> (samplePeriod);
+    BlockSetup setup;
+    setup.left = buffer.getWritePointer (0, startSample);
+    setup.right = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+    setup.bandwidthTop = static_cast<float> (0.42 * sampleRate);
 
     EqualiserSettings designed;
     designed.highPassHz = eqDesigned[eqvHighPassHz];
@@ -676,31 +721,68 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     designed.peakDb = eqDesigned[eqvPeakDb];
     designed.highShelfDb = eqDesigned[eqvHighShelfDb];
     designed.lowPassHz = eqDesigned[eqvLowPassHz];
-    const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
-    const bool anyEq = eqUsed.any();
-
-    float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+    setup.eqUsed = equaliserSectionsInUse (designed);
 
     // With width and the unison spread at rest at zero the side signal is
     // silent all block: the ring still records, the taps and their low-pass
     // wait. They catch up from the ring's history when the width returns.
-    const bool sideSilent = stereo && smoothersSettled && now.width == 0.0f
-                         && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
-                         && widthPrimeSamples > 0;
+    setup.sideSilent = stereo && smoothersSettled && now.width == 0.0f
+                    && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                    && widthPrimeSamples > 0;
 
-    if (stereo && ! sideSilent && sideLowStale)
+    if (stereo && ! setup.sideSilent && sideLowStale)
         primeSideLow();
 
-    sideLowStale = sideSilent;
-
-    const bool codaPending = codaMayStart();
+    sideLowStale = setup.sideSilent;
+    setup.codaPending = codaMayStart();
 
     // Only a coda releases the envelope inside a block: without one to play
     // or to start, a sustaining envelope holds its level throughout.
-    const bool sustained = envelope.isSustaining() && ! codaActive && ! codaPending;
-    const float heldLevel = envelope.sustainLevel();
+    setup.sustained = envelope.isSustaining() && ! codaActive && ! setup.codaPending;
+    setup.heldLevel = envelope.sustainLevel();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
+    {
+        // While a smoother moves or a breath plays the chain reads values
+        // that change sample by sample; a broken output state must be
+        // cleared before the machine runs on.
+        const bool oneByOne = ! smoothersSettled || breathRemaining > 0.0f || ! outputStatesTame();
+        const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
+        const int n = runMachine (limit, setup);
+        runOutputChain (n, setup);
+        setup.left += n;
+
+        if (setup.right != nullptr)
+            setup.right += n;
+
+        done += n;
+    }
+
+    meterPeakLeft = std::max (meterPeakLeft, setup.peakLeft);
+    meterPeakRight = std::max (meterPeakRight, stereo ? setup.peakRight : setup.peakLeft);
+    meterSumSquares += setup.sumSquares;
+    meterSampleCount += numSamples;
+
+    if (! envelope.isActive() && ! codaActive && breathRemaining <= 0.0f)
+    {
+        lastOutput = 0.0f;
+        sungPitch = -1;
+        clearCurrentNote();
+    }
+}
+
+//==============================================================================
+int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
+{
+    chunkCut = limit;
+
+    if (smoothersSettled && setup.sustained && pitchSettled && articulationSettled && ! codaActive
+        && ! setup.codaPending && ! machineInputStale)
+        return runHeldMachine (limit, setup);
+
+    int i = 0;
+
+    while (i < limit)
     {
         if (! smoothersSettled)
         {
@@ -710,154 +792,355 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             unsettlePitch();
         }
 
-        stepArticulation (codaPending);
+        stepArticulation (setup.codaPending);
         stepPitch();
 
         const float machineSample = core.processSample (input);
+        noteControlTick (i, setup.bandwidthTop);
+        const float x = machineSample * core.colourGain();
+        chunkSamples[i] = x;
 
-        if (core.controlUpdated())
-        {
-            const float cutoff = clampTo (now.bandwidth, 900.0f, bandwidthTop);
-
-            if (cutoff != bandwidthCutoff)
-            {
-                bandwidthFilter.set (cutoff, 0.7071f);
-                bandwidthCutoff = cutoff;
-            }
-        }
-
-        // Output chain.
-        float y = bandwidthFilter.processLowPass (machineSample * core.colourGain());
-
-        if (now.grit > 0.001f)
-        {
-            if (now.grit != gritDesigned)
-            {
-                gritDrive = 1.0f + 0.45f * now.grit;
-                gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
-                gritDesigned = now.grit;
-            }
-
-            y = speech::tanhApprox (gritDrive * y) * gritMakeup;
-        }
-
-        if (anyEq)
-        {
-            if (eqUsed.highPass)
-                y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
-            if (eqUsed.lowShelf)
-                y = eq[eqLowShelf].process (y);
-            if (eqUsed.peak)
-                y = eq[eqPeak].process (y);
-            if (eqUsed.highShelf)
-                y = eq[eqHighShelf].process (y);
-            if (eqUsed.lowPass)
-                y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
-        }
-
-        const float z = y - dcIn + dcPole * dcOut;
-        dcIn = y;
-        dcOut = z;
-
-        const float e = sustained ? heldLevel : envelope.getNextSample();
-
-        float k = z * now.machineGain * 0.55f;
-        const float magnitude = std::abs (k);
-
-        if (magnitude > kneeStart)
-            k = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), k);
-
-        float breath = 0.0f;
-
-        if (breathRemaining > 0.0f && ! codaActive)
-        {
-            const float p = clampTo (1.0f - breathRemaining / atLeast (breathDuration, 0.01f), 0.0f, 1.0f);
-            breathLow1 += (input.noise - breathLow1) * a2400;
-            breathLow2 += (breathLow1 - breathLow2) * a720;
-            const float bell = speech::sinCycle (0.5 * p);
-            breath = now.gain * bell * bell * (1.0f - 0.35f * p) * (breathLow1 - breathLow2) * 0.058f
-                     * currentExpression.breath * velocity;
-            breathRemaining = atLeast (breathRemaining - dt, 0.0f);
-        }
-
-        float s = breath + now.gain * e * k * velocity + tail;
-
-        tail *= tailDecay;
-        if (std::abs (tail) < tailFloor)
-            tail = 0.0f;
-
-        // One broken sample must not ring on in the recursive states.
-        if (! std::isfinite (s))
-        {
-            s = 0.0f;
-            tail = 0.0f;
-            breathLow1 = breathLow2 = 0.0f;
-            clearOutputStates();
-            clearWidthRing();
-            core.resetForNote();
-        }
-
-        lastOutput = s;
-
-        // Width.
-        widthRing[widthWrite] = s;
-        float side = 0.0f;
-
-        if (! sideSilent)
-        {
-            const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
-            const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
-            const float d = 0.65f * r1 - 0.55f * r2;
-            sideLow += (d - sideLow) * a240;
-
-            float w = now.width;
-
-            if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
-                w = std::max (w, 0.48f * input.harmonizeAmount);
-
-            side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
-        }
-
-        widthWrite = (widthWrite + 1) & widthMask;
-
-        if (stereo)
-        {
-            if (now.pan != panDesigned)
-                designPan();
-
-            const float l = (s + side) * panLeft;
-            const float rr = (s - side) * panRight;
-            left[i] += l;
-            right[i] += rr;
-            peakLeft = std::max (peakLeft, std::abs (l));
-            peakRight = std::max (peakRight, std::abs (rr));
-            sumSquares += 0.5f * (l * l + rr * rr);
-        }
-        else
-        {
-            left[i] += s;
-            peakLeft = std::max (peakLeft, std::abs (s));
-            sumSquares += s * s;
-        }
+        if (! setup.sustained)
+            chunkEnvelope[i] = envelope.getNextSample();
 
         onsetTime += samplePeriod;
 
-        if (sustained || (envelope.isActive() && ! codaActive))
+        if (setup.sustained || (envelope.isActive() && ! codaActive))
             noteTime += samplePeriod;
+
+        ++i;
+
+        if (! (std::abs (x) <= unbrokenLimit))
+            break;
     }
 
-    if (! stereo)
-        peakRight = peakLeft;
+    return i;
+}
 
-    meterPeakLeft = std::max (meterPeakLeft, peakLeft);
-    meterPeakRight = std::max (meterPeakRight, peakRight);
-    meterSumSquares += sumSquares;
-    meterSampleCount += numSamples;
+int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
+{
+    // A held vowel on a held pitch with nothing to smooth: per sample only
+    // the noise, the jitter and the machine run; the clocks follow after.
+    int i = 0;
 
-    if (! envelope.isActive() && ! codaActive && breathRemaining <= 0.0f)
+    while (i < limit)
     {
-        lastOutput = 0.0f;
-        sungPitch = -1;
-        clearCurrentNote();
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+
+        const float machineSample = core.processSample (input);
+        noteControlTick (i, setup.bandwidthTop);
+        const float x = machineSample * core.colourGain();
+        chunkSamples[i++] = x;
+
+        if (! (std::abs (x) <= unbrokenLimit))
+            break;
     }
+
+    // The same steps as sample by sample (the count is exact in a double).
+    heldPitchSamples += i;
+    const double dt = samplePeriod;
+    double onset = onsetTime, note = noteTime;
+
+    for (int k = 0; k < i; ++k)
+    {
+        onset += dt;
+        note += dt;
+    }
+
+    onsetTime = onset;
+    noteTime = note;
+
+    if (blockMachine <= 1)
+    {
+        const double frame = blockMachine == 0 ? 0.025 : 0.016;
+        double hold = frameHold;
+
+        for (int k = 0; k < i; ++k)
+        {
+            hold -= dt;
+
+            if (hold <= 0.0)
+                hold = frame;
+        }
+
+        frameHold = hold;
+    }
+
+    return i;
+}
+
+void TarvikVoice::noteControlTick (int index, float bandwidthTop) noexcept
+{
+    if (! core.controlUpdated())
+        return;
+
+    const float cutoff = clampTo (now.bandwidth, 900.0f, bandwidthTop);
+
+    if (cutoff != bandwidthCutoff)
+    {
+        // Over a span longer than a sample the smoothers rest, so the cutoff moves once at most.
+        chunkCut = std::min (chunkCut, index);
+        bandwidthCutoff = cutoff;
+    }
+}
+
+bool TarvikVoice::outputStatesTame() const noexcept
+{
+    float sum = std::abs (bandwidthFilter.state1()) + std::abs (bandwidthFilter.state2()) + std::abs (dcIn)
+              + std::abs (dcOut) + std::abs (sideLow) + std::abs (tail) + std::abs (breathLow1) + std::abs (breathLow2);
+
+    for (const auto& section : eq)
+        sum += std::abs (section.s1) + std::abs (section.s2);
+
+    return sum <= unbrokenLimit;
+}
+
+void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
+{
+    float* x = chunkSamples;
+
+    // Bandwidth low-pass, its cutoff moved where the machine's control tick moved it.
+    if (chunkCut < n)
+    {
+        bandwidthFilter.processLowPass (x, chunkCut);
+        bandwidthFilter.set (bandwidthCutoff, 0.7071f);
+        bandwidthFilter.processLowPass (x + chunkCut, n - chunkCut);
+    }
+    else
+    {
+        bandwidthFilter.processLowPass (x, n);
+    }
+
+    if (now.grit > 0.001f)
+    {
+        if (now.grit != gritDesigned)
+        {
+            gritDrive = 1.0f + 0.45f * now.grit;
+            gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
+            gritDesigned = now.grit;
+        }
+
+        const float drive = gritDrive, makeup = gritMakeup;
+
+        for (int k = 0; k < n; ++k)
+            x[k] = speech::tanhApprox (drive * x[k]) * makeup;
+    }
+
+    const auto& used = setup.eqUsed;
+
+    if (used.highPass)
+    {
+        runSection (eq[eqHighPass1], x, n);
+        runSection (eq[eqHighPass2], x, n);
+    }
+
+    if (used.lowShelf)
+        runSection (eq[eqLowShelf], x, n);
+    if (used.peak)
+        runSection (eq[eqPeak], x, n);
+    if (used.highShelf)
+        runSection (eq[eqHighShelf], x, n);
+
+    if (used.lowPass)
+    {
+        runSection (eq[eqLowPass1], x, n);
+        runSection (eq[eqLowPass2], x, n);
+    }
+
+    // DC blocker, soft knee, gain and envelope.
+    {
+        const float pole = dcPole, drive = now.machineGain, g = now.gain, v = velocity;
+        float in1 = dcIn, out1 = dcOut;
+
+        const auto stage = [&] (float y, float e)
+        {
+            const float z = y - in1 + pole * out1;
+            in1 = y;
+            out1 = z;
+
+            float k = z * drive * 0.55f;
+            const float magnitude = std::abs (k);
+
+            if (magnitude > kneeStart)
+                k = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), k);
+
+            return g * e * k * v;
+        };
+
+        if (setup.sustained)
+        {
+            const float e = setup.heldLevel;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = stage (x[i], e);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = stage (x[i], chunkEnvelope[i]);
+        }
+
+        dcIn = in1;
+        dcOut = out1;
+    }
+
+    if (breathRemaining > 0.0f && ! codaActive)
+    {
+        // A span is one sample while a breath is to play: input.noise is this sample's.
+        jassert (n == 1);
+        const float p = clampTo (1.0f - breathRemaining / atLeast (breathDuration, 0.01f), 0.0f, 1.0f);
+        breathLow1 += (input.noise - breathLow1) * a2400;
+        breathLow2 += (breathLow1 - breathLow2) * a720;
+        const float bell = speech::sinCycle (0.5 * p);
+        const float breath = now.gain * bell * bell * (1.0f - 0.35f * p) * (breathLow1 - breathLow2) * 0.058f
+                             * currentExpression.breath * velocity;
+        x[0] = breath + x[0];
+        breathRemaining = atLeast (breathRemaining - static_cast<float> (samplePeriod), 0.0f);
+    }
+
+    if (tail != 0.0f)
+    {
+        const float decay = tailDecay;
+        float t = tail;
+
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = x[i] + t;
+            t *= decay;
+
+            if (std::abs (t) < tailFloor)
+                t = 0.0f;
+        }
+
+        tail = t;
+    }
+
+    // One broken sample must not ring on in the recursive states. The span
+    // ends at a broken machine sample, so only its last sample can be one.
+    for (int from = 0;;)
+    {
+        const int bad = firstBroken (x, from, n);
+        finishSpan (from, bad, setup);
+
+        if (bad == n)
+            break;
+
+        x[bad] = 0.0f;
+        tail = 0.0f;
+        breathLow1 = breathLow2 = 0.0f;
+        clearOutputStates();
+        clearWidthRing();
+        core.resetForNote();
+        from = bad;
+    }
+}
+
+void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
+{
+    if (from >= to)
+        return;
+
+    const float* x = chunkSamples;
+    lastOutput = x[to - 1];
+
+    // Width: the ring records every sample; the side signal reads it 11 and 19 ms back.
+    float* ring = widthRing;
+    float* side = chunkSide;
+    int w = widthWrite;
+
+    if (setup.sideSilent)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            ring[w] = x[i];
+            w = (w + 1) & widthMask;
+        }
+    }
+    else
+    {
+        float amount = now.width;
+
+        if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+            amount = std::max (amount, 0.48f * input.harmonizeAmount);
+
+        const int tap1 = widthTap1, tap2 = widthTap2;
+        const float c = a240, held = setup.heldLevel;
+        const bool sustained = setup.sustained;
+        float low = sideLow;
+
+        for (int i = from; i < to; ++i)
+        {
+            ring[w] = x[i];
+            const float d = 0.65f * ring[(w - tap1) & widthMask] - 0.55f * ring[(w - tap2) & widthMask];
+            low += (d - low) * c;
+            const float e = sustained ? held : chunkEnvelope[i];
+            side[i] = (d - low) * amount * 0.58f * std::min (12.0f * e, 1.0f);
+            w = (w + 1) & widthMask;
+        }
+
+        sideLow = low;
+    }
+
+    widthWrite = w;
+
+    // Pan into the buffer; the meters' peaks and sum of squares in four lanes.
+    constexpr int lanes = 4;
+    float peakL[lanes] = {}, peakR[lanes] = {}, squares[lanes] = {};
+    float* left = setup.left;
+    float* right = setup.right;
+    int i = from;
+
+    if (right != nullptr)
+    {
+        if (now.pan != panDesigned)
+            designPan();
+
+        const float pl = panLeft, pr = panRight;
+        const bool silent = setup.sideSilent;
+
+        const auto one = [&] (int k, int lane)
+        {
+            const float sd = silent ? 0.0f : side[k];
+            const float l = (x[k] + sd) * pl;
+            const float r = (x[k] - sd) * pr;
+            left[k] += l;
+            right[k] += r;
+            peakL[lane] = std::max (peakL[lane], std::abs (l));
+            peakR[lane] = std::max (peakR[lane], std::abs (r));
+            squares[lane] += 0.5f * (l * l + r * r);
+        };
+
+        for (; i + lanes <= to; i += lanes)
+            for (int u = 0; u < lanes; ++u)
+                one (i + u, u);
+
+        for (; i < to; ++i)
+            one (i, 0);
+    }
+    else
+    {
+        const auto one = [&] (int k, int lane)
+        {
+            left[k] += x[k];
+            peakL[lane] = std::max (peakL[lane], std::abs (x[k]));
+            squares[lane] += x[k] * x[k];
+        };
+
+        for (; i + lanes <= to; i += lanes)
+            for (int u = 0; u < lanes; ++u)
+                one (i + u, u);
+
+        for (; i < to; ++i)
+            one (i, 0);
+    }
+
+    for (int u = 0; u < lanes; ++u)
+    {
+        setup.peakLeft = std::max (setup.peakLeft, peakL[u]);
+        setup.peakRight = std::max (setup.peakRight, peakR[u]);
+    }
+
+    setup.sumSquares += (squares[0] + squares[1]) + (squares[2] + squares[3]);
 }

@@ -279,6 +279,32 @@ private:
 
     void advanceSmoothers() noexcept;
 
+    // The block runs in spans: the machine pass steps the playback, the pitch
+    // and the machine over a span into chunkSamples, then the output chain
+    // runs over it stage by stage. Each stage is causal, so this gives the
+    // samples of the sample-by-sample order as long as what a stage reads
+    // holds still over the span; where it may not (a smoother moving, a
+    // breath playing, a broken output state) the span is one sample.
+    struct BlockSetup
+    {
+        float* left = nullptr;
+        float* right = nullptr;     // null: mono
+        bool sideSilent = false;
+        bool sustained = false;     // the envelope holds heldLevel all block
+        float heldLevel = 0.0f;
+        bool codaPending = false;
+        float bandwidthTop = 0.0f;
+        EqualiserSections eqUsed;
+        float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+    };
+
+    int runMachine (int limit, const BlockSetup& setup) noexcept;
+    int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
+    void noteControlTick (int index, float bandwidthTop) noexcept;
+    void runOutputChain (int count, BlockSetup& setup) noexcept;
+    void finishSpan (int from, int to, BlockSetup& setup) noexcept;
+    bool outputStatesTame() const noexcept;
+
     // Tells the machine its design inputs may have moved (0 is left to other writers).
     void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
@@ -427,4 +453,12 @@ private:
     int widthPrimeSamples = 0;   // 0: this rate never skips it
 
     float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
+
+    // One span of the block (see runMachine): the machine's samples, then the
+    // chain's in place; the envelope per sample while it moves; the side signal.
+    static constexpr int chunkCapacity = 512;
+    int chunkCut = 0;   // where in the span the bandwidth low-pass takes bandwidthCutoff
+    float chunkSamples[chunkCapacity] = {};
+    float chunkEnvelope[chunkCapacity] = {};
+    float chunkSide[chunkCapacity] = {};
 };

@@ -54,6 +54,26 @@ public:
         return lowPass;
     }
 
+    /** processLowPass over a span in place, the state held in registers. */
+    void processLowPass (float* samples, int count) noexcept
+    {
+        float a = s1, b = s2;
+
+        for (int i = 0; i < count; ++i)
+        {
+            float lowPass;
+            step (samples[i], g, R2, h, a, b, lowPass);
+            samples[i] = lowPass;
+        }
+
+        s1 = a;
+        s2 = b;
+    }
+
+    /** The two states, for a caller that checks them. */
+    float state1() const noexcept { return s1; }
+    float state2() const noexcept { return s2; }
+
     /** Clears a state too small to matter, so a decay never reaches the subnormal range. */
     void snapToZero() noexcept
     {
