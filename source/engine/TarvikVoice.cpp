@@ -83,6 +83,26 @@ namespace
         section.s2 = s2;
     }
 
+    /** The sum of a[i] squared in four running sums, so that it becomes vector code. */
+    float sumOfSquares (const float* a, int n) noexcept
+    {
+        float q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            q0 += a[i] * a[i];
+            q1 += a[i + 1] * a[i + 1];
+            q2 += a[i + 2] * a[i + 2];
+            q3 += a[i + 3] * a[i + 3];
+        }
+
+        for (; i < n; ++i)
+            q0 += a[i] * a[i];
+
+        return (q0 + q1) + (q2 + q3);
+    }
+
     /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
     int firstBroken (const float* x, int from, int n) noexcept
     {
@@ -1052,11 +1072,10 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
 
     if (setup.sideSilent)
     {
-        for (int i = from; i < to; ++i)
-        {
-            ring[w] = x[i];
-            w = (w + 1) & widthMask;
-        }
+        const int first = std::min (to - from, widthRingSize - w);
+        std::copy (x + from, x + from + first, ring + w);
+        std::copy (x + from + first, x + to, ring);
+        w = (w + to - from) & widthMask;
     }
     else
     {
@@ -1085,62 +1104,53 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
 
     widthWrite = w;
 
-    // Pan into the buffer; the meters' peaks and sum of squares in four lanes.
-    constexpr int lanes = 4;
-    float peakL[lanes] = {}, peakR[lanes] = {}, squares[lanes] = {};
-    float* left = setup.left;
-    float* right = setup.right;
-    int i = from;
+    // Pan into the buffer and meter what was added.
+    const int n = to - from;
+    const auto peakOf = [] (const float* v, int count)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (v, count);
+        return std::max (-range.getStart(), range.getEnd());
+    };
 
-    if (right != nullptr)
+    if (setup.right != nullptr)
     {
         if (now.pan != panDesigned)
             designPan();
 
+        // The two channels' shares, written over the envelope and the side signal they no longer need.
+        float* l = chunkEnvelope + from;
+        float* r = chunkSide + from;
+        const float* s = x + from;
         const float pl = panLeft, pr = panRight;
-        const bool silent = setup.sideSilent;
 
-        const auto one = [&] (int k, int lane)
+        if (setup.sideSilent)
         {
-            const float sd = silent ? 0.0f : side[k];
-            const float l = (x[k] + sd) * pl;
-            const float r = (x[k] - sd) * pr;
-            left[k] += l;
-            right[k] += r;
-            peakL[lane] = std::max (peakL[lane], std::abs (l));
-            peakR[lane] = std::max (peakR[lane], std::abs (r));
-            squares[lane] += 0.5f * (l * l + r * r);
-        };
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = s[i] * pl;
+                r[i] = s[i] * pr;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float sd = r[i];
+                l[i] = (s[i] + sd) * pl;
+                r[i] = (s[i] - sd) * pr;
+            }
+        }
 
-        for (; i + lanes <= to; i += lanes)
-            for (int u = 0; u < lanes; ++u)
-                one (i + u, u);
-
-        for (; i < to; ++i)
-            one (i, 0);
+        juce::FloatVectorOperations::add (setup.left + from, l, n);
+        juce::FloatVectorOperations::add (setup.right + from, r, n);
+        setup.peakLeft = std::max (setup.peakLeft, peakOf (l, n));
+        setup.peakRight = std::max (setup.peakRight, peakOf (r, n));
+        setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
     }
     else
     {
-        const auto one = [&] (int k, int lane)
-        {
-            left[k] += x[k];
-            peakL[lane] = std::max (peakL[lane], std::abs (x[k]));
-            squares[lane] += x[k] * x[k];
-        };
-
-        for (; i + lanes <= to; i += lanes)
-            for (int u = 0; u < lanes; ++u)
-                one (i + u, u);
-
-        for (; i < to; ++i)
-            one (i, 0);
+        juce::FloatVectorOperations::add (setup.left + from, x + from, n);
+        setup.peakLeft = std::max (setup.peakLeft, peakOf (x + from, n));
+        setup.sumSquares += sumOfSquares (x + from, n);
     }
-
-    for (int u = 0; u < lanes; ++u)
-    {
-        setup.peakLeft = std::max (setup.peakLeft, peakL[u]);
-        setup.peakRight = std::max (setup.peakRight, peakR[u]);
-    }
-
-    setup.sumSquares += (squares[0] + squares[1]) + (squares[2] + squares[3]);
 }
