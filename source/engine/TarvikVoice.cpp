@@ -796,8 +796,8 @@ int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
 {
     chunkCut = limit;
 
-    if (smoothersSettled && setup.sustained && pitchSettled && articulationSettled && ! codaActive
-        && ! setup.codaPending && ! machineInputStale)
+    if (smoothersSettled && setup.sustained && articulationSettled && ! codaActive && ! setup.codaPending
+        && ! machineInputStale)
         return runHeldMachine (limit, setup);
 
     int i = 0;
@@ -839,15 +839,32 @@ int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
 
 int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
 {
-    // A held vowel on a held pitch with nothing to smooth: per sample only
-    // the noise, the jitter and the machine run; the clocks follow after.
-    int i = 0;
+    // A held vowel with nothing to smooth: per sample the pitch (or, where it
+    // stands, only the noise and the jitter) and the machine run. The clocks
+    // nothing here reads between control steps follow in the same steps.
+    int i = 0, clocked = 0, held = 0;
 
     while (i < limit)
     {
-        const float n = core.nextNoise();
-        input.noise = n;
-        jitter += (n - jitter) * a22;
+        if (pitchSettled)
+        {
+            ++held;
+            const float n = core.nextNoise();
+            input.noise = n;
+            jitter += (n - jitter) * a22;
+        }
+        else
+        {
+            if (--pitchCountdown <= 0)
+            {
+                // The control step reads the note's time at this sample.
+                advanceClocks (i - clocked);
+                clocked = i;
+                controlPitch();
+            }
+
+            pitchSample();
+        }
 
         const float machineSample = core.processSample (input);
         noteControlTick (i, setup.bandwidthTop);
@@ -858,23 +875,12 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             break;
     }
 
-    // The same steps as sample by sample (the count is exact in a double).
-    heldPitchSamples += i;
-    const double dt = samplePeriod;
-    double onset = onsetTime, note = noteTime;
-
-    for (int k = 0; k < i; ++k)
-    {
-        onset += dt;
-        note += dt;
-    }
-
-    onsetTime = onset;
-    noteTime = note;
+    advanceClocks (i - clocked);
+    heldPitchSamples += held; // exact in a double
 
     if (blockMachine <= 1)
     {
-        const double frame = blockMachine == 0 ? 0.025 : 0.016;
+        const double dt = samplePeriod, frame = blockMachine == 0 ? 0.025 : 0.016;
         double hold = frameHold;
 
         for (int k = 0; k < i; ++k)
@@ -889,6 +895,22 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     }
 
     return i;
+}
+
+void TarvikVoice::advanceClocks (int samples) noexcept
+{
+    // With the envelope held and no coda both clocks run.
+    const double dt = samplePeriod;
+    double onset = onsetTime, note = noteTime;
+
+    for (int k = 0; k < samples; ++k)
+    {
+        onset += dt;
+        note += dt;
+    }
+
+    onsetTime = onset;
+    noteTime = note;
 }
 
 void TarvikVoice::noteControlTick (int index, float bandwidthTop) noexcept

@@ -161,6 +161,12 @@ private:
         if (--pitchCountdown <= 0)
             controlPitch();
 
+        pitchSample();
+    }
+
+    // updatePitch's per-sample part: the glide, the ratio's step, the noise and the jitter.
+    void pitchSample() noexcept
+    {
         const float glideBefore = frequencyCurrent;
         frequencyCurrent += (frequencyTarget - frequencyCurrent) * pitchGlideCoefficient;
         pitchRatio += pitchRatioStep;
@@ -300,6 +306,7 @@ private:
 
     int runMachine (int limit, const BlockSetup& setup) noexcept;
     int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
+    void advanceClocks (int samples) noexcept;
     void noteControlTick (int index, float bandwidthTop) noexcept;
     void runOutputChain (int count, BlockSetup& setup) noexcept;
     void finishSpan (int from, int to, BlockSetup& setup) noexcept;

@@ -57,12 +57,14 @@ public:
     /** processLowPass over a span in place, the state held in registers. */
     void processLowPass (float* samples, int count) noexcept
     {
+        // Locals: the samples may be any floats, these members among them as far as the compiler knows.
+        const float gc = g, r2 = R2, hc = h;
         float a = s1, b = s2;
 
         for (int i = 0; i < count; ++i)
         {
             float lowPass;
-            step (samples[i], g, R2, h, a, b, lowPass);
+            step (samples[i], gc, r2, hc, a, b, lowPass);
             samples[i] = lowPass;
         }
 
