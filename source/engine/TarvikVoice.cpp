@@ -64,23 +64,41 @@ namespace
     // gains are far below 1e20 and the knee bounds what follows it.
     constexpr float unbrokenLimit = 1.0e15f;
 
-    /** One section over a span in place: BiquadSection::process with the state in registers. */
-    void runSection (BiquadSection& section, float* x, int n) noexcept
+    /** Sections in series over a span in place: BiquadSection::process on each
+        in turn per sample, the states and coefficients held in registers. */
+    template <int count>
+    void runSections (BiquadSection* const (&sections)[count], float* x, int n) noexcept
     {
-        const BiquadCoefficients c = section.coefficients;
-        float s1 = section.s1, s2 = section.s2;
+        BiquadCoefficients c[count];
+        float s1[count], s2[count];
+
+        for (int k = 0; k < count; ++k)
+        {
+            c[k] = sections[k]->coefficients;
+            s1[k] = sections[k]->s1;
+            s2[k] = sections[k]->s2;
+        }
 
         for (int i = 0; i < n; ++i)
         {
-            const float in = x[i];
-            const float y = c.b0 * in + s1;
-            s1 = c.b1 * in - c.a1 * y + s2;
-            s2 = c.b2 * in - c.a2 * y;
-            x[i] = y;
+            float v = x[i];
+
+            for (int k = 0; k < count; ++k)
+            {
+                const float y = c[k].b0 * v + s1[k];
+                s1[k] = c[k].b1 * v - c[k].a1 * y + s2[k];
+                s2[k] = c[k].b2 * v - c[k].a2 * y;
+                v = y;
+            }
+
+            x[i] = v;
         }
 
-        section.s1 = s1;
-        section.s2 = s2;
+        for (int k = 0; k < count; ++k)
+        {
+            sections[k]->s1 = s1[k];
+            sections[k]->s2 = s2[k];
+        }
     }
 
     /** The sum of a[i] squared in four running sums, so that it becomes vector code. */
@@ -972,23 +990,44 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
 
     const auto& used = setup.eqUsed;
 
-    if (used.highPass)
+    // The sections in use, two at a time.
     {
-        runSection (eq[eqHighPass1], x, n);
-        runSection (eq[eqHighPass2], x, n);
-    }
+        BiquadSection* chain[eqSections];
+        int m = 0;
 
-    if (used.lowShelf)
-        runSection (eq[eqLowShelf], x, n);
-    if (used.peak)
-        runSection (eq[eqPeak], x, n);
-    if (used.highShelf)
-        runSection (eq[eqHighShelf], x, n);
+        const auto add = [&] (bool inUse, EqSection section)
+        {
+            if (inUse)
+                chain[m++] = eq + section;
+        };
 
-    if (used.lowPass)
-    {
-        runSection (eq[eqLowPass1], x, n);
-        runSection (eq[eqLowPass2], x, n);
+        add (used.highPass, eqHighPass1);
+        add (used.highPass, eqHighPass2);
+        add (used.lowShelf, eqLowShelf);
+        add (used.peak, eqPeak);
+        add (used.highShelf, eqHighShelf);
+        add (used.lowPass, eqLowPass1);
+        add (used.lowPass, eqLowPass2);
+
+        int k = 0;
+
+        for (; k + 3 <= m; k += 3)
+        {
+            BiquadSection* const three[3] = { chain[k], chain[k + 1], chain[k + 2] };
+            runSections (three, x, n);
+        }
+
+        for (; k + 2 <= m; k += 2)
+        {
+            BiquadSection* const pair[2] = { chain[k], chain[k + 1] };
+            runSections (pair, x, n);
+        }
+
+        if (k < m)
+        {
+            BiquadSection* const one[1] = { chain[k] };
+            runSections (one, x, n);
+        }
     }
 
     // DC blocker, soft knee, gain and envelope.
