@@ -982,10 +982,13 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
             gritDesigned = now.grit;
         }
 
-        const float drive = gritDrive, makeup = gritMakeup;
+        // Through the side signal's array, which is free until the width stage.
+        const float makeup = gritMakeup;
+        float* shaped = chunkSide;
+        speech::tanhBlock (x, shaped, n, gritDrive);
 
         for (int k = 0; k < n; ++k)
-            x[k] = speech::tanhApprox (drive * x[k]) * makeup;
+            x[k] = shaped[k] * makeup;
     }
 
     const auto& used = setup.eqUsed;
@@ -1131,12 +1134,36 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
     float* side = chunkSide;
     int w = widthWrite;
 
+    const int n = to - from;
+    const float* s = x + from;
+
+    // The span into the ring, in at most two pieces around its end.
+    const auto write = [ring] (int at, const float* v, int count)
+    {
+        const int first = std::min (count, widthRingSize - at);
+        std::copy (v, v + first, ring + at);
+        std::copy (v + first, v + count, ring);
+    };
+
+    // dest[i] = dest[i] + gain x the ring's sample `tap` before write position w + i, in the same pieces.
+    const auto addTap = [ring] (float* dest, int at, int count, float gain, bool first)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int p = (at + done) & widthMask;
+            const int m = std::min (count - done, widthRingSize - p);
+
+            for (int i = 0; i < m; ++i)
+                dest[done + i] = first ? gain * ring[p + i] : dest[done + i] + gain * ring[p + i];
+
+            done += m;
+        }
+    };
+
     if (setup.sideSilent)
     {
-        const int first = std::min (to - from, widthRingSize - w);
-        std::copy (x + from, x + from + first, ring + w);
-        std::copy (x + from + first, x + to, ring);
-        w = (w + to - from) & widthMask;
+        write (w, s, n);
+        w = (w + n) & widthMask;
     }
     else
     {
@@ -1149,15 +1176,49 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         const float c = a240, held = setup.heldLevel;
         const bool sustained = setup.sustained;
         float low = sideLow;
+        float* d = side + from;
 
-        for (int i = from; i < to; ++i)
+        if (n <= widthRingSize - std::max (tap1, tap2))
         {
-            ring[w] = x[i];
-            const float d = 0.65f * ring[(w - tap1) & widthMask] - 0.55f * ring[(w - tap2) & widthMask];
-            low += (d - low) * c;
-            const float e = sustained ? held : chunkEnvelope[i];
-            side[i] = (d - low) * amount * 0.58f * std::min (12.0f * e, 1.0f);
-            w = (w + 1) & widthMask;
+            // No tap reaches a place the span writes after reading it: the
+            // ring takes the whole span first and the taps read it as vectors.
+            write (w, s, n);
+            addTap (d, w - tap1, n, 0.65f, true);
+            addTap (d, w - tap2, n, -0.55f, false);
+            w = (w + n) & widthMask;
+
+            for (int i = 0; i < n; ++i)
+            {
+                low += (d[i] - low) * c;
+                d[i] = d[i] - low;
+            }
+
+            if (sustained)
+            {
+                const float fade = std::min (12.0f * held, 1.0f);
+
+                for (int i = 0; i < n; ++i)
+                    d[i] = d[i] * amount * 0.58f * fade;
+            }
+            else
+            {
+                const float* e = chunkEnvelope + from;
+
+                for (int i = 0; i < n; ++i)
+                    d[i] = d[i] * amount * 0.58f * std::min (12.0f * e[i], 1.0f);
+            }
+        }
+        else
+        {
+            for (int i = from; i < to; ++i)
+            {
+                ring[w] = x[i];
+                const float v = 0.65f * ring[(w - tap1) & widthMask] - 0.55f * ring[(w - tap2) & widthMask];
+                low += (v - low) * c;
+                const float e = sustained ? held : chunkEnvelope[i];
+                side[i] = (v - low) * amount * 0.58f * std::min (12.0f * e, 1.0f);
+                w = (w + 1) & widthMask;
+            }
         }
 
         sideLow = low;
@@ -1166,7 +1227,6 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
     widthWrite = w;
 
     // Pan into the buffer and meter what was added.
-    const int n = to - from;
     const auto peakOf = [] (const float* v, int count)
     {
         const auto range = juce::FloatVectorOperations::findMinAndMax (v, count);
@@ -1181,7 +1241,6 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         // The two channels' shares, written over the envelope and the side signal they no longer need.
         float* l = chunkEnvelope + from;
         float* r = chunkSide + from;
-        const float* s = x + from;
         const float pl = panLeft, pr = panRight;
 
         if (setup.sideSilent)
