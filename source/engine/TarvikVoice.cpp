@@ -1033,41 +1033,58 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
         }
     }
 
-    // DC blocker, soft knee, gain and envelope.
+    // DC blocker.
     {
-        const float pole = dcPole, drive = now.machineGain, g = now.gain, v = velocity;
+        const float pole = dcPole;
         float in1 = dcIn, out1 = dcOut;
 
-        const auto stage = [&] (float y, float e)
+        for (int i = 0; i < n; ++i)
         {
+            const float y = x[i];
             const float z = y - in1 + pole * out1;
             in1 = y;
             out1 = z;
-
-            float k = z * drive * 0.55f;
-            const float magnitude = std::abs (k);
-
-            if (magnitude > kneeStart)
-                k = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), k);
-
-            return g * e * k * v;
-        };
-
-        if (setup.sustained)
-        {
-            const float e = setup.heldLevel;
-
-            for (int i = 0; i < n; ++i)
-                x[i] = stage (x[i], e);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] = stage (x[i], chunkEnvelope[i]);
+            x[i] = z;
         }
 
         dcIn = in1;
         dcOut = out1;
+    }
+
+    // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
+    {
+        const float drive = now.machineGain, g = now.gain, v = velocity;
+
+        for (int i = 0; i < n; ++i)
+            x[i] = x[i] * drive * 0.55f;
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (x, n);
+
+        if (std::max (-range.getStart(), range.getEnd()) > kneeStart)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float magnitude = std::abs (x[i]);
+
+                if (magnitude > kneeStart)
+                    x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
+            }
+        }
+
+        if (setup.sustained)
+        {
+            const float ge = g * setup.heldLevel;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = ge * x[i] * v;
+        }
+        else
+        {
+            const float* e = chunkEnvelope;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = g * e[i] * x[i] * v;
+        }
     }
 
     if (breathRemaining > 0.0f && ! codaActive)
