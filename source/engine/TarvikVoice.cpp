@@ -102,7 +102,7 @@ namespace
     }
 
     /** The sum of a[i] squared in four running sums, so that it becomes vector code. */
-    float sumOfSquares (const float* a, int n) noexcept
+    forcedinline float sumOfSquares (const float* a, int n) noexcept
     {
         float q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
         int i = 0;
@@ -121,8 +121,37 @@ namespace
         return (q0 + q1) + (q2 + q3);
     }
 
+    /** The largest magnitude of n values (a one-sample span skips the vector helper's set-up). */
+    forcedinline float peakOf (const float* a, int n) noexcept
+    {
+        if (n >= 16)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (a, n);
+            return std::max (-range.getStart(), range.getEnd());
+        }
+
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (a[i]));
+
+        return peak;
+    }
+
+    forcedinline void addInto (float* dest, const float* a, int n) noexcept
+    {
+        if (n >= 16)
+        {
+            juce::FloatVectorOperations::add (dest, a, n);
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+            dest[i] += a[i];
+    }
+
     /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
-    int firstBroken (const float* x, int from, int n) noexcept
+    forcedinline int firstBroken (const float* x, int from, int n) noexcept
     {
         std::uint32_t any = 0;
 
@@ -688,12 +717,12 @@ void TarvikVoice::primeSideLow() noexcept
     sideLowStale = false;
 }
 
-void TarvikVoice::designPan() noexcept
+void TarvikVoice::designPan (float panValue) noexcept
 {
-    const double a = (1.0 + now.pan) * speech::pi / 4.0;
+    const double a = (1.0 + panValue) * speech::pi / 4.0;
     panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
     panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
-    panDesigned = now.pan;
+    panDesigned = panValue;
 }
 
 void TarvikVoice::clearOutputStates() noexcept
@@ -779,15 +808,24 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     setup.sustained = envelope.isSustaining() && ! codaActive && ! setup.codaPending;
     setup.heldLevel = envelope.sustainLevel();
 
+    // A state broken between blocks is cleared by the first sample before the machine runs on;
+    // inside the block a span ends at a broken sample and clears what it broke.
+    bool statesTame = outputStatesTame();
+
     for (int done = 0; done < numSamples;)
     {
-        // While a smoother moves or a breath plays the chain reads values
-        // that change sample by sample; a broken output state must be
-        // cleared before the machine runs on.
-        const bool oneByOne = ! smoothersSettled || breathRemaining > 0.0f || ! outputStatesTame();
+        // While a breath is to play the chain reads the noise and the coda
+        // sample by sample.
+        const bool oneByOne = breathRemaining > 0.0f || ! statesTame;
+        statesTame = true;
         const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
         const int n = runMachine (limit, setup);
-        runOutputChain (n, setup);
+
+        if (oneByOne)
+            runOutputChain<1> (n, setup);
+        else
+            runOutputChain<0> (n, setup);
+
         setup.left += n;
 
         if (setup.right != nullptr)
@@ -812,7 +850,8 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 //==============================================================================
 int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
 {
-    chunkCut = limit;
+    cutCount = 0;
+    spanMoving = ! smoothersSettled;
 
     if (smoothersSettled && setup.sustained && articulationSettled && ! codaActive && ! setup.codaPending
         && ! machineInputStale)
@@ -828,6 +867,20 @@ int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
             smoothersSettled = ! anySmootherMoving();
             machineInputStale = true;
             unsettlePitch();
+        }
+
+        if (spanMoving)
+        {
+            float amount = now.width;
+
+            if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                amount = std::max (amount, 0.48f * input.harmonizeAmount);
+
+            movingGain[i] = now.gain;
+            movingMachineGain[i] = now.machineGain;
+            movingGrit[i] = now.grit;
+            movingWidth[i] = amount;
+            movingPan[i] = now.pan;
         }
 
         stepArticulation (setup.codaPending);
@@ -940,8 +993,8 @@ void TarvikVoice::noteControlTick (int index, float bandwidthTop) noexcept
 
     if (cutoff != bandwidthCutoff)
     {
-        // Over a span longer than a sample the smoothers rest, so the cutoff moves once at most.
-        chunkCut = std::min (chunkCut, index);
+        cutAt[cutCount] = index;
+        cutTo[cutCount++] = cutoff;
         bandwidthCutoff = cutoff;
     }
 }
@@ -957,23 +1010,46 @@ bool TarvikVoice::outputStatesTame() const noexcept
     return sum <= unbrokenLimit;
 }
 
-void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
+template <int fixedLength>
+void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
 {
+    const int n = fixedLength > 0 ? fixedLength : count;
     float* x = chunkSamples;
 
     // Bandwidth low-pass, its cutoff moved where the machine's control tick moved it.
-    if (chunkCut < n)
     {
-        bandwidthFilter.processLowPass (x, chunkCut);
-        bandwidthFilter.set (bandwidthCutoff, 0.7071f);
-        bandwidthFilter.processLowPass (x + chunkCut, n - chunkCut);
-    }
-    else
-    {
-        bandwidthFilter.processLowPass (x, n);
+        int from = 0;
+
+        for (int c = 0; c < cutCount; ++c)
+        {
+            bandwidthFilter.processLowPass (x + from, cutAt[c] - from);
+            bandwidthFilter.set (cutTo[c], 0.7071f);
+            from = cutAt[c];
+        }
+
+        bandwidthFilter.processLowPass (x + from, n - from);
     }
 
-    if (now.grit > 0.001f)
+    if (spanMoving)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float amount = movingGrit[i];
+
+            if (amount > 0.001f)
+            {
+                if (amount != gritDesigned)
+                {
+                    gritDrive = 1.0f + 0.45f * amount;
+                    gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
+                    gritDesigned = amount;
+                }
+
+                x[i] = speech::tanhApprox (gritDrive * x[i]) * gritMakeup;
+            }
+        }
+    }
+    else if (now.grit > 0.001f)
     {
         if (now.grit != gritDesigned)
         {
@@ -1054,13 +1130,20 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
     // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
     {
         const float drive = now.machineGain, g = now.gain, v = velocity;
+        const bool moving = spanMoving;
 
-        for (int i = 0; i < n; ++i)
-            x[i] = x[i] * drive * 0.55f;
+        if (moving)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * movingMachineGain[i] * 0.55f;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * drive * 0.55f;
+        }
 
-        const auto range = juce::FloatVectorOperations::findMinAndMax (x, n);
-
-        if (std::max (-range.getStart(), range.getEnd()) > kneeStart)
+        if (peakOf (x, n) > kneeStart)
         {
             for (int i = 0; i < n; ++i)
             {
@@ -1071,7 +1154,17 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
             }
         }
 
-        if (setup.sustained)
+        const float* e = chunkEnvelope;
+
+        if (moving)
+        {
+            const float held = setup.heldLevel;
+            const bool sustained = setup.sustained;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
+        }
+        else if (setup.sustained)
         {
             const float ge = g * setup.heldLevel;
 
@@ -1080,8 +1173,6 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
         }
         else
         {
-            const float* e = chunkEnvelope;
-
             for (int i = 0; i < n; ++i)
                 x[i] = g * e[i] * x[i] * v;
         }
@@ -1123,7 +1214,7 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
     for (int from = 0;;)
     {
         const int bad = firstBroken (x, from, n);
-        finishSpan (from, bad, setup);
+        finishSpan<fixedLength> (from, bad, setup);
 
         if (bad == n)
             break;
@@ -1138,10 +1229,13 @@ void TarvikVoice::runOutputChain (int n, BlockSetup& setup) noexcept
     }
 }
 
+template <int fixedLength>
 void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
 {
     if (from >= to)
         return;
+
+    const int n = fixedLength > 0 ? fixedLength : to - from;
 
     const float* x = chunkSamples;
     lastOutput = x[to - 1];
@@ -1151,15 +1245,18 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
     float* side = chunkSide;
     int w = widthWrite;
 
-    const int n = to - from;
     const float* s = x + from;
 
     // The span into the ring, in at most two pieces around its end.
     const auto write = [ring] (int at, const float* v, int count)
     {
         const int first = std::min (count, widthRingSize - at);
-        std::copy (v, v + first, ring + at);
-        std::copy (v + first, v + count, ring);
+
+        for (int i = 0; i < first; ++i)
+            ring[at + i] = v[i];
+
+        for (int i = first; i < count; ++i)
+            ring[i - first] = v[i];
     };
 
     // dest[i] = dest[i] + gain x the ring's sample `tap` before write position w + i, in the same pieces.
@@ -1195,7 +1292,7 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         float low = sideLow;
         float* d = side + from;
 
-        if (n <= widthRingSize - std::max (tap1, tap2))
+        if (fixedLength == 0 && ! spanMoving && n <= widthRingSize - std::max (tap1, tap2))
         {
             // No tap reaches a place the span writes after reading it: the
             // ring takes the whole span first and the taps read it as vectors.
@@ -1233,7 +1330,7 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
                 const float v = 0.65f * ring[(w - tap1) & widthMask] - 0.55f * ring[(w - tap2) & widthMask];
                 low += (v - low) * c;
                 const float e = sustained ? held : chunkEnvelope[i];
-                side[i] = (v - low) * amount * 0.58f * std::min (12.0f * e, 1.0f);
+                side[i] = (v - low) * (spanMoving ? movingWidth[i] : amount) * 0.58f * std::min (12.0f * e, 1.0f);
                 w = (w + 1) & widthMask;
             }
         }
@@ -1244,23 +1341,32 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
     widthWrite = w;
 
     // Pan into the buffer and meter what was added.
-    const auto peakOf = [] (const float* v, int count)
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (v, count);
-        return std::max (-range.getStart(), range.getEnd());
-    };
-
     if (setup.right != nullptr)
     {
-        if (now.pan != panDesigned)
-            designPan();
-
         // The two channels' shares, written over the envelope and the side signal they no longer need.
         float* l = chunkEnvelope + from;
         float* r = chunkSide + from;
+
+        if (! spanMoving && now.pan != panDesigned)
+            designPan (now.pan);
+
         const float pl = panLeft, pr = panRight;
 
-        if (setup.sideSilent)
+        if (spanMoving)
+        {
+            const float* pan = movingPan + from;
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (pan[i] != panDesigned)
+                    designPan (pan[i]);
+
+                const float sd = r[i];
+                l[i] = (s[i] + sd) * panLeft;
+                r[i] = (s[i] - sd) * panRight;
+            }
+        }
+        else if (setup.sideSilent)
         {
             for (int i = 0; i < n; ++i)
             {
@@ -1278,15 +1384,15 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
             }
         }
 
-        juce::FloatVectorOperations::add (setup.left + from, l, n);
-        juce::FloatVectorOperations::add (setup.right + from, r, n);
+        addInto (setup.left + from, l, n);
+        addInto (setup.right + from, r, n);
         setup.peakLeft = std::max (setup.peakLeft, peakOf (l, n));
         setup.peakRight = std::max (setup.peakRight, peakOf (r, n));
         setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
     }
     else
     {
-        juce::FloatVectorOperations::add (setup.left + from, x + from, n);
+        addInto (setup.left + from, x + from, n);
         setup.peakLeft = std::max (setup.peakLeft, peakOf (x + from, n));
         setup.sumSquares += sumOfSquares (x + from, n);
     }

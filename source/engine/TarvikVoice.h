@@ -308,7 +308,10 @@ private:
     int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
     void advanceClocks (int samples) noexcept;
     void noteControlTick (int index, float bandwidthTop) noexcept;
+    // fixedLength 1 compiles the one-sample spans without the loops' set-up; 0 takes any length.
+    template <int fixedLength>
     void runOutputChain (int count, BlockSetup& setup) noexcept;
+    template <int fixedLength>
     void finishSpan (int from, int to, BlockSetup& setup) noexcept;
     bool outputStatesTame() const noexcept;
 
@@ -321,7 +324,7 @@ private:
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
     void primeSideLow() noexcept;
-    void designPan() noexcept;
+    void designPan (float panValue) noexcept;
     void clearOutputStates() noexcept;
     float& lastFrequencyOf (int track) noexcept;
 
@@ -464,7 +467,18 @@ private:
     // One span of the block (see runMachine): the machine's samples, then the
     // chain's in place; the envelope per sample while it moves; the side signal.
     static constexpr int chunkCapacity = 512;
-    int chunkCut = 0;   // where in the span the bandwidth low-pass takes bandwidthCutoff
+    // Where in the span the bandwidth low-pass takes a new cutoff, and which.
+    int cutCount = 0;
+    int cutAt[chunkCapacity] = {};
+    float cutTo[chunkCapacity] = {};
+
+    // While the smoothers move the chain reads their values sample by sample from here.
+    bool spanMoving = false;
+    float movingGain[chunkCapacity] = {};
+    float movingMachineGain[chunkCapacity] = {};
+    float movingGrit[chunkCapacity] = {};
+    float movingWidth[chunkCapacity] = {};
+    float movingPan[chunkCapacity] = {};
     float chunkSamples[chunkCapacity] = {};
     float chunkEnvelope[chunkCapacity] = {};
     float chunkSide[chunkCapacity] = {};

@@ -1171,14 +1171,17 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
         bool codaAndOnset;  // a pattern note with an onset plosive and a timed coda
         bool breathStop;    // stopped with a breath after the first 3072 samples
         bool poison;        // the DC blocker broken after the first 3072 samples
+        bool moveSound;     // gain, pan, width, grit and formant moved after the first 3072 samples
     };
 
     const Case cases[] = {
-        { "held M4", 3, false, false, false, false },
-        { "every stage M9", 8, true, false, false, false },
-        { "onset and coda M2", 1, false, true, false, false },
-        { "breath M6", 5, false, false, true, false },
-        { "broken state M10", 9, true, false, false, true },
+        { "held M4", 3, false, false, false, false, false },
+        { "every stage M9", 8, true, false, false, false, false },
+        { "onset and coda M2", 1, false, true, false, false, false },
+        { "breath M6", 5, false, false, true, false, false },
+        { "broken state M10", 9, true, false, false, true, false },
+        { "moving sound M4", 3, false, false, false, false, true },
+        { "moving sound and breath M9", 8, true, false, true, false, true },
     };
 
     for (const auto& c : cases)
@@ -1239,6 +1242,17 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
 
             if (c.poison)
                 TarvikVoiceTestAccess::poisonDcBlocker (*rig->voice);
+
+            if (c.moveSound)
+            {
+                auto& rec = rig->record();
+                rec.gain = 0.6f;
+                rec.pan = -0.5f;
+                rec.width = 0.6f;
+                rec.grit = 3.0f;
+                rec.formant = 30.0f;
+                rig->apply();
+            }
         }
 
         const auto a2 = render (blocks, 9216, 512);
