@@ -808,8 +808,8 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     setup.sustained = envelope.isSustaining() && ! codaActive && ! setup.codaPending;
     setup.heldLevel = envelope.sustainLevel();
 
-    // A state broken between blocks is cleared by the first sample before the machine runs on;
-    // inside the block a span ends at a broken sample and clears what it broke.
+    // A broken (or huge) output state is cleared by one sample before the machine
+    // runs on; inside the block a span ends at a broken or huge machine sample.
     bool statesTame = outputStatesTame();
 
     for (int done = 0; done < numSamples;)
@@ -817,7 +817,6 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         // While a breath is to play the chain reads the noise and the coda
         // sample by sample.
         const bool oneByOne = breathRemaining > 0.0f || ! statesTame;
-        statesTame = true;
         const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
         const int n = runMachine (limit, setup);
 
@@ -825,6 +824,8 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             runOutputChain<1> (n, setup);
         else
             runOutputChain<0> (n, setup);
+
+        statesTame = outputStatesTame();
 
         setup.left += n;
 

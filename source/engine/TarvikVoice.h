@@ -5,10 +5,11 @@
 // A voice sings one Syllable per note: its onset frames from the note's start,
 // the nucleus for as long as the note lasts and the coda timed to end with it.
 // Per output sample it steps the syllable playback, smooths the articulation,
-// computes the pitch (its slow part every 16 samples), takes one raw sample
-// from its machine core and runs it through the output chain (bandwidth
-// low-pass, grit, voice EQ, DC blocker, envelope, soft knee, breath, release
-// tail, stereo width, pan), adding the result into the buffer it is given.
+// computes the pitch (its slow part every 16 samples) and takes one raw sample
+// from its machine core; over each span of such samples it then runs the
+// output chain (bandwidth low-pass, grit, voice EQ, DC blocker, envelope, soft
+// knee, breath, release tail, stereo width, pan) stage by stage, adding the
+// result into the buffer it is given.
 //
 // Everything but construction and prepareVoice runs on the audio thread and
 // works in fixed members: no allocation, no locks.
@@ -288,9 +289,10 @@ private:
     // The block runs in spans: the machine pass steps the playback, the pitch
     // and the machine over a span into chunkSamples, then the output chain
     // runs over it stage by stage. Each stage is causal, so this gives the
-    // samples of the sample-by-sample order as long as what a stage reads
-    // holds still over the span; where it may not (a smoother moving, a
-    // breath playing, a broken output state) the span is one sample.
+    // samples of the sample-by-sample order as long as what a stage reads is what it
+    // had at that sample: what the smoothers give is kept per sample while
+    // they move; where that is not enough (a breath to play, an output state
+    // broken between blocks) the span is one sample.
     struct BlockSetup
     {
         float* left = nullptr;
@@ -464,9 +466,8 @@ private:
 
     float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
 
-    // One span of the block (see runMachine): the machine's samples, then the
-    // chain's in place; the envelope per sample while it moves; the side signal.
     static constexpr int chunkCapacity = 512;
+
     // Where in the span the bandwidth low-pass takes a new cutoff, and which.
     int cutCount = 0;
     int cutAt[chunkCapacity] = {};
@@ -479,6 +480,9 @@ private:
     float movingGrit[chunkCapacity] = {};
     float movingWidth[chunkCapacity] = {};
     float movingPan[chunkCapacity] = {};
+
+    // One span of the block (see BlockSetup): the machine's samples, then the
+    // chain's in place; the envelope per sample while it moves; the side signal.
     float chunkSamples[chunkCapacity] = {};
     float chunkEnvelope[chunkCapacity] = {};
     float chunkSide[chunkCapacity] = {};
