@@ -1018,17 +1018,40 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
     float* x = chunkSamples;
 
     // Bandwidth low-pass, its cutoff moved where the machine's control tick moved it.
+    const auto& used = setup.eqUsed;
+    const bool gritOn = spanMoving || now.grit > 0.001f;
+    const bool dcFollows = ! gritOn && ! used.any();
+    const float pole = dcPole;
+    float in1 = dcIn, out1 = dcOut;
+
+    // DC blocker: after the low-pass in its pass when nothing stands between them.
+    const auto blockDc = [&] (float y)
+    {
+        const float z = y - in1 + pole * out1;
+        in1 = y;
+        out1 = z;
+        return z;
+    };
+
+    const auto lowPass = [&] (float* from, int count)
+    {
+        if (dcFollows)
+            bandwidthFilter.processLowPass (from, count, blockDc);
+        else
+            bandwidthFilter.processLowPass (from, count);
+    };
+
     {
         int from = 0;
 
         for (int c = 0; c < cutCount; ++c)
         {
-            bandwidthFilter.processLowPass (x + from, cutAt[c] - from);
+            lowPass (x + from, cutAt[c] - from);
             bandwidthFilter.set (cutTo[c], 0.7071f);
             from = cutAt[c];
         }
 
-        bandwidthFilter.processLowPass (x + from, n - from);
+        lowPass (x + from, n - from);
     }
 
     if (spanMoving)
@@ -1067,8 +1090,6 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
         for (int k = 0; k < n; ++k)
             x[k] = shaped[k] * makeup;
     }
-
-    const auto& used = setup.eqUsed;
 
     // The sections in use, two at a time.
     {
@@ -1110,23 +1131,12 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
         }
     }
 
-    // DC blocker.
-    {
-        const float pole = dcPole;
-        float in1 = dcIn, out1 = dcOut;
-
+    if (! dcFollows)
         for (int i = 0; i < n; ++i)
-        {
-            const float y = x[i];
-            const float z = y - in1 + pole * out1;
-            in1 = y;
-            out1 = z;
-            x[i] = z;
-        }
+            x[i] = blockDc (x[i]);
 
-        dcIn = in1;
-        dcOut = out1;
-    }
+    dcIn = in1;
+    dcOut = out1;
 
     // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
     {

@@ -54,8 +54,10 @@ public:
         return lowPass;
     }
 
-    /** processLowPass over a span in place, the state held in registers. */
-    void processLowPass (float* samples, int count) noexcept
+    /** processLowPass over a span in place, the state held in registers; each
+        output goes through then (a stage that follows in the same pass). */
+    template <typename Then>
+    void processLowPass (float* samples, int count, Then&& then) noexcept
     {
         // Locals: the samples may be any floats, these members among them as far as the compiler knows.
         const float gc = g, r2 = R2, hc = h;
@@ -65,11 +67,16 @@ public:
         {
             float lowPass;
             step (samples[i], gc, r2, hc, a, b, lowPass);
-            samples[i] = lowPass;
+            samples[i] = then (lowPass);
         }
 
         s1 = a;
         s2 = b;
+    }
+
+    void processLowPass (float* samples, int count) noexcept
+    {
+        processLowPass (samples, count, [] (float y) { return y; });
     }
 
     /** The two states, for a caller that checks them. */
