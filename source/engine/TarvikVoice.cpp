@@ -57,6 +57,118 @@ namespace
     {
         s.setCurrentAndTargetValue (s.getTargetValue());
     }
+
+    // A machine sample beyond this (or not finite) ends the span it is in, so
+    // that the chain sees it, and clears what it broke, before the machine
+    // runs on. Below it no stage of the chain can overflow: the filters'
+    // gains are far below 1e20 and the knee bounds what follows it.
+    constexpr float unbrokenLimit = 1.0e15f;
+
+    /** Sections in series over a span in place: BiquadSection::process on each
+        in turn per sample, the states and coefficients held in registers. */
+    template <int count>
+    void runSections (BiquadSection* const (&sections)[count], float* x, int n) noexcept
+    {
+        BiquadCoefficients c[count];
+        float s1[count], s2[count];
+
+        for (int k = 0; k < count; ++k)
+        {
+            c[k] = sections[k]->coefficients;
+            s1[k] = sections[k]->s1;
+            s2[k] = sections[k]->s2;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            float v = x[i];
+
+            for (int k = 0; k < count; ++k)
+            {
+                const float y = c[k].b0 * v + s1[k];
+                s1[k] = c[k].b1 * v - c[k].a1 * y + s2[k];
+                s2[k] = c[k].b2 * v - c[k].a2 * y;
+                v = y;
+            }
+
+            x[i] = v;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            sections[k]->s1 = s1[k];
+            sections[k]->s2 = s2[k];
+        }
+    }
+
+    /** The sum of a[i] squared in four running sums, so that it becomes vector code. */
+    forcedinline float sumOfSquares (const float* a, int n) noexcept
+    {
+        float q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            q0 += a[i] * a[i];
+            q1 += a[i + 1] * a[i + 1];
+            q2 += a[i + 2] * a[i + 2];
+            q3 += a[i + 3] * a[i + 3];
+        }
+
+        for (; i < n; ++i)
+            q0 += a[i] * a[i];
+
+        return (q0 + q1) + (q2 + q3);
+    }
+
+    /** The largest magnitude of n values (a one-sample span skips the vector helper's set-up). */
+    forcedinline float peakOf (const float* a, int n) noexcept
+    {
+        if (n >= 16)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (a, n);
+            return std::max (-range.getStart(), range.getEnd());
+        }
+
+        float peak = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (a[i]));
+
+        return peak;
+    }
+
+    forcedinline void addInto (float* dest, const float* a, int n) noexcept
+    {
+        if (n >= 16)
+        {
+            juce::FloatVectorOperations::add (dest, a, n);
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+            dest[i] += a[i];
+    }
+
+    /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
+    forcedinline int firstBroken (const float* x, int from, int n) noexcept
+    {
+        std::uint32_t any = 0;
+
+        for (int i = from; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            any |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+
+        if (any != 0)
+            for (int i = from; i < n; ++i)
+                if (! std::isfinite (x[i]))
+                    return i;
+
+        return n;
+    }
 }
 
 //==============================================================================
@@ -605,12 +717,12 @@ void TarvikVoice::primeSideLow() noexcept
     sideLowStale = false;
 }
 
-void TarvikVoice::designPan() noexcept
+void TarvikVoice::designPan (float panValue) noexcept
 {
-    const double a = (1.0 + now.pan) * speech::pi / 4.0;
+    const double a = (1.0 + panValue) * speech::pi / 4.0;
     panLeft = static_cast<float> (std::sqrt (2.0) * std::cos (a));
     panRight = static_cast<float> (std::sqrt (2.0) * std::sin (a));
-    panDesigned = now.pan;
+    panDesigned = panValue;
 }
 
 void TarvikVoice::clearOutputStates() noexcept
@@ -665,10 +777,10 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     input.harmonizeMode = blockHarmonizeMode;
 
     const bool stereo = buffer.getNumChannels() >= 2;
-    float* left = buffer.getWritePointer (0, startSample);
-    float* right = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
-    const float bandwidthTop = static_cast<float> (0.42 * sampleRate);
-    const float dt = static_cast<float> (samplePeriod);
+    BlockSetup setup;
+    setup.left = buffer.getWritePointer (0, startSample);
+    setup.right = stereo ? buffer.getWritePointer (1, startSample) : nullptr;
+    setup.bandwidthTop = static_cast<float> (0.42 * sampleRate);
 
     EqualiserSettings designed;
     designed.highPassHz = eqDesigned[eqvHighPassHz];
@@ -676,31 +788,79 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
     designed.peakDb = eqDesigned[eqvPeakDb];
     designed.highShelfDb = eqDesigned[eqvHighShelfDb];
     designed.lowPassHz = eqDesigned[eqvLowPassHz];
-    const EqualiserSections eqUsed = equaliserSectionsInUse (designed);
-    const bool anyEq = eqUsed.any();
-
-    float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+    setup.eqUsed = equaliserSectionsInUse (designed);
 
     // With width and the unison spread at rest at zero the side signal is
     // silent all block: the ring still records, the taps and their low-pass
     // wait. They catch up from the ring's history when the width returns.
-    const bool sideSilent = stereo && smoothersSettled && now.width == 0.0f
-                         && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
-                         && widthPrimeSamples > 0;
+    setup.sideSilent = stereo && smoothersSettled && now.width == 0.0f
+                    && ! (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                    && widthPrimeSamples > 0;
 
-    if (stereo && ! sideSilent && sideLowStale)
+    if (stereo && ! setup.sideSilent && sideLowStale)
         primeSideLow();
 
-    sideLowStale = sideSilent;
-
-    const bool codaPending = codaMayStart();
+    sideLowStale = setup.sideSilent;
+    setup.codaPending = codaMayStart();
 
     // Only a coda releases the envelope inside a block: without one to play
     // or to start, a sustaining envelope holds its level throughout.
-    const bool sustained = envelope.isSustaining() && ! codaActive && ! codaPending;
-    const float heldLevel = envelope.sustainLevel();
+    setup.sustained = envelope.isSustaining() && ! codaActive && ! setup.codaPending;
+    setup.heldLevel = envelope.sustainLevel();
 
-    for (int i = 0; i < numSamples; ++i)
+    // A broken (or huge) output state is cleared by one sample before the machine
+    // runs on; inside the block a span ends at a broken or huge machine sample.
+    bool statesTame = outputStatesTame();
+
+    for (int done = 0; done < numSamples;)
+    {
+        // While a breath is to play the chain reads the noise and the coda
+        // sample by sample.
+        const bool oneByOne = breathRemaining > 0.0f || ! statesTame;
+        const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
+        const int n = runMachine (limit, setup);
+
+        if (oneByOne)
+            runOutputChain<1> (n, setup);
+        else
+            runOutputChain<0> (n, setup);
+
+        statesTame = outputStatesTame();
+
+        setup.left += n;
+
+        if (setup.right != nullptr)
+            setup.right += n;
+
+        done += n;
+    }
+
+    meterPeakLeft = std::max (meterPeakLeft, setup.peakLeft);
+    meterPeakRight = std::max (meterPeakRight, stereo ? setup.peakRight : setup.peakLeft);
+    meterSumSquares += setup.sumSquares;
+    meterSampleCount += numSamples;
+
+    if (! envelope.isActive() && ! codaActive && breathRemaining <= 0.0f)
+    {
+        lastOutput = 0.0f;
+        sungPitch = -1;
+        clearCurrentNote();
+    }
+}
+
+//==============================================================================
+int TarvikVoice::runMachine (int limit, const BlockSetup& setup) noexcept
+{
+    cutCount = 0;
+    spanMoving = ! smoothersSettled;
+
+    if (smoothersSettled && setup.sustained && articulationSettled && ! codaActive && ! setup.codaPending
+        && ! machineInputStale)
+        return runHeldMachine (limit, setup);
+
+    int i = 0;
+
+    while (i < limit)
     {
         if (! smoothersSettled)
         {
@@ -710,154 +870,541 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
             unsettlePitch();
         }
 
-        stepArticulation (codaPending);
+        if (spanMoving)
+        {
+            float amount = now.width;
+
+            if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+                amount = std::max (amount, 0.48f * input.harmonizeAmount);
+
+            movingGain[i] = now.gain;
+            movingMachineGain[i] = now.machineGain;
+            movingGrit[i] = now.grit;
+            movingWidth[i] = amount;
+            movingPan[i] = now.pan;
+        }
+
+        stepArticulation (setup.codaPending);
         stepPitch();
 
         const float machineSample = core.processSample (input);
+        noteControlTick (i, setup.bandwidthTop);
+        const float x = machineSample * core.colourGain();
+        chunkSamples[i] = x;
 
-        if (core.controlUpdated())
-        {
-            const float cutoff = clampTo (now.bandwidth, 900.0f, bandwidthTop);
-
-            if (cutoff != bandwidthCutoff)
-            {
-                bandwidthFilter.set (cutoff, 0.7071f);
-                bandwidthCutoff = cutoff;
-            }
-        }
-
-        // Output chain.
-        float y = bandwidthFilter.processLowPass (machineSample * core.colourGain());
-
-        if (now.grit > 0.001f)
-        {
-            if (now.grit != gritDesigned)
-            {
-                gritDrive = 1.0f + 0.45f * now.grit;
-                gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
-                gritDesigned = now.grit;
-            }
-
-            y = speech::tanhApprox (gritDrive * y) * gritMakeup;
-        }
-
-        if (anyEq)
-        {
-            if (eqUsed.highPass)
-                y = eq[eqHighPass2].process (eq[eqHighPass1].process (y));
-            if (eqUsed.lowShelf)
-                y = eq[eqLowShelf].process (y);
-            if (eqUsed.peak)
-                y = eq[eqPeak].process (y);
-            if (eqUsed.highShelf)
-                y = eq[eqHighShelf].process (y);
-            if (eqUsed.lowPass)
-                y = eq[eqLowPass2].process (eq[eqLowPass1].process (y));
-        }
-
-        const float z = y - dcIn + dcPole * dcOut;
-        dcIn = y;
-        dcOut = z;
-
-        const float e = sustained ? heldLevel : envelope.getNextSample();
-
-        float k = z * now.machineGain * 0.55f;
-        const float magnitude = std::abs (k);
-
-        if (magnitude > kneeStart)
-            k = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), k);
-
-        float breath = 0.0f;
-
-        if (breathRemaining > 0.0f && ! codaActive)
-        {
-            const float p = clampTo (1.0f - breathRemaining / atLeast (breathDuration, 0.01f), 0.0f, 1.0f);
-            breathLow1 += (input.noise - breathLow1) * a2400;
-            breathLow2 += (breathLow1 - breathLow2) * a720;
-            const float bell = speech::sinCycle (0.5 * p);
-            breath = now.gain * bell * bell * (1.0f - 0.35f * p) * (breathLow1 - breathLow2) * 0.058f
-                     * currentExpression.breath * velocity;
-            breathRemaining = atLeast (breathRemaining - dt, 0.0f);
-        }
-
-        float s = breath + now.gain * e * k * velocity + tail;
-
-        tail *= tailDecay;
-        if (std::abs (tail) < tailFloor)
-            tail = 0.0f;
-
-        // One broken sample must not ring on in the recursive states.
-        if (! std::isfinite (s))
-        {
-            s = 0.0f;
-            tail = 0.0f;
-            breathLow1 = breathLow2 = 0.0f;
-            clearOutputStates();
-            clearWidthRing();
-            core.resetForNote();
-        }
-
-        lastOutput = s;
-
-        // Width.
-        widthRing[widthWrite] = s;
-        float side = 0.0f;
-
-        if (! sideSilent)
-        {
-            const float r1 = widthRing[(widthWrite - widthTap1) & widthMask];
-            const float r2 = widthRing[(widthWrite - widthTap2) & widthMask];
-            const float d = 0.65f * r1 - 0.55f * r2;
-            sideLow += (d - sideLow) * a240;
-
-            float w = now.width;
-
-            if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
-                w = std::max (w, 0.48f * input.harmonizeAmount);
-
-            side = (d - sideLow) * w * 0.58f * std::min (12.0f * e, 1.0f);
-        }
-
-        widthWrite = (widthWrite + 1) & widthMask;
-
-        if (stereo)
-        {
-            if (now.pan != panDesigned)
-                designPan();
-
-            const float l = (s + side) * panLeft;
-            const float rr = (s - side) * panRight;
-            left[i] += l;
-            right[i] += rr;
-            peakLeft = std::max (peakLeft, std::abs (l));
-            peakRight = std::max (peakRight, std::abs (rr));
-            sumSquares += 0.5f * (l * l + rr * rr);
-        }
-        else
-        {
-            left[i] += s;
-            peakLeft = std::max (peakLeft, std::abs (s));
-            sumSquares += s * s;
-        }
+        if (! setup.sustained)
+            chunkEnvelope[i] = envelope.getNextSample();
 
         onsetTime += samplePeriod;
 
-        if (sustained || (envelope.isActive() && ! codaActive))
+        if (setup.sustained || (envelope.isActive() && ! codaActive))
             noteTime += samplePeriod;
+
+        ++i;
+
+        if (! (std::abs (x) <= unbrokenLimit))
+            break;
     }
 
-    if (! stereo)
-        peakRight = peakLeft;
+    return i;
+}
 
-    meterPeakLeft = std::max (meterPeakLeft, peakLeft);
-    meterPeakRight = std::max (meterPeakRight, peakRight);
-    meterSumSquares += sumSquares;
-    meterSampleCount += numSamples;
+int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
+{
+    // A held vowel with nothing to smooth: per sample the pitch (or, where it
+    // stands, only the noise and the jitter) and the machine run. The clocks
+    // nothing here reads between control steps follow in the same steps.
+    int i = 0, clocked = 0, held = 0;
 
-    if (! envelope.isActive() && ! codaActive && breathRemaining <= 0.0f)
+    while (i < limit)
     {
-        lastOutput = 0.0f;
-        sungPitch = -1;
-        clearCurrentNote();
+        if (pitchSettled)
+        {
+            ++held;
+            const float n = core.nextNoise();
+            input.noise = n;
+            jitter += (n - jitter) * a22;
+        }
+        else
+        {
+            if (--pitchCountdown <= 0)
+            {
+                // The control step reads the note's time at this sample.
+                advanceClocks (i - clocked);
+                clocked = i;
+                controlPitch();
+            }
+
+            pitchSample();
+        }
+
+        const float machineSample = core.processSample (input);
+        noteControlTick (i, setup.bandwidthTop);
+        const float x = machineSample * core.colourGain();
+        chunkSamples[i++] = x;
+
+        if (! (std::abs (x) <= unbrokenLimit))
+            break;
+    }
+
+    advanceClocks (i - clocked);
+    heldPitchSamples += held; // exact in a double
+
+    if (blockMachine <= 1)
+    {
+        const double dt = samplePeriod, frame = blockMachine == 0 ? 0.025 : 0.016;
+        double hold = frameHold;
+
+        for (int k = 0; k < i; ++k)
+        {
+            hold -= dt;
+
+            if (hold <= 0.0)
+                hold = frame;
+        }
+
+        frameHold = hold;
+    }
+
+    return i;
+}
+
+void TarvikVoice::advanceClocks (int samples) noexcept
+{
+    // With the envelope held and no coda both clocks run.
+    const double dt = samplePeriod;
+    double onset = onsetTime, note = noteTime;
+
+    for (int k = 0; k < samples; ++k)
+    {
+        onset += dt;
+        note += dt;
+    }
+
+    onsetTime = onset;
+    noteTime = note;
+}
+
+void TarvikVoice::noteControlTick (int index, float bandwidthTop) noexcept
+{
+    if (! core.controlUpdated())
+        return;
+
+    const float cutoff = clampTo (now.bandwidth, 900.0f, bandwidthTop);
+
+    if (cutoff != bandwidthCutoff)
+    {
+        cutAt[cutCount] = index;
+        cutTo[cutCount++] = cutoff;
+        bandwidthCutoff = cutoff;
+    }
+}
+
+bool TarvikVoice::outputStatesTame() const noexcept
+{
+    float sum = std::abs (bandwidthFilter.state1()) + std::abs (bandwidthFilter.state2()) + std::abs (dcIn)
+              + std::abs (dcOut) + std::abs (sideLow) + std::abs (tail) + std::abs (breathLow1) + std::abs (breathLow2);
+
+    for (const auto& section : eq)
+        sum += std::abs (section.s1) + std::abs (section.s2);
+
+    return sum <= unbrokenLimit;
+}
+
+template <int fixedLength>
+void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
+{
+    const int n = fixedLength > 0 ? fixedLength : count;
+    float* x = chunkSamples;
+
+    // Bandwidth low-pass, its cutoff moved where the machine's control tick moved it.
+    const auto& used = setup.eqUsed;
+    const bool gritOn = spanMoving || now.grit > 0.001f;
+    const bool dcFollows = ! gritOn && ! used.any();
+    const float pole = dcPole;
+    float in1 = dcIn, out1 = dcOut;
+
+    // DC blocker: after the low-pass in its pass when nothing stands between them.
+    const auto blockDc = [&] (float y)
+    {
+        const float z = y - in1 + pole * out1;
+        in1 = y;
+        out1 = z;
+        return z;
+    };
+
+    const auto lowPass = [&] (float* from, int count)
+    {
+        if (dcFollows)
+            bandwidthFilter.processLowPass (from, count, blockDc);
+        else
+            bandwidthFilter.processLowPass (from, count);
+    };
+
+    {
+        int from = 0;
+
+        for (int c = 0; c < cutCount; ++c)
+        {
+            lowPass (x + from, cutAt[c] - from);
+            bandwidthFilter.set (cutTo[c], 0.7071f);
+            from = cutAt[c];
+        }
+
+        lowPass (x + from, n - from);
+    }
+
+    if (spanMoving)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float amount = movingGrit[i];
+
+            if (amount > 0.001f)
+            {
+                if (amount != gritDesigned)
+                {
+                    gritDrive = 1.0f + 0.45f * amount;
+                    gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
+                    gritDesigned = amount;
+                }
+
+                x[i] = speech::tanhApprox (gritDrive * x[i]) * gritMakeup;
+            }
+        }
+    }
+    else if (now.grit > 0.001f)
+    {
+        if (now.grit != gritDesigned)
+        {
+            gritDrive = 1.0f + 0.45f * now.grit;
+            gritMakeup = 1.0f / std::pow (gritDrive, 0.72f);
+            gritDesigned = now.grit;
+        }
+
+        // Through the side signal's array, which is free until the width stage.
+        const float makeup = gritMakeup;
+        float* shaped = chunkSide;
+        speech::tanhBlock (x, shaped, n, gritDrive);
+
+        for (int k = 0; k < n; ++k)
+            x[k] = shaped[k] * makeup;
+    }
+
+    // The sections in use, two at a time.
+    {
+        BiquadSection* chain[eqSections];
+        int m = 0;
+
+        const auto add = [&] (bool inUse, EqSection section)
+        {
+            if (inUse)
+                chain[m++] = eq + section;
+        };
+
+        add (used.highPass, eqHighPass1);
+        add (used.highPass, eqHighPass2);
+        add (used.lowShelf, eqLowShelf);
+        add (used.peak, eqPeak);
+        add (used.highShelf, eqHighShelf);
+        add (used.lowPass, eqLowPass1);
+        add (used.lowPass, eqLowPass2);
+
+        int k = 0;
+
+        for (; k + 3 <= m; k += 3)
+        {
+            BiquadSection* const three[3] = { chain[k], chain[k + 1], chain[k + 2] };
+            runSections (three, x, n);
+        }
+
+        for (; k + 2 <= m; k += 2)
+        {
+            BiquadSection* const pair[2] = { chain[k], chain[k + 1] };
+            runSections (pair, x, n);
+        }
+
+        if (k < m)
+        {
+            BiquadSection* const one[1] = { chain[k] };
+            runSections (one, x, n);
+        }
+    }
+
+    if (! dcFollows)
+        for (int i = 0; i < n; ++i)
+            x[i] = blockDc (x[i]);
+
+    dcIn = in1;
+    dcOut = out1;
+
+    // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
+    {
+        const float drive = now.machineGain, g = now.gain, v = velocity;
+        const bool moving = spanMoving;
+
+        if (moving)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * movingMachineGain[i] * 0.55f;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * drive * 0.55f;
+        }
+
+        if (peakOf (x, n) > kneeStart)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float magnitude = std::abs (x[i]);
+
+                if (magnitude > kneeStart)
+                    x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
+            }
+        }
+
+        const float* e = chunkEnvelope;
+
+        if (moving)
+        {
+            const float held = setup.heldLevel;
+            const bool sustained = setup.sustained;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
+        }
+        else if (setup.sustained)
+        {
+            const float ge = g * setup.heldLevel;
+
+            for (int i = 0; i < n; ++i)
+                x[i] = ge * x[i] * v;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = g * e[i] * x[i] * v;
+        }
+    }
+
+    if (breathRemaining > 0.0f && ! codaActive)
+    {
+        // A span is one sample while a breath is to play: input.noise is this sample's.
+        jassert (n == 1);
+        const float p = clampTo (1.0f - breathRemaining / atLeast (breathDuration, 0.01f), 0.0f, 1.0f);
+        breathLow1 += (input.noise - breathLow1) * a2400;
+        breathLow2 += (breathLow1 - breathLow2) * a720;
+        const float bell = speech::sinCycle (0.5 * p);
+        const float breath = now.gain * bell * bell * (1.0f - 0.35f * p) * (breathLow1 - breathLow2) * 0.058f
+                             * currentExpression.breath * velocity;
+        x[0] = breath + x[0];
+        breathRemaining = atLeast (breathRemaining - static_cast<float> (samplePeriod), 0.0f);
+    }
+
+    if (tail != 0.0f)
+    {
+        const float decay = tailDecay;
+        float t = tail;
+
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = x[i] + t;
+            t *= decay;
+
+            if (std::abs (t) < tailFloor)
+                t = 0.0f;
+        }
+
+        tail = t;
+    }
+
+    // One broken sample must not ring on in the recursive states. The span
+    // ends at a broken machine sample, so only its last sample can be one.
+    for (int from = 0;;)
+    {
+        const int bad = firstBroken (x, from, n);
+        finishSpan<fixedLength> (from, bad, setup);
+
+        if (bad == n)
+            break;
+
+        x[bad] = 0.0f;
+        tail = 0.0f;
+        breathLow1 = breathLow2 = 0.0f;
+        clearOutputStates();
+        clearWidthRing();
+        core.resetForNote();
+        from = bad;
+    }
+}
+
+template <int fixedLength>
+void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
+{
+    if (from >= to)
+        return;
+
+    const int n = fixedLength > 0 ? fixedLength : to - from;
+
+    const float* x = chunkSamples;
+    lastOutput = x[to - 1];
+
+    // Width: the ring records every sample; the side signal reads it 11 and 19 ms back.
+    float* ring = widthRing;
+    float* side = chunkSide;
+    int w = widthWrite;
+
+    const float* s = x + from;
+
+    // The span into the ring, in at most two pieces around its end.
+    const auto write = [ring] (int at, const float* v, int count)
+    {
+        const int first = std::min (count, widthRingSize - at);
+
+        for (int i = 0; i < first; ++i)
+            ring[at + i] = v[i];
+
+        for (int i = first; i < count; ++i)
+            ring[i - first] = v[i];
+    };
+
+    // dest[i] = dest[i] + gain x the ring's sample `tap` before write position w + i, in the same pieces.
+    const auto addTap = [ring] (float* dest, int at, int count, float gain, bool first)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int p = (at + done) & widthMask;
+            const int m = std::min (count - done, widthRingSize - p);
+
+            for (int i = 0; i < m; ++i)
+                dest[done + i] = first ? gain * ring[p + i] : dest[done + i] + gain * ring[p + i];
+
+            done += m;
+        }
+    };
+
+    if (setup.sideSilent)
+    {
+        write (w, s, n);
+        w = (w + n) & widthMask;
+    }
+    else
+    {
+        float amount = now.width;
+
+        if (blockHarmonizeMode == harmonizeUnison && input.harmonizeAmount > 0.05f)
+            amount = std::max (amount, 0.48f * input.harmonizeAmount);
+
+        const int tap1 = widthTap1, tap2 = widthTap2;
+        const float c = a240, held = setup.heldLevel;
+        const bool sustained = setup.sustained;
+        float low = sideLow;
+        float* d = side + from;
+
+        if (fixedLength == 0 && ! spanMoving && n <= widthRingSize - std::max (tap1, tap2))
+        {
+            // No tap reaches a place the span writes after reading it: the
+            // ring takes the whole span first and the taps read it as vectors.
+            write (w, s, n);
+            addTap (d, w - tap1, n, 0.65f, true);
+            addTap (d, w - tap2, n, -0.55f, false);
+            w = (w + n) & widthMask;
+
+            for (int i = 0; i < n; ++i)
+            {
+                low += (d[i] - low) * c;
+                d[i] = d[i] - low;
+            }
+
+            if (sustained)
+            {
+                const float fade = std::min (12.0f * held, 1.0f);
+
+                for (int i = 0; i < n; ++i)
+                    d[i] = d[i] * amount * 0.58f * fade;
+            }
+            else
+            {
+                const float* e = chunkEnvelope + from;
+
+                for (int i = 0; i < n; ++i)
+                    d[i] = d[i] * amount * 0.58f * std::min (12.0f * e[i], 1.0f);
+            }
+        }
+        else
+        {
+            for (int i = from; i < to; ++i)
+            {
+                ring[w] = x[i];
+                const float v = 0.65f * ring[(w - tap1) & widthMask] - 0.55f * ring[(w - tap2) & widthMask];
+                low += (v - low) * c;
+                const float e = sustained ? held : chunkEnvelope[i];
+                side[i] = (v - low) * (spanMoving ? movingWidth[i] : amount) * 0.58f * std::min (12.0f * e, 1.0f);
+                w = (w + 1) & widthMask;
+            }
+        }
+
+        sideLow = low;
+    }
+
+    widthWrite = w;
+
+    // Pan into the buffer and meter what was added.
+    if (setup.right != nullptr)
+    {
+        // The two channels' shares, written over the envelope and the side signal they no longer need.
+        float* l = chunkEnvelope + from;
+        float* r = chunkSide + from;
+
+        if (! spanMoving && now.pan != panDesigned)
+            designPan (now.pan);
+
+        const float pl = panLeft, pr = panRight;
+
+        if (spanMoving)
+        {
+            const float* pan = movingPan + from;
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (pan[i] != panDesigned)
+                    designPan (pan[i]);
+
+                const float sd = r[i];
+                l[i] = (s[i] + sd) * panLeft;
+                r[i] = (s[i] - sd) * panRight;
+            }
+        }
+        else if (setup.sideSilent)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = s[i] * pl;
+                r[i] = s[i] * pr;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float sd = r[i];
+                l[i] = (s[i] + sd) * pl;
+                r[i] = (s[i] - sd) * pr;
+            }
+        }
+
+        addInto (setup.left + from, l, n);
+        addInto (setup.right + from, r, n);
+        setup.peakLeft = std::max (setup.peakLeft, peakOf (l, n));
+        setup.peakRight = std::max (setup.peakRight, peakOf (r, n));
+        setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
+    }
+    else
+    {
+        addInto (setup.left + from, x + from, n);
+        setup.peakLeft = std::max (setup.peakLeft, peakOf (x + from, n));
+        setup.sumSquares += sumOfSquares (x + from, n);
     }
 }

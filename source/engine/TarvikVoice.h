@@ -5,10 +5,11 @@
 // A voice sings one Syllable per note: its onset frames from the note's start,
 // the nucleus for as long as the note lasts and the coda timed to end with it.
 // Per output sample it steps the syllable playback, smooths the articulation,
-// computes the pitch (its slow part every 16 samples), takes one raw sample
-// from its machine core and runs it through the output chain (bandwidth
-// low-pass, grit, voice EQ, DC blocker, envelope, soft knee, breath, release
-// tail, stereo width, pan), adding the result into the buffer it is given.
+// computes the pitch (its slow part every 16 samples) and takes one raw sample
+// from its machine core; over each span of such samples it then runs the
+// output chain (bandwidth low-pass, grit, voice EQ, DC blocker, envelope, soft
+// knee, breath, release tail, stereo width, pan) stage by stage, adding the
+// result into the buffer it is given.
 //
 // Everything but construction and prepareVoice runs on the audio thread and
 // works in fixed members: no allocation, no locks.
@@ -161,6 +162,12 @@ private:
         if (--pitchCountdown <= 0)
             controlPitch();
 
+        pitchSample();
+    }
+
+    // updatePitch's per-sample part: the glide, the ratio's step, the noise and the jitter.
+    void pitchSample() noexcept
+    {
         const float glideBefore = frequencyCurrent;
         frequencyCurrent += (frequencyTarget - frequencyCurrent) * pitchGlideCoefficient;
         pitchRatio += pitchRatioStep;
@@ -279,6 +286,37 @@ private:
 
     void advanceSmoothers() noexcept;
 
+    // The block runs in spans: the machine pass steps the playback, the pitch
+    // and the machine over a span into chunkSamples, then the output chain
+    // runs over it stage by stage. Each stage is causal, so this gives the
+    // samples of the sample-by-sample order as long as what a stage reads is what it
+    // had at that sample: what the smoothers give is kept per sample while
+    // they move; where that is not enough (a breath to play, an output state
+    // broken between blocks) the span is one sample.
+    struct BlockSetup
+    {
+        float* left = nullptr;
+        float* right = nullptr;     // null: mono
+        bool sideSilent = false;
+        bool sustained = false;     // the envelope holds heldLevel all block
+        float heldLevel = 0.0f;
+        bool codaPending = false;
+        float bandwidthTop = 0.0f;
+        EqualiserSections eqUsed;
+        float peakLeft = 0.0f, peakRight = 0.0f, sumSquares = 0.0f;
+    };
+
+    int runMachine (int limit, const BlockSetup& setup) noexcept;
+    int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
+    void advanceClocks (int samples) noexcept;
+    void noteControlTick (int index, float bandwidthTop) noexcept;
+    // fixedLength 1 compiles the one-sample spans without the loops' set-up; 0 takes any length.
+    template <int fixedLength>
+    void runOutputChain (int count, BlockSetup& setup) noexcept;
+    template <int fixedLength>
+    void finishSpan (int from, int to, BlockSetup& setup) noexcept;
+    bool outputStatesTame() const noexcept;
+
     // Tells the machine its design inputs may have moved (0 is left to other writers).
     void bumpDesignRevision() noexcept { input.designRevision = input.designRevision == ~0u ? 1u : input.designRevision + 1u; }
     void jumpSmoothers() noexcept;
@@ -288,7 +326,7 @@ private:
     void takeFirstFrame() noexcept;
     void clearWidthRing() noexcept;
     void primeSideLow() noexcept;
-    void designPan() noexcept;
+    void designPan (float panValue) noexcept;
     void clearOutputStates() noexcept;
     float& lastFrequencyOf (int track) noexcept;
 
@@ -427,4 +465,25 @@ private:
     int widthPrimeSamples = 0;   // 0: this rate never skips it
 
     float panDesigned = 2.0f, panLeft = 1.0f, panRight = 1.0f;
+
+    static constexpr int chunkCapacity = 512;
+
+    // Where in the span the bandwidth low-pass takes a new cutoff, and which.
+    int cutCount = 0;
+    int cutAt[chunkCapacity] = {};
+    float cutTo[chunkCapacity] = {};
+
+    // While the smoothers move the chain reads their values sample by sample from here.
+    bool spanMoving = false;
+    float movingGain[chunkCapacity] = {};
+    float movingMachineGain[chunkCapacity] = {};
+    float movingGrit[chunkCapacity] = {};
+    float movingWidth[chunkCapacity] = {};
+    float movingPan[chunkCapacity] = {};
+
+    // One span of the block (see BlockSetup): the machine's samples, then the
+    // chain's in place; the envelope per sample while it moves; the side signal.
+    float chunkSamples[chunkCapacity] = {};
+    float chunkEnvelope[chunkCapacity] = {};
+    float chunkSide[chunkCapacity] = {};
 };

@@ -54,6 +54,35 @@ public:
         return lowPass;
     }
 
+    /** processLowPass over a span in place, the state held in registers; each
+        output goes through then (a stage that follows in the same pass). */
+    template <typename Then>
+    void processLowPass (float* samples, int count, Then&& then) noexcept
+    {
+        // Locals: the samples may be any floats, these members among them as far as the compiler knows.
+        const float gc = g, r2 = R2, hc = h;
+        float a = s1, b = s2;
+
+        for (int i = 0; i < count; ++i)
+        {
+            float lowPass;
+            step (samples[i], gc, r2, hc, a, b, lowPass);
+            samples[i] = then (lowPass);
+        }
+
+        s1 = a;
+        s2 = b;
+    }
+
+    void processLowPass (float* samples, int count) noexcept
+    {
+        processLowPass (samples, count, [] (float y) { return y; });
+    }
+
+    /** The two states, for a caller that checks them. */
+    float state1() const noexcept { return s1; }
+    float state2() const noexcept { return s2; }
+
     /** Clears a state too small to matter, so a decay never reaches the subnormal range. */
     void snapToZero() noexcept
     {

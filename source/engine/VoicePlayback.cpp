@@ -13,6 +13,7 @@ namespace
 {
     constexpr double shortestOnsetFrame = 0.0005;
     constexpr double diphthongSeconds = 0.14;
+    constexpr double closureSeconds = 0.06; // the waveguide's lips close this long into an onset plosive
 
     double frameSeconds (const PhonemeFrame& frame) noexcept
     {
@@ -217,7 +218,15 @@ void TarvikVoice::updateArticulation() noexcept
         else
         {
             nucleusTargets (targets, true);
-            targetsHeld = syl.noVowel == 0 && onsetTime - onsetTotal >= diphthongSeconds;
+
+            // The targets stand once the diphthong's glide is over, or at once where
+            // its formants do not glide (and the lips' closure is over, which
+            // writeMachineFormants would no longer clear).
+            const auto& n = syl.nucleus;
+            const bool glides = n.formantEnd[0] != n.formantStart[0] || n.formantEnd[1] != n.formantStart[1]
+                             || n.formantEnd[2] != n.formantStart[2];
+            const bool closureOver = onsetTime >= closureSeconds || syl.onsetCount < 1 || syl.onset[0].plosive == 0;
+            targetsHeld = syl.noVowel == 0 && (onsetTime - onsetTotal >= diphthongSeconds || (! glides && closureOver));
         }
     }
 
@@ -320,7 +329,7 @@ void TarvikVoice::writeMachineFormants() noexcept
     input.level = level;
 
     // The waveguide closes its lips while an onset plosive's closure sounds.
-    input.closure = ! codaActive && onsetTime < 0.06 && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
+    input.closure = ! codaActive && onsetTime < closureSeconds && syl.onsetCount >= 1 && syl.onset[0].plosive != 0;
     machineInputStale = false;
     bumpDesignRevision();
 }

@@ -1158,6 +1158,124 @@ TEST (VoiceSetup, BrokenSampleRecoversOnTheNextOne)
     EXPECT_TRUE (std::isfinite (rig.voice->getLastOutput()));
 }
 
+// The voice runs its machine over a span and then the output chain stage by
+// stage over it: whole blocks must give the samples of one-sample blocks,
+// which take every step in sample order.
+TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
+{
+    struct Case
+    {
+        const char* name;
+        int machine;
+        bool everyStage;    // EQ, grit, width, unison, vibrato and pan on
+        bool codaAndOnset;  // a pattern note with an onset plosive and a timed coda
+        bool breathStop;    // stopped with a breath after the first 3072 samples
+        bool poison;        // the DC blocker broken after the first 3072 samples
+        bool moveSound;     // gain, pan, width, grit and formant moved after the first 3072 samples
+    };
+
+    const Case cases[] = {
+        { "held M4", 3, false, false, false, false, false },
+        { "every stage M9", 8, true, false, false, false, false },
+        { "onset and coda M2", 1, false, true, false, false, false },
+        { "breath M6", 5, false, false, true, false, false },
+        { "broken state M10", 9, true, false, false, true, false },
+        { "moving sound M4", 3, false, false, false, false, true },
+        { "moving sound and breath M9", 8, true, false, true, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VoiceRig blocks, samples;
+
+        for (auto* rig : { &blocks, &samples })
+        {
+            auto& rec = rig->record();
+
+            if (c.everyStage)
+            {
+                rec.eqOn = 1;
+                rec.eqHp = 90.0f;
+                rec.eqLow = 3.0f;
+                rec.eqMid = -4.0f;
+                rec.eqHigh = 2.5f;
+                rec.eqLp = 12000.0f;
+                rec.grit = 6.0f;
+                rec.width = 1.0f;
+                rec.harmonize = 10.0f;
+                rec.harmonizeMode = 5;
+                rec.vibrato = 8.0f;
+                rec.pan = 0.3f;
+            }
+
+            rig->setMachine (c.machine, 0);
+            NoteExpression expression;
+            Syllable syllable = ahSyllable();
+
+            if (c.codaAndOnset)
+            {
+                expression = patternNote (0.2f);
+                syllable = withCoda ({ 0.04f, 0.05f });
+                syllable.onset[0] = consonant (Phoneme::T, false, 0.05f);
+                syllable.onsetCount = 1;
+            }
+
+            if (c.breathStop)
+                expression.breath = 1.0f;
+
+            rig->start (57, syllable, expression);
+        }
+
+        const auto render = [] (VoiceRig& rig, int count, int block)
+        {
+            return rig.renderStereo (count, block);
+        };
+
+        auto a = render (blocks, 3072, 512);
+        auto b = render (samples, 3072, 1);
+
+        for (auto* rig : { &blocks, &samples })
+        {
+            if (c.breathStop)
+                rig->voice->stopNote (0.0f, true);
+
+            if (c.poison)
+                TarvikVoiceTestAccess::poisonDcBlocker (*rig->voice);
+
+            if (c.moveSound)
+            {
+                auto& rec = rig->record();
+                rec.gain = 0.6f;
+                rec.pan = -0.5f;
+                rec.width = 0.6f;
+                rec.grit = 3.0f;
+                rec.formant = 30.0f;
+                rig->apply();
+            }
+        }
+
+        const auto a2 = render (blocks, 9216, 512);
+        const auto b2 = render (samples, 9216, 1);
+        a.left.insert (a.left.end(), a2.left.begin(), a2.left.end());
+        a.right.insert (a.right.end(), a2.right.begin(), a2.right.end());
+        b.left.insert (b.left.end(), b2.left.begin(), b2.left.end());
+        b.right.insert (b.right.end(), b2.right.begin(), b2.right.end());
+
+        ASSERT_GT (rms (a.left, 0), 0.003);
+        int differing = 0;
+
+        for (std::size_t i = 0; i < a.left.size(); ++i)
+            differing += (a.left[i] != b.left[i] || a.right[i] != b.right[i]) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (blocks.voice->getLastOutput(), samples.voice->getLastOutput());
+
+        if (c.poison)
+            EXPECT_EQ (a.left[3072], 0.0f);
+    }
+}
+
 TEST (VoiceSetup, TrackIndexClampsAndMetersAccumulate)
 {
     VoiceRig rig;
