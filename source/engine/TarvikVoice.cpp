@@ -65,40 +65,27 @@ namespace
     constexpr float unbrokenLimit = 1.0e15f;
 
     /** Sections in series over a span in place: BiquadSection::process on each
-        in turn per sample, the states and coefficients held in registers. */
+        in turn per sample, on local copies the compiler keeps in registers. */
     template <int count>
     void runSections (BiquadSection* const (&sections)[count], float* x, int n) noexcept
     {
-        BiquadCoefficients c[count];
-        float s1[count], s2[count];
+        BiquadSection local[count];
 
         for (int k = 0; k < count; ++k)
-        {
-            c[k] = sections[k]->coefficients;
-            s1[k] = sections[k]->s1;
-            s2[k] = sections[k]->s2;
-        }
+            local[k] = *sections[k];
 
         for (int i = 0; i < n; ++i)
         {
             float v = x[i];
 
             for (int k = 0; k < count; ++k)
-            {
-                const float y = c[k].b0 * v + s1[k];
-                s1[k] = c[k].b1 * v - c[k].a1 * y + s2[k];
-                s2[k] = c[k].b2 * v - c[k].a2 * y;
-                v = y;
-            }
+                v = local[k].process (v);
 
             x[i] = v;
         }
 
         for (int k = 0; k < count; ++k)
-        {
-            sections[k]->s1 = s1[k];
-            sections[k]->s2 = s2[k];
-        }
+            *sections[k] = local[k];
     }
 
     /** The sum of a[i] squared in four running sums, so that it becomes vector code. */
