@@ -95,9 +95,9 @@ namespace modulationdetail
 {
     /**
         readFractionalDelay of float delays, bit for bit, over a settled
-        chunk: sample i reads delay[i] behind writeIndex + i. The
-        positions take a loop the compiler vectorises (the fraction is a flag
-        times the part, not a select), the reads a scalar one.
+        chunk: sample i reads delay[i] behind writeIndex + i. The positions
+        take a loop of their own so that the compiler vectorises it (the
+        fraction is a flag times the part, not a select), then the reads.
     */
     inline void readTaps (const float* line, int length, int writeIndex, const float* delay, float* out, int m) noexcept
     {
