@@ -113,11 +113,14 @@ namespace modulationdetail
             const float between = part > 0.0f ? 1.0f : 0.0f;
             fraction[i] = between * (1.0f - part);
 
-            int k = writeIndex + i - whole - static_cast<int> (between);
-            k = k >= length ? k - length : k;
-            k = k < 0 ? k + length : k;
+            // Wrapped into the line by adding the length under a sign mask: fewer steps than selects.
+            int k = writeIndex + i - whole - static_cast<int> (between); // within one length of the line
+            k += (k >> 31) & length;
+            k -= length;
+            k += (k >> 31) & length;
             index[i] = k;
-            after[i] = k + 1 >= length ? 0 : k + 1;
+            const int next = k + 1 - length;
+            after[i] = next + ((next >> 31) & length);
         }
 
         for (int i = 0; i < m; ++i)
