@@ -73,28 +73,26 @@ void ModulationStage::processSettled (float* left, float* right, int n, FxLanes&
     const float shortestMs = mode == chorus ? 10.5f : 0.4f;
     const int chunk = std::min (settledChunkSamples, static_cast<int> (shortestMs * samplesPerMs) - 2);
 
-    if (mode == phaser || chunk < 8)
+    float peak = 0.0f;
+
+    if (mode == phaser)
+        for (int start = 0; start < n; start += settledChunkSamples)
+            peak = std::max (peak, runPhaserChunk (left + start, right + start, std::min (settledChunkSamples, n - start)));
+    else if (chunk < 8)
     {
         fxProcessEach (*this, left, right, n, lanes);
         return;
     }
-
-    float peak = 0.0f;
-
-    for (int start = 0; start < n; start += chunk)
-        peak = std::max (peak, runDelayChunk (left + start, right + start, std::min (chunk, n - start)));
+    else
+        for (int start = 0; start < n; start += chunk)
+            peak = std::max (peak, runDelayChunk (left + start, right + start, std::min (chunk, n - start)));
 
     // amount is fixed over the slice, so its product with the peak is the peak of the products.
     lanes.wetPeak = std::max (lanes.wetPeak, amount * peak);
 }
 
-float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
+void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) noexcept
 {
-    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
-    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
-    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
-
-    // The LFO steps as in process, then the sines of the chunk.
     double phase = lfoPhase;
 
     for (int i = 0; i < m; ++i)
@@ -108,6 +106,55 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     }
 
     lfoPhase = phase;
+}
+
+float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcept
+{
+    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
+    float sinLeft[settledChunkSamples], sinRight[settledChunkSamples];
+    stepAngles (angleLeft, angleRight, m);
+    fxSinSpan (angleLeft, sinLeft, m);
+    fxSinSpan (angleRight, sinRight, m);
+
+    // The coefficients of the chunk, then the all-pass chains sample by sample:
+    // each sample's input takes the previous sample's clipped output.
+    const float range = 0.75f * depth + 0.25f;
+    const float maxHz = phaserMaxHz, perRate = piOverRate;
+    float coefficientLeft[settledChunkSamples], coefficientRight[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+    {
+        coefficientLeft[i] = modulationdetail::phaserCoefficient (0.5f * (1.0f + sinLeft[i]) * range, maxHz, perRate);
+        coefficientRight[i] = modulationdetail::phaserCoefficient (0.5f * (1.0f + sinRight[i]) * range, maxHz, perRate);
+    }
+
+    const float gain = 0.9f * feedback;
+    const float mix = amount;
+    const float keep = 1.0f - mix;
+    float wetAbs[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        const float outLeft = fxSoftClip (modulationdetail::allPassChain (l + gain * lastLeft, coefficientLeft[i], allPassLeft), 0.85f);
+        const float outRight = fxSoftClip (modulationdetail::allPassChain (r + gain * lastRight, coefficientRight[i], allPassRight), 0.85f);
+        lastLeft = outLeft;
+        lastRight = outRight;
+        left[i] = (0.44f * l + 0.76f * outLeft) * mix + l * keep;
+        right[i] = (0.44f * r + 0.76f * outRight) * mix + r * keep;
+        wetAbs[i] = std::max (std::abs (outLeft), std::abs (outRight));
+    }
+
+    return modulationdetail::peakOf (wetAbs, m);
+}
+
+float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
+{
+    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
+    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
+    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
+    stepAngles (angleLeft, angleRight, m);
 
     // The library's sine and cosine of the same float angles: on a
     // hard-clipped voice a chorus or flanger shows even one float step of

@@ -64,6 +64,10 @@ private:
     void clearLines() noexcept;
     /** The settled chorus or flanger over m samples, m no more than the shortest tap delay allows; returns the wet peak. */
     float runDelayChunk (float* left, float* right, int m) noexcept;
+    /** The settled phaser over m samples, no more than settledChunkSamples; returns the wet peak. */
+    float runPhaserChunk (float* left, float* right, int m) noexcept;
+    /** The LFO's float angles over m samples, left and right, stepping its phase as process does. */
+    void stepAngles (float* angleLeft, float* angleRight, int m) noexcept;
     /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on. */
     void writeClipped (std::vector<float>& line, const float* input, const float* wet, float last, float gain, float clip,
                        int m) noexcept;
@@ -148,11 +152,22 @@ namespace modulationdetail
         return peak;
     }
 
+    /**
+        The all-pass coefficient (1 - tan w) / (1 + tan w) at w = pi f / rate,
+        f = 160 * 26^sweep within 110 Hz .. maxHz, in a form the compiler
+        vectorises: 26^sweep by fxExp2, and the coefficient as
+        (cos w - sin w) / (cos w + sin w) in double from the folded sine
+        (w below pi / 2, so the fold's quarter turn is 0 or 1). Within about
+        2e-7 of the exact coefficient.
+    */
     inline float phaserCoefficient (float sweep, float maxHz, float piOverRate) noexcept
     {
-        const float f = fxClamp (160.0f * std::exp (sweep * 3.2580965f), 110.0f, maxHz); // 160 * 26^sweep
-        const float t = std::tan (piOverRate * f);
-        return (1.0f - t) / (1.0f + t);
+        const float f = std::min (std::max (110.0f, 160.0f * fxExp2 (sweep * 4.7004397f)), maxHz); // log2 26
+        const auto w = fxsinedetail::fold (piOverRate * f);
+        const double turned = static_cast<double> (w.q & 1);
+        const double s = (1.0 - turned) * w.sinR + turned * w.cosR;
+        const double c = (1.0 - turned) * w.cosR - turned * w.sinR;
+        return static_cast<float> ((c - s) / (c + s));
     }
 
     inline float allPassChain (float u, float a, float (&state)[ModulationStage::phaserStages]) noexcept

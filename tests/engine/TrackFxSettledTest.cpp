@@ -204,6 +204,37 @@ TEST (TrackFxSettled, DistortionSlicesMatchTheSampleBySampleFormInEveryMode)
     }
 }
 
+TEST (TrackFxSettled, PhaserSlicesMatchTheSampleBySampleForm)
+{
+    // The coefficients of a chunk come first, the all-pass chains follow sample by sample.
+    TrackFxParams phaser;
+    phaser.modOn = 1;
+    phaser.modMode = ModulationStage::phaser;
+    phaser.modDepth = 1.0f;
+    phaser.modFeedback = -0.9f;
+    phaser.modRateHz = 9.0f;
+    phaser.modAmount = 0.9f;
+    compareForms<ModulationStage> (phaser, -400.0, "phaser");
+}
+
+TEST (TrackFxSupport, PhaserCoefficientStaysWithinAFloatStepOfTheTangentForm)
+{
+    // The straightforward form in double: (1 - tan w) / (1 + tan w), w = pi f / rate.
+    const float maxHz = static_cast<float> (0.36 * rate), piOverRate = static_cast<float> (pi / rate);
+    double worst = 0.0;
+
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const float sweep = static_cast<float> (i) / 200000.0f;
+        const double f = std::min (std::max (160.0 * std::pow (26.0, static_cast<double> (sweep)), 110.0), static_cast<double> (maxHz));
+        const double t = std::tan (pi * f / rate);
+        const double exact = (1.0 - t) / (1.0 + t);
+        worst = std::max (worst, std::abs (modulationdetail::phaserCoefficient (sweep, maxHz, piOverRate) - exact));
+    }
+
+    EXPECT_LT (worst, 2.0e-7);
+}
+
 TEST (TrackFxSupport, QuickLog2AndExp2StayWithinAFloatStep)
 {
     double worstLog = 0.0, worstExp = 0.0;
