@@ -129,6 +129,22 @@ float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcep
     }
 
     const float gain = 0.9f * feedback;
+    float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float u = left[i] + gain * lastLeft;
+        const float v = right[i] + gain * lastRight;
+        lastLeft = wetLeft[i] = fxSoftClip (modulationdetail::allPassChain (u, coefficientLeft[i], allPassLeft), 0.85f);
+        lastRight = wetRight[i] = fxSoftClip (modulationdetail::allPassChain (v, coefficientRight[i], allPassRight), 0.85f);
+    }
+
+    return mixWet (left, right, wetLeft, wetRight, 0.44f, 0.76f, m);
+}
+
+float ModulationStage::mixWet (float* left, float* right, const float* wetLeft, const float* wetRight, float dryWeight,
+                               float wetWeight, int m) const noexcept
+{
     const float mix = amount;
     const float keep = 1.0f - mix;
     float wetAbs[settledChunkSamples];
@@ -137,13 +153,9 @@ float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcep
     {
         const float l = left[i];
         const float r = right[i];
-        const float outLeft = fxSoftClip (modulationdetail::allPassChain (l + gain * lastLeft, coefficientLeft[i], allPassLeft), 0.85f);
-        const float outRight = fxSoftClip (modulationdetail::allPassChain (r + gain * lastRight, coefficientRight[i], allPassRight), 0.85f);
-        lastLeft = outLeft;
-        lastRight = outRight;
-        left[i] = (0.44f * l + 0.76f * outLeft) * mix + l * keep;
-        right[i] = (0.44f * r + 0.76f * outRight) * mix + r * keep;
-        wetAbs[i] = std::max (std::abs (outLeft), std::abs (outRight));
+        left[i] = (dryWeight * l + wetWeight * wetLeft[i]) * mix + l * keep;
+        right[i] = (dryWeight * r + wetWeight * wetRight[i]) * mix + r * keep;
+        wetAbs[i] = std::max (std::abs (wetLeft[i]), std::abs (wetRight[i]));
     }
 
     return modulationdetail::peakOf (wetAbs, m);
@@ -241,21 +253,7 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     writeIndex = (writeIndex + m) % length;
     lastLeft = wetLeft[m - 1];
     lastRight = wetRight[m - 1];
-
-    const float mix = amount;
-    const float keep = 1.0f - mix;
-    float wetAbs[settledChunkSamples];
-
-    for (int i = 0; i < m; ++i)
-    {
-        const float l = left[i];
-        const float r = right[i];
-        left[i] = (dryWeight * l + wetWeight * wetLeft[i]) * mix + l * keep;
-        right[i] = (dryWeight * r + wetWeight * wetRight[i]) * mix + r * keep;
-        wetAbs[i] = std::max (std::abs (wetLeft[i]), std::abs (wetRight[i]));
-    }
-
-    return modulationdetail::peakOf (wetAbs, m);
+    return mixWet (left, right, wetLeft, wetRight, dryWeight, wetWeight, m);
 }
 
 void ModulationStage::writeClipped (std::vector<float>& line, const float* input, const float* wet, float last,

@@ -66,6 +66,9 @@ private:
     float runDelayChunk (float* left, float* right, int m) noexcept;
     /** The settled phaser over m samples, no more than settledChunkSamples; returns the wet peak. */
     float runPhaserChunk (float* left, float* right, int m) noexcept;
+    /** Mixes m wet samples into the dry ones by the stage amount; returns the wet peak. */
+    float mixWet (float* left, float* right, const float* wetLeft, const float* wetRight, float dryWeight, float wetWeight,
+                  int m) const noexcept;
     /** The LFO's float angles over m samples, left and right, stepping its phase as process does. */
     void stepAngles (float* angleLeft, float* angleRight, int m) noexcept;
     /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on. */
