@@ -5,6 +5,7 @@
 
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
+#include "engine/FxSineSpan.h"
 
 class DistortionStage
 {
@@ -42,8 +43,8 @@ public:
     bool isRunning (const FxBlock&) const noexcept { return amount > fxconst::mixFloor; }
     void rest() noexcept {}
     void restFor (int) noexcept {}
-    /** process over a slice with the settings at rest. */
-    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept { fxProcessEach (*this, left, right, n, lanes); }
+    /** process over a slice with the settings at rest, bit for bit. */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
@@ -51,6 +52,10 @@ public:
 
 private:
     float shapeLinear (float x, float gain) const noexcept;
+    /** The settled shapers over m samples, no more than settledChunkSamples, into sl and sr. */
+    void shapeChunk (const float* left, const float* right, float* sl, float* sr, int m) noexcept;
+
+    static constexpr int settledChunkSamples = 64;
 
     double sampleRate = 44100.0;
     float c15 = 0.0f;
@@ -98,9 +103,10 @@ inline void DistortionStage::process (float& left, float& right, FxSample&) noex
     }
     else if (mode == sine)
     {
+        // The same sines as the settled form's.
         const float k = 1.0f + 5.2f * drive;
-        sl = std::sin (fxClamp (left * k, -6.28f, 6.28f));
-        sr = std::sin (fxClamp (right * k, -6.28f, 6.28f));
+        sl = fxsinedetail::sine (fxsinedetail::fold (fxClamp (left * k, -6.28f, 6.28f)));
+        sr = fxsinedetail::sine (fxsinedetail::fold (fxClamp (right * k, -6.28f, 6.28f)));
     }
     else if (mode == sampleHold)
     {
@@ -119,7 +125,7 @@ inline void DistortionStage::process (float& left, float& right, FxSample&) noex
         ringPhase += ringIncrement;
         if (ringPhase >= 1.0)
             ringPhase -= 1.0;
-        const float carrier = 1.15f * std::sin (fxconst::twoPiF * static_cast<float> (ringPhase));
+        const float carrier = 1.15f * fxsinedetail::sine (fxsinedetail::fold (fxconst::twoPiF * static_cast<float> (ringPhase)));
         sl = left * carrier;
         sr = right * carrier;
     }

@@ -142,19 +142,17 @@ inline float fxTanh (float x) noexcept
 */
 [[gnu::noinline]] inline void fxTanhBlock (const float* x, float* out, int n) noexcept
 {
-    // Kept whole (not inlined into the caller) so that both loops stay vector loops.
+    // Kept whole (not inlined into the caller) so that the first loop stays a vector loop.
+    int beyond = 0;
+
     for (int i = 0; i < n; ++i)
     {
         const float v = x[i];
         const float x2 = v * v;
         out[i] = v * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
                    + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
+        beyond |= std::abs (v) < 0.25f ? 0 : 1;
     }
-
-    int beyond = 0;
-
-    for (int i = 0; i < n; ++i)
-        beyond |= std::abs (x[i]) < 0.25f ? 0 : 1;
 
     if (beyond != 0)
         for (int i = 0; i < n; ++i)
@@ -162,21 +160,16 @@ inline float fxTanh (float x) noexcept
                 out[i] = fxTanh (x[i]);
 }
 
-/** fxTanh of each of n values in place, bit for bit, eight at a time through fxTanhBlock. */
+/** fxTanh of each of n values in place, bit for bit, up to 64 at a time through fxTanhBlock. */
 inline void fxTanhSpan (float* x, int n) noexcept
 {
-    int i = 0;
-
-    for (; i + 8 <= n; i += 8)
+    for (int i = 0; i < n; i += 64)
     {
-        float in[8], out[8];
-        std::memcpy (in, x + i, sizeof (in));
-        fxTanhBlock (in, out, 8);
-        std::memcpy (x + i, out, sizeof (out));
+        const int m = n - i < 64 ? n - i : 64;
+        float out[64];
+        fxTanhBlock (x + i, out, m);
+        std::memcpy (x + i, out, sizeof (float) * static_cast<std::size_t> (m));
     }
-
-    for (; i < n; ++i)
-        x[i] = fxTanh (x[i]);
 }
 
 /** tanh (x k) / k, the soft clip every feedback line writes through. */

@@ -73,28 +73,26 @@ void ModulationStage::processSettled (float* left, float* right, int n, FxLanes&
     const float shortestMs = mode == chorus ? 10.5f : 0.4f;
     const int chunk = std::min (settledChunkSamples, static_cast<int> (shortestMs * samplesPerMs) - 2);
 
-    if (mode == phaser || chunk < 8)
+    float peak = 0.0f;
+
+    if (mode == phaser)
+        for (int start = 0; start < n; start += settledChunkSamples)
+            peak = std::max (peak, runPhaserChunk (left + start, right + start, std::min (settledChunkSamples, n - start)));
+    else if (chunk < 8)
     {
         fxProcessEach (*this, left, right, n, lanes);
         return;
     }
-
-    float peak = 0.0f;
-
-    for (int start = 0; start < n; start += chunk)
-        peak = std::max (peak, runDelayChunk (left + start, right + start, std::min (chunk, n - start)));
+    else
+        for (int start = 0; start < n; start += chunk)
+            peak = std::max (peak, runDelayChunk (left + start, right + start, std::min (chunk, n - start)));
 
     // amount is fixed over the slice, so its product with the peak is the peak of the products.
     lanes.wetPeak = std::max (lanes.wetPeak, amount * peak);
 }
 
-float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
+void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) noexcept
 {
-    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
-    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
-    float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
-
-    // The LFO steps as in process, then the sines of the chunk.
     double phase = lfoPhase;
 
     for (int i = 0; i < m; ++i)
@@ -103,39 +101,100 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
         if (phase >= 1.0)
             phase -= 1.0;
 
-        sinLeft[i] = static_cast<float> (fxconst::twoPi * phase);
-        sinRight[i] = static_cast<float> (fxconst::twoPi * (phase + rightOffset));
+        angleLeft[i] = static_cast<float> (fxconst::twoPi * phase);
+        angleRight[i] = static_cast<float> (fxconst::twoPi * (phase + rightOffset));
     }
 
     lfoPhase = phase;
+}
 
-    // The library's sine and cosine: on a hard-clipped voice a chorus or
-    // flanger shows even one float step of difference in its sweep.
-    if (mode == chorus)
-        for (int i = 0; i < m; ++i)
-        {
-            cosLeft[i] = std::cos (sinLeft[i]);
-            cosRight[i] = std::cos (sinRight[i]);
-        }
+float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcept
+{
+    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
+    float sinLeft[settledChunkSamples], sinRight[settledChunkSamples];
+    stepAngles (angleLeft, angleRight, m);
+    fxSinSpan (angleLeft, sinLeft, m);
+    fxSinSpan (angleRight, sinRight, m);
+
+    // The coefficients of the chunk, then the all-pass chains sample by sample:
+    // each sample's input takes the previous sample's clipped output.
+    const float range = 0.75f * depth + 0.25f;
+    const float maxHz = phaserMaxHz, perRate = piOverRate;
+    float coefficientLeft[settledChunkSamples], coefficientRight[settledChunkSamples];
 
     for (int i = 0; i < m; ++i)
     {
-        sinLeft[i] = std::sin (sinLeft[i]);
-        sinRight[i] = std::sin (sinRight[i]);
+        coefficientLeft[i] = modulationdetail::phaserCoefficient (0.5f * (1.0f + sinLeft[i]) * range, maxHz, perRate);
+        coefficientRight[i] = modulationdetail::phaserCoefficient (0.5f * (1.0f + sinRight[i]) * range, maxHz, perRate);
+    }
+
+    const float gain = 0.9f * feedback;
+    float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float u = left[i] + gain * lastLeft;
+        const float v = right[i] + gain * lastRight;
+        lastLeft = wetLeft[i] = fxSoftClip (modulationdetail::allPassChain (u, coefficientLeft[i], allPassLeft), 0.85f);
+        lastRight = wetRight[i] = fxSoftClip (modulationdetail::allPassChain (v, coefficientRight[i], allPassRight), 0.85f);
+    }
+
+    return mixWet (left, right, wetLeft, wetRight, 0.44f, 0.76f, m);
+}
+
+float ModulationStage::mixWet (float* left, float* right, const float* wetLeft, const float* wetRight, float dryWeight,
+                               float wetWeight, int m) const noexcept
+{
+    const float mix = amount;
+    const float keep = 1.0f - mix;
+    float wetAbs[settledChunkSamples];
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float l = left[i];
+        const float r = right[i];
+        left[i] = (dryWeight * l + wetWeight * wetLeft[i]) * mix + l * keep;
+        right[i] = (dryWeight * r + wetWeight * wetRight[i]) * mix + r * keep;
+        wetAbs[i] = std::max (std::abs (wetLeft[i]), std::abs (wetRight[i]));
+    }
+
+    return modulationdetail::peakOf (wetAbs, m);
+}
+
+float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
+{
+    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
+    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
+    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
+    stepAngles (angleLeft, angleRight, m);
+
+    // The library's sine and cosine of the same float angles: on a
+    // hard-clipped voice a chorus or flanger shows even one float step of
+    // difference in its sweep.
+    const bool chorusMode = mode == chorus;
+
+    if (chorusMode)
+    {
+        fxSinCosSpan (angleLeft, sinLeft, cosLeft, m);
+        fxSinCosSpan (angleRight, sinRight, cosRight, m);
+    }
+    else
+    {
+        fxSinSpan (angleLeft, sinLeft, m);
+        fxSinSpan (angleRight, sinRight, m);
     }
 
     const int length = lineLength();
-    const float* const lineL = lineLeft.data();
-    const float* const lineR = lineRight.data();
+    const float perMs = samplesPerMs;
+    const float depthNow = depth;
+    float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
+    float feedbackGain, clip, dryWeight, wetWeight;
 
     // The taps' delays for the whole chunk, then the reads.
-    int back[4][settledChunkSamples];
-    float fraction[4][settledChunkSamples];
-    const int taps = mode == chorus ? 4 : 2;
-
-    if (mode == chorus)
+    if (chorusMode)
     {
-        const float span = 3.0f + 17.5f * depth;
+        float delay[4][settledChunkSamples];
+        const float span = 3.0f + 17.5f * depthNow;
 
         for (int i = 0; i < m; ++i)
         {
@@ -143,49 +202,22 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
             const float sweepR = 0.5f * (1.0f + sinRight[i]);
             const float cosL = 0.5f * (1.0f + cosLeft[i]);
             const float cosR = 0.5f * (1.0f + cosRight[i]);
-            const float delays[4] = { (sweepL * span + 10.5f) * samplesPerMs, (0.85f * cosL * span + 15.0f) * samplesPerMs,
-                                      (sweepR * span + 11.3f) * samplesPerMs, (0.85f * cosR * span + 15.8f) * samplesPerMs };
-
-            for (int t = 0; t < 4; ++t)
-            {
-                const auto tap = modulationdetail::tapFor (delays[t], length);
-                back[t][i] = tap.back;
-                fraction[t][i] = tap.fraction;
-            }
+            delay[0][i] = (sweepL * span + 10.5f) * perMs;
+            delay[1][i] = (0.85f * cosL * span + 15.0f) * perMs;
+            delay[2][i] = (sweepR * span + 11.3f) * perMs;
+            delay[3][i] = (0.85f * cosR * span + 15.8f) * perMs;
         }
-    }
-    else
-    {
-        const float sweepMs = 6.65f * depth + 0.45f;
+
+        float tap[4][settledChunkSamples];
+        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[0], tap[0], m);
+        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[1], tap[1], m);
+        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[2], tap[2], m);
+        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[3], tap[3], m);
 
         for (int i = 0; i < m; ++i)
         {
-            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
-            const float sweepR = 0.5f * (1.0f + sinRight[i]);
-            const float delays[2] = { (sweepL * sweepL * sweepMs + 0.4f) * samplesPerMs,
-                                      (sweepR * sweepR * sweepMs + 0.4f) * samplesPerMs };
-
-            for (int t = 0; t < 2; ++t)
-            {
-                const auto tap = modulationdetail::tapFor (delays[t], length);
-                back[t][i] = tap.back;
-                fraction[t][i] = tap.fraction;
-            }
-        }
-    }
-
-    float feedbackGain, clip, dryWeight, wetWeight;
-    int w = writeIndex;
-
-    if (taps == 4)
-    {
-        for (int i = 0; i < m; ++i)
-        {
-            wetLeft[i] = 0.55f * modulationdetail::readTap (lineL, length, w, back[0][i], fraction[0][i])
-                       + 0.45f * modulationdetail::readTap (lineL, length, w, back[1][i], fraction[1][i]);
-            wetRight[i] = 0.55f * modulationdetail::readTap (lineR, length, w, back[2][i], fraction[2][i])
-                        + 0.45f * modulationdetail::readTap (lineR, length, w, back[3][i], fraction[3][i]);
-            w = fxNextIndex (w, length);
+            wetLeft[i] = 0.55f * tap[0][i] + 0.45f * tap[1][i];
+            wetRight[i] = 0.55f * tap[2][i] + 0.45f * tap[3][i];
         }
 
         feedbackGain = 0.62f;
@@ -195,12 +227,19 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     }
     else
     {
+        float delay[2][settledChunkSamples];
+        const float sweepMs = 6.65f * depthNow + 0.45f;
+
         for (int i = 0; i < m; ++i)
         {
-            wetLeft[i] = modulationdetail::readTap (lineL, length, w, back[0][i], fraction[0][i]);
-            wetRight[i] = modulationdetail::readTap (lineR, length, w, back[1][i], fraction[1][i]);
-            w = fxNextIndex (w, length);
+            const float sweepL = 0.5f * (1.0f + sinLeft[i]);
+            const float sweepR = 0.5f * (1.0f + sinRight[i]);
+            delay[0][i] = (sweepL * sweepL * sweepMs + 0.4f) * perMs;
+            delay[1][i] = (sweepR * sweepR * sweepMs + 0.4f) * perMs;
         }
+
+        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[0], wetLeft, m);
+        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[1], wetRight, m);
 
         feedbackGain = 0.94f;
         clip = 0.82f;
@@ -214,38 +253,30 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     writeIndex = (writeIndex + m) % length;
     lastLeft = wetLeft[m - 1];
     lastRight = wetRight[m - 1];
-
-    float peak = 0.0f;
-
-    for (int i = 0; i < m; ++i)
-    {
-        const float l = left[i];
-        const float r = right[i];
-        left[i] = (dryWeight * l + wetWeight * wetLeft[i]) * amount + l * (1.0f - amount);
-        right[i] = (dryWeight * r + wetWeight * wetRight[i]) * amount + r * (1.0f - amount);
-        peak = std::max (peak, std::max (std::abs (wetLeft[i]), std::abs (wetRight[i])));
-    }
-
-    return peak;
+    return mixWet (left, right, wetLeft, wetRight, dryWeight, wetWeight, m);
 }
 
 void ModulationStage::writeClipped (std::vector<float>& line, const float* input, const float* wet, float last,
                                     float gain, float clip, int m) noexcept
 {
-    float x[settledChunkSamples];
+    float x[settledChunkSamples], y[settledChunkSamples];
 
-    for (int i = 0; i < m; ++i)
-        x[i] = (input[i] + gain * (i == 0 ? last : wet[i - 1])) * clip;
+    x[0] = (input[0] + gain * last) * clip;
 
-    fxTanhSpan (x, m);
+    for (int i = 1; i < m; ++i)
+        x[i] = (input[i] + gain * wet[i - 1]) * clip;
 
+    fxTanhBlock (x, y, m);
+
+    // Up to the line's end, then on from its start.
     const int length = lineLength();
-    int w = writeIndex;
+    const int first = std::min (m, length - writeIndex);
     const float scale = 1.0f / clip;
+    float* const to = line.data();
 
-    for (int i = 0; i < m; ++i)
-    {
-        line[static_cast<std::size_t> (w)] = x[i] * scale;
-        w = fxNextIndex (w, length);
-    }
+    for (int i = 0; i < first; ++i)
+        to[writeIndex + i] = y[i] * scale;
+
+    for (int i = first; i < m; ++i)
+        to[i - first] = y[i] * scale;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/EngineRecords.h"
 #include "engine/FxSupport.h"
+#include "engine/FxSineSpan.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     };
 
     static constexpr int phaserStages = 6;
+    /** The longest chunk the settled chorus or flanger runs at once. */
+    static constexpr int settledChunkSamples = 64;
 
     /** Sizes both lines; the only call that allocates. */
     void prepare (double sampleRate);
@@ -61,11 +64,16 @@ private:
     void clearLines() noexcept;
     /** The settled chorus or flanger over m samples, m no more than the shortest tap delay allows; returns the wet peak. */
     float runDelayChunk (float* left, float* right, int m) noexcept;
+    /** The settled phaser over m samples, no more than settledChunkSamples; returns the wet peak. */
+    float runPhaserChunk (float* left, float* right, int m) noexcept;
+    /** Mixes m wet samples into the dry ones by the stage amount; returns the wet peak. */
+    float mixWet (float* left, float* right, const float* wetLeft, const float* wetRight, float dryWeight, float wetWeight,
+                  int m) const noexcept;
+    /** The LFO's float angles over m samples, left and right, stepping its phase as process does. */
+    void stepAngles (float* angleLeft, float* angleRight, int m) noexcept;
     /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on. */
     void writeClipped (std::vector<float>& line, const float* input, const float* wet, float last, float gain, float clip,
                        int m) noexcept;
-
-    static constexpr int settledChunkSamples = 64;
 
     double sampleRate = 44100.0;
     float samplesPerMs = 44.1f;
@@ -93,41 +101,76 @@ private:
 namespace modulationdetail
 {
     /**
-        readFractionalDelay of a float delay, bit for bit, in two steps without
-        double arithmetic: the delay's whole and fractional parts (a form the
-        compiler vectorises), then the read behind the write index.
+        readFractionalDelay of float delays, bit for bit, over a settled
+        chunk: sample i reads delay[i] behind writeIndex + i. The positions
+        take a loop of their own so that the compiler vectorises it (the
+        fraction is a flag times the part, not a select), then the reads.
     */
-    struct Tap
+    inline void readTaps (const float* line, int length, int writeIndex, const float* delay, float* out, int m) noexcept
     {
-        int back = 1;
-        float fraction = 0.0f;
-    };
+        int index[ModulationStage::settledChunkSamples], after[ModulationStage::settledChunkSamples];
+        float fraction[ModulationStage::settledChunkSamples];
+        const float longest = static_cast<float> (length - 2);
 
-    inline Tap tapFor (float delaySamples, int length) noexcept
-    {
-        const float d = fxClamp (delaySamples, 1.0f, static_cast<float> (length - 2));
-        const int whole = static_cast<int> (d);
-        const float part = d - static_cast<float> (whole);
-        const float between = part > 0.0f ? 1.0f : 0.0f; // a flag, not a select, so the loop vectorises
-        return { whole + static_cast<int> (between), between * (1.0f - part) };
+        for (int i = 0; i < m; ++i)
+        {
+            const float d = std::min (std::max (1.0f, delay[i]), longest); // fxClamp, a NaN reading as 1
+            const int whole = static_cast<int> (d);
+            const float part = d - static_cast<float> (whole);
+            const float between = part > 0.0f ? 1.0f : 0.0f;
+            fraction[i] = between * (1.0f - part);
+
+            // Wrapped into the line by adding the length under a sign mask: fewer steps than selects.
+            int k = writeIndex + i - whole - static_cast<int> (between); // within one length of the line
+            k += (k >> 31) & length;
+            k -= length;
+            k += (k >> 31) & length;
+            index[i] = k;
+            const int next = k + 1 - length;
+            after[i] = next + ((next >> 31) & length);
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float a = line[index[i]];
+            out[i] = a + (line[after[i]] - a) * fraction[i];
+        }
     }
 
-    inline float readTap (const float* line, int length, int writeIndex, int back, float fraction) noexcept
+    /** The largest of m values as a running std::max from 0 finds it (a NaN passed over), four lanes at a time. */
+    inline float peakOf (const float* v, int m) noexcept
     {
-        int i = writeIndex - back;
-        if (i < 0)
-            i += length;
+        float lane[4] = {};
+        int i = 0;
 
-        const int j = i + 1 >= length ? 0 : i + 1;
-        const float a = line[i];
-        return a + (line[j] - a) * fraction;
+        for (; i + 4 <= m; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lane[k] = std::max (lane[k], v[i + k]);
+
+        float peak = std::max (std::max (lane[0], lane[1]), std::max (lane[2], lane[3]));
+
+        for (; i < m; ++i)
+            peak = std::max (peak, v[i]);
+
+        return peak;
     }
 
+    /**
+        The all-pass coefficient (1 - tan w) / (1 + tan w) at w = pi f / rate,
+        f = 160 * 26^sweep within 110 Hz .. maxHz, in a form the compiler
+        vectorises: 26^sweep by fxExp2, and the coefficient as
+        (cos w - sin w) / (cos w + sin w) in double from the folded sine
+        (w below pi / 2, so the fold's quarter turn is 0 or 1). Within about
+        2e-7 of the exact coefficient.
+    */
     inline float phaserCoefficient (float sweep, float maxHz, float piOverRate) noexcept
     {
-        const float f = fxClamp (160.0f * std::exp (sweep * 3.2580965f), 110.0f, maxHz); // 160 * 26^sweep
-        const float t = std::tan (piOverRate * f);
-        return (1.0f - t) / (1.0f + t);
+        const float f = std::min (std::max (110.0f, 160.0f * fxExp2 (sweep * 4.7004397f)), maxHz); // log2 26
+        const auto w = fxsinedetail::fold (piOverRate * f);
+        const double turned = static_cast<double> (w.q & 1);
+        const double s = (1.0 - turned) * w.sinR + turned * w.cosR;
+        const double c = (1.0 - turned) * w.cosR - turned * w.sinR;
+        return static_cast<float> ((c - s) / (c + s));
     }
 
     inline float allPassChain (float u, float a, float (&state)[ModulationStage::phaserStages]) noexcept
@@ -148,17 +191,18 @@ inline void ModulationStage::process (float& left, float& right, FxSample& sampl
     if (lfoPhase >= 1.0)
         lfoPhase -= 1.0;
 
-    const float angleLeft = static_cast<float> (fxconst::twoPi * lfoPhase);
-    const float angleRight = static_cast<float> (fxconst::twoPi * (lfoPhase + rightOffset));
-    const float sweepLeft = 0.5f * (1.0f + std::sin (angleLeft));
-    const float sweepRight = 0.5f * (1.0f + std::sin (angleRight));
+    // The same sines as the settled form's.
+    const auto foldedLeft = fxsinedetail::fold (static_cast<float> (fxconst::twoPi * lfoPhase));
+    const auto foldedRight = fxsinedetail::fold (static_cast<float> (fxconst::twoPi * (lfoPhase + rightOffset)));
+    const float sweepLeft = 0.5f * (1.0f + fxsinedetail::sine (foldedLeft));
+    const float sweepRight = 0.5f * (1.0f + fxsinedetail::sine (foldedRight));
 
     float outLeft, outRight, dryWeight, wetWeight;
 
     if (mode == chorus)
     {
-        const float cosLeft = 0.5f * (1.0f + std::cos (angleLeft));
-        const float cosRight = 0.5f * (1.0f + std::cos (angleRight));
+        const float cosLeft = 0.5f * (1.0f + fxsinedetail::cosine (foldedLeft));
+        const float cosRight = 0.5f * (1.0f + fxsinedetail::cosine (foldedRight));
         const auto w = static_cast<std::size_t> (writeIndex);
         lineLeft[w] = fxSoftClip (left + 0.62f * feedback * lastLeft, 0.85f);
         lineRight[w] = fxSoftClip (right + 0.62f * feedback * lastRight, 0.85f);

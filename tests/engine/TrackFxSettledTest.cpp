@@ -3,6 +3,8 @@
 
 #include "TrackFxTestSupport.h"
 
+#include "engine/FxSineSpan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,6 +179,62 @@ TEST (TrackFxSettled, SlicesMatchTheSampleBySampleForm)
     compareForms<DynamicsCompressor> (gentle, -100.0, "gentle compressor");
 }
 
+TEST (TrackFxSettled, DistortionSlicesMatchTheSampleBySampleFormInEveryMode)
+{
+    // The shapers run a chunk at a time and the filters sample by sample: bit for bit the same.
+    struct Case
+    {
+        int mode;
+        float drive, tone;
+    };
+
+    const Case cases[] = { { DistortionStage::dist, 0.6f, 0.65f },      { DistortionStage::scream, 0.9f, 0.2f },
+                           { DistortionStage::tube, 0.35f, 1.0f },      { DistortionStage::sine, 1.0f, 0.5f },
+                           { DistortionStage::sampleHold, 0.4f, 0.7f }, { DistortionStage::ring, 0.8f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        TrackFxParams p;
+        p.distOn = 1;
+        p.distMode = c.mode;
+        p.distDrive = c.drive;
+        p.distTone = c.tone;
+        p.distAmount = 0.85f;
+        compareForms<DistortionStage> (p, -400.0, "distortion mode " + std::to_string (c.mode));
+    }
+}
+
+TEST (TrackFxSettled, PhaserSlicesMatchTheSampleBySampleForm)
+{
+    // The coefficients of a chunk come first, the all-pass chains follow sample by sample.
+    TrackFxParams phaser;
+    phaser.modOn = 1;
+    phaser.modMode = ModulationStage::phaser;
+    phaser.modDepth = 1.0f;
+    phaser.modFeedback = -0.9f;
+    phaser.modRateHz = 9.0f;
+    phaser.modAmount = 0.9f;
+    compareForms<ModulationStage> (phaser, -400.0, "phaser");
+}
+
+TEST (TrackFxSupport, PhaserCoefficientStaysWithinAFloatStepOfTheTangentForm)
+{
+    // The straightforward form in double: (1 - tan w) / (1 + tan w), w = pi f / rate.
+    const float maxHz = static_cast<float> (0.36 * rate), piOverRate = static_cast<float> (pi / rate);
+    double worst = 0.0;
+
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const float sweep = static_cast<float> (i) / 200000.0f;
+        const double f = std::min (std::max (160.0 * std::pow (26.0, static_cast<double> (sweep)), 110.0), static_cast<double> (maxHz));
+        const double t = std::tan (pi * f / rate);
+        const double exact = (1.0 - t) / (1.0 + t);
+        worst = std::max (worst, std::abs (modulationdetail::phaserCoefficient (sweep, maxHz, piOverRate) - exact));
+    }
+
+    EXPECT_LT (worst, 2.0e-7);
+}
+
 TEST (TrackFxSupport, QuickLog2AndExp2StayWithinAFloatStep)
 {
     double worstLog = 0.0, worstExp = 0.0;
@@ -204,4 +262,56 @@ TEST (TrackFxSupport, QuickLog2AndExp2StayWithinAFloatStep)
     EXPECT_EQ (fxLog2 (1.0f), 0.0f);
     EXPECT_EQ (fxExp2 (0.0f), 1.0f);
     EXPECT_EQ (fxExp2 (-3.0f), 0.125f);
+}
+
+TEST (TrackFxSupport, SpanSinesStayWithinAFloatStepOfTheTrueSine)
+{
+    // Every 997th float from -100 to 100, a span at a time.
+    constexpr int span = 512;
+    float angle[span], sine[span], cosine[span], sineOnly[span];
+    double worst = 0.0;
+    long libraryDiffers = 0;
+    float x = -100.0f;
+
+    const auto ulpsOff = [] (float got, double exact) {
+        const float nearest = std::abs (static_cast<float> (exact));
+        const double step = static_cast<double> (std::nextafter (nearest, 2.0f) - nearest);
+        return std::abs (static_cast<double> (got) - exact) / step;
+    };
+
+    while (x < 100.0f)
+    {
+        int n = 0;
+
+        for (; n < span && x < 100.0f; ++n)
+        {
+            angle[n] = x;
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+            bits = x < 0.0f ? (bits > 0x80000000u + 997u ? bits - 997u : 0u) : bits + 997u;
+            std::memcpy (&x, &bits, sizeof (x));
+        }
+
+        fxSinCosSpan (angle, sine, cosine, n);
+        fxSinSpan (angle, sineOnly, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (fxBits (sineOnly[i]), fxBits (sine[i])) << angle[i];
+            worst = std::max (worst, ulpsOff (sine[i], std::sin (static_cast<double> (angle[i]))));
+            worst = std::max (worst, ulpsOff (cosine[i], std::cos (static_cast<double> (angle[i]))));
+            libraryDiffers += (sine[i] != std::sin (angle[i])) + (cosine[i] != std::cos (angle[i]));
+        }
+    }
+
+    EXPECT_LT (worst, 0.57);
+#if defined(__GLIBC__)
+    // The same fold and fit as glibc's sinf and cosf: the LFO sweeps keep the library's values.
+    EXPECT_EQ (libraryDiffers, 0);
+#endif
+    const float zero = 0.0f;
+    float sineOfZero = 1.0f, cosineOfZero = 0.0f;
+    fxSinCosSpan (&zero, &sineOfZero, &cosineOfZero, 1);
+    EXPECT_EQ (sineOfZero, 0.0f);
+    EXPECT_EQ (cosineOfZero, 1.0f);
 }

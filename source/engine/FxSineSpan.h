@@ -1,0 +1,90 @@
+#pragma once
+
+// Sines and cosines of float angles over a span, in loops the compiler
+// vectorises: the LFO sweeps call them four times per sample.
+
+#include <cstdint>
+#include <cstring>
+
+namespace fxsinedetail
+{
+    inline double fromBits (std::uint64_t bits) noexcept
+    {
+        double v;
+        std::memcpy (&v, &bits, sizeof (v));
+        return v;
+    }
+
+    /**
+        One angle folded to r within a quarter turn of zero, with quadrant q:
+        the sine of the angle is +-sin r or +-cos r by q. q is the nearest
+        integer to angle / (pi / 2) taken as the math library takes it, and r
+        is angle - q pi / 2 rounded once: pi / 2 in two parts whose products
+        with a small q are exact.
+    */
+    struct Folded
+    {
+        int q;
+        double sinR, cosR;
+    };
+
+    inline Folded fold (float angle) noexcept
+    {
+        const double twoOverPiScaled = fromBits (0x41645f306dc9c883ull); // 2^24 * 2 / pi
+        const double halfPiHigh = fromBits (0x3ff921fb54442d00ull);
+        const double halfPiLow = fromBits (0x3ff921fb54442d18ull) - halfPiHigh;
+
+        // Sine and cosine on the quarter turn: minimax fits, under 0.57 float ulps overall.
+        const double s1 = fromBits (0xbfc555545995a603ull), s2 = fromBits (0x3f81107605230bc4ull),
+                     s3 = fromBits (0xbf2994eb3774cf24ull);
+        const double c1 = fromBits (0xbfdffffffd0c621cull), c2 = fromBits (0x3fa55553e1068f19ull),
+                     c3 = fromBits (0xbf56c087e89a359dull), c4 = fromBits (0x3ef99343027bf8c3ull);
+
+        const double x = angle;
+        const int q = (static_cast<int> (x * twoOverPiScaled) + 0x800000) >> 24;
+        const double qd = q;
+        const double r = (x - qd * halfPiHigh) - qd * halfPiLow;
+        const double r2 = r * r;
+        const double r3 = r2 * r;
+        const double r4 = r2 * r2;
+        return { q, (r + r3 * s1) + (r3 * r2) * (s2 + r2 * s3), ((1.0 + r2 * c1) + r4 * c2) + (r4 * r2) * (c3 + r2 * c4) };
+    }
+
+    /** sin of the folded angle; the picks are products with 0 and 1 so that the loop stays a vector loop. */
+    inline float sine (const Folded& f) noexcept
+    {
+        const double odd = static_cast<double> (f.q & 1);
+        const double sign = 1.0 - static_cast<double> (f.q & 2);
+        return static_cast<float> (sign * ((1.0 - odd) * f.sinR + odd * f.cosR));
+    }
+
+    inline float cosine (const Folded& f) noexcept
+    {
+        const double odd = static_cast<double> (f.q & 1);
+        const double sign = 1.0 - static_cast<double> ((f.q + 1) & 2);
+        return static_cast<float> (sign * ((1.0 - odd) * f.cosR + odd * f.sinR));
+    }
+}
+
+/**
+    std::sin of each of n float angles, |angle| below 100, within 0.57 float
+    ulps of the true sine. On glibc it gives the library's sinf bit for bit
+    (the same fold and fit, evaluated in double), checked over every float
+    angle from -10 to 10.
+*/
+inline void fxSinSpan (const float* angle, float* sine, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sine[i] = fxsinedetail::sine (fxsinedetail::fold (angle[i]));
+}
+
+/** std::sin and std::cos of each of n float angles, as fxSinSpan. */
+inline void fxSinCosSpan (const float* angle, float* sine, float* cosine, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto f = fxsinedetail::fold (angle[i]);
+        sine[i] = fxsinedetail::sine (f);
+        cosine[i] = fxsinedetail::cosine (f);
+    }
+}
