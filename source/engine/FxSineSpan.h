@@ -1,7 +1,9 @@
 #pragma once
 
 // Sines and cosines of float angles over a span, in loops the compiler
-// vectorises: the LFO sweeps call them four times per sample.
+// vectorises: the LFO sweeps call them four times per sample. The reduction
+// and the polynomial coefficients are those of the GNU C Library's sinf and
+// cosf (LGPL-2.1-or-later), so the sweeps keep the library's values exactly.
 
 #include <cstdint>
 #include <cstring>
