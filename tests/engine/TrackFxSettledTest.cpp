@@ -205,3 +205,19 @@ TEST (TrackFxSupport, QuickLog2AndExp2StayWithinAFloatStep)
     EXPECT_EQ (fxExp2 (0.0f), 1.0f);
     EXPECT_EQ (fxExp2 (-3.0f), 0.125f);
 }
+
+TEST (TrackFxSettled, DeEsserAndLimiterSlicesAreBitForBitTheSampleForm)
+{
+    // Both only reorder their work into serial steps and vector loops.
+    TrackFxParams deEsser;
+    deEsser.compOn = 1;
+    deEsser.deEss = 0.8f;
+
+    TrackFxParams limiter;
+    limiter.compOn = 1;
+    limiter.limOn = 1;
+    limiter.limCeilingDb = -9.0f; // the tone peaks near -3 dB: the gain works on every cycle
+
+    compareForms<DynamicsDeEsser> (deEsser, -400.0, "de-esser");
+    compareForms<DynamicsLimiter> (limiter, -400.0, "limiter");
+}
