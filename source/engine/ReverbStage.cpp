@@ -32,64 +32,7 @@ namespace
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
 
-    // The ring passes of the stretch kernel. Each splits its stretch where the
-    // ring wraps, so that every piece is a plain loop over adjacent samples.
-
-    /**
-        n reads of a tap back samples behind writeIndex at fraction, as
-        readFixedTap makes them one by one, each handed to take (k, value).
-    */
-    template <typename Take>
-    void readTapSpan (const float* line, int length, int writeIndex, int back, float fraction, int n, Take take) noexcept
-    {
-        int r = writeIndex - back;
-
-        if (r < 0)
-            r += length;
-
-        for (int k = 0; k < n;)
-        {
-            const float* a = line + r;
-
-            if (r == length - 1)
-            {
-                // The pair straddles the end of the ring.
-                take (k, a[0] + (line[0] - a[0]) * fraction);
-                ++k;
-                r = 0;
-                continue;
-            }
-
-            const int m = std::min (n - k, length - 1 - r);
-            const float* b = a + 1;
-
-            for (int j = 0; j < m; ++j)
-                take (k + j, a[j] + (b[j] - a[j]) * fraction);
-
-            k += m;
-            r += m;
-        }
-    }
-
-    /** Writes gain x in[k] from index on, and moves index past them. */
-    void writeSpan (float* line, int length, int& index, const float* in, float gain, int n) noexcept
-    {
-        for (int k = 0; k < n;)
-        {
-            const int m = std::min (n - k, length - index);
-            float* w = line + index;
-            const float* v = in + k;
-
-            for (int j = 0; j < m; ++j)
-                w[j] = v[j] * gain;
-
-            k += m;
-            index += m;
-
-            if (index == length)
-                index = 0;
-        }
-    }
+    // The all-pass ring pass of the stretch kernel, split where the ring wraps like fxReadTapSpan.
 
     /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
     void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
@@ -258,13 +201,8 @@ void ReverbStage::design (int m, float u, float v, float w) noexcept
 
 ReverbStage::FixedTap ReverbStage::fixedTap (int length, float delaySamples) noexcept
 {
-    // readFractionalDelay reads floor (index - d) and the fraction ceil (d) - d
-    // behind it, both exact in double, whatever the index.
-    const double d = fxClamp (static_cast<double> (delaySamples), 1.0, static_cast<double> (length - 2));
-    FixedTap tap;
-    tap.back = static_cast<int> (std::ceil (d));
-    tap.fraction = static_cast<float> (static_cast<double> (tap.back) - d);
-    return tap;
+    // A float delay is exact in double, so readFractionalDelay reads the same.
+    return fxTapAt (fxClamp (static_cast<double> (delaySamples), 1.0, static_cast<double> (length - 2)));
 }
 
 void ReverbStage::planTaps() noexcept
@@ -488,9 +426,9 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     // Early taps: the stretch is written first, then read.
     const int earlyLineLength = earlyLength();
     int earlyWrite = earlyIndex;
-    writeSpan (earlyLeft.data(), earlyLineLength, earlyWrite, inLeft, 1.0f, n);
+    fxWriteSpan (earlyLeft.data(), earlyLineLength, earlyWrite, inLeft, 1.0f, n);
     earlyWrite = earlyIndex;
-    writeSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
+    fxWriteSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
 
     constexpr float tapGain[3] = { 0.5f, 0.32f, 0.2f };
 
@@ -513,9 +451,9 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 const FixedTap& tap = earlyTaps[t];
 
                 if (t == 0)
-                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
+                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
                 else
-                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
+                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
             }
             else
             {
@@ -561,7 +499,7 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
             };
 
             if (fixedTaps)
-                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
             else
             {
                 const float longest = static_cast<float> (length - 3);
@@ -584,7 +522,7 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 x[k] = (h[k] + at (feedback, feedbackAll, k) * state[k]) * 0.55f;
 
             fxTanhBlock (x, clipped, n);
-            writeSpan (comb.line.data(), length, comb.index, clipped, 1.0f / 0.55f, n);
+            fxWriteSpan (comb.line.data(), length, comb.index, clipped, 1.0f / 0.55f, n);
         }
 
         for (int s = 0; s < allPassCount; ++s)
