@@ -403,7 +403,7 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
     float inLeft[spanCapacity], inRight[spanCapacity], h[spanCapacity];
     float earlyOut[2][spanCapacity], combOut[2][spanCapacity];
-    float y[spanCapacity], state[spanCapacity], x[spanCapacity], clipped[spanCapacity];
+    float y[combCount][spanCapacity], x[combCount * spanCapacity], clipped[combCount * spanCapacity];
 
     for (int k = 0; k < n; ++k)
     {
@@ -475,7 +475,8 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
     earlyIndex = earlyWrite;
 
-    // Combs: read, damp (the one serial step), clip and write back, line by line.
+    // Combs: read, damp (the one serial step, the four combs' chains side by
+    // side in one loop), clip and write back.
     for (int ch = 0; ch < 2; ++ch)
     {
         float* sum = combOut[ch];
@@ -485,17 +486,16 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
         for (int i = 0; i < combCount; ++i)
         {
-            Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
+            const Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
             const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
             const int length = static_cast<int> (comb.line.size());
-            const float* feedback = c.feedback[i];
-            const float feedbackAll = feedback[0];
+            float* const yi = y[i];
 
             // y holds the read times (1 - damping), the part the state takes of it.
-            const auto read = [sum, &y, &c, takeAll, at] (int k, float v) noexcept
+            const auto read = [sum, yi, &c, takeAll, at] (int k, float v) noexcept
             {
                 sum[k] += v;
-                y[k] = v * at (c.take, takeAll, k);
+                yi[k] = v * at (c.take, takeAll, k);
             };
 
             if (fixedTaps)
@@ -507,22 +507,48 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
                     read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
             }
+        }
 
-            float s = comb.state;
+        // The states overwrite the reads they take in.
+        static_assert (combCount == 4, "one chain per comb below");
+        auto& bank = combs[(std::size_t) ch];
+        float s0 = bank[0].state, s1 = bank[1].state, s2 = bank[2].state, s3 = bank[3].state;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float keep = at (c.keep, keepAll, k);
+            s0 = s0 * keep + y[0][k];
+            s1 = s1 * keep + y[1][k];
+            s2 = s2 * keep + y[2][k];
+            s3 = s3 * keep + y[3][k];
+            y[0][k] = s0;
+            y[1][k] = s1;
+            y[2][k] = s2;
+            y[3][k] = s3;
+        }
+
+        bank[0].state = s0;
+        bank[1].state = s1;
+        bank[2].state = s2;
+        bank[3].state = s3;
+
+        // The four combs' lines to clip lie one after another in x.
+        for (int i = 0; i < combCount; ++i)
+        {
+            const float* feedback = c.feedback[i];
+            const float feedbackAll = feedback[0];
+            float* const xi = x + i * n;
 
             for (int k = 0; k < n; ++k)
-            {
-                s = s * at (c.keep, keepAll, k) + y[k];
-                state[k] = s;
-            }
+                xi[k] = (h[k] + at (feedback, feedbackAll, k) * y[i][k]) * 0.55f;
+        }
 
-            comb.state = s;
+        fxTanhBlock (x, clipped, combCount * n);
 
-            for (int k = 0; k < n; ++k)
-                x[k] = (h[k] + at (feedback, feedbackAll, k) * state[k]) * 0.55f;
-
-            fxTanhBlock (x, clipped, n);
-            fxWriteSpan (comb.line.data(), length, comb.index, clipped, 1.0f / 0.55f, n);
+        for (int i = 0; i < combCount; ++i)
+        {
+            Comb& comb = bank[(std::size_t) i];
+            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n, 1.0f / 0.55f, n);
         }
 
         for (int s = 0; s < allPassCount; ++s)
