@@ -82,29 +82,12 @@ bool DelayStage::stateIsFinite() const noexcept
     return check == 0.0f && std::isfinite (length);
 }
 
-namespace
-{
-    /** readFractionalDelay with the delay already clamped to 1 .. length - 2. */
-    inline float readClamped (const float* line, int length, int writeIndex, double delaySamples) noexcept
-    {
-        double p = static_cast<double> (writeIndex) - delaySamples;
-        if (p < 0.0)
-            p += length;
-
-        const int i = static_cast<int> (p);
-        const float fraction = static_cast<float> (p - static_cast<double> (i));
-        const int j = i + 1 >= length ? 0 : i + 1;
-        const float a = line[i];
-        return a + (line[j] - a) * fraction;
-    }
-}
-
 void DelayStage::processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept
 {
-    const double d = fxClamp (length, 1.0, static_cast<double> (lineLength() - 2));
+    const FxTap tap = tapAt (length);
     // A chunk may read all its echoes before it writes the line while every
-    // read reaches back past the chunk's start.
-    const int chunk = std::min (settledChunkSamples, static_cast<int> (d) - 2);
+    // read (the pair at back and back - 1) reaches back past the chunk's start.
+    const int chunk = std::min (settledChunkSamples, tap.back - 2);
 
     if (chunk < 8)
     {
@@ -115,73 +98,82 @@ void DelayStage::processSettled (float* left, float* right, int n, FxLanes& lane
     float peak = 0.0f;
 
     for (int start = 0; start < n; start += chunk)
-        peak = std::max (peak, runChunk (left + start, right + start, lanes.delayDuck + start, std::min (chunk, n - start), d));
+        peak = std::max (peak, runChunk (left + start, right + start, lanes.delayDuck + start, std::min (chunk, n - start), tap));
 
     // amount is fixed over the slice, so its product with the peak is the peak of the products.
     lanes.wetPeak = std::max (lanes.wetPeak, amount * peak);
 }
 
-float DelayStage::runChunk (float* left, float* right, const float* duck, int m, double delaySamples) noexcept
+float DelayStage::runChunk (float* left, float* right, const float* duck, int m, const FxTap& tap) noexcept
 {
+    // process() pass by pass over the chunk: the same arithmetic in the same
+    // order, with the one serial step (the feedback smoothing) on its own.
     float echoLeft[settledChunkSamples], echoRight[settledChunkSamples];
+    float backLeft[settledChunkSamples], backRight[settledChunkSamples];
     float toLeft[settledChunkSamples], toRight[settledChunkSamples];
     const int size = lineLength();
-    int w = writeIndex;
 
-    for (int i = 0; i < m; ++i)
-    {
-        echoLeft[i] = readClamped (lineLeft.data(), size, w, delaySamples);
-        echoRight[i] = readClamped (lineRight.data(), size, w, delaySamples);
-        w = fxNextIndex (w, size);
-    }
+    if (m < 1)
+        return 0.0f;
 
+    fxReadTapSpan (lineLeft.data(), size, writeIndex, tap.back, tap.fraction, m, [&echoLeft] (int k, float v) { echoLeft[k] = v; });
+    fxReadTapSpan (lineRight.data(), size, writeIndex, tap.back, tap.fraction, m, [&echoRight] (int k, float v) { echoRight[k] = v; });
+
+    const float s = feedbackSmoothing;
     float fl = feedbackLeft;
     float fr = feedbackRight;
 
     for (int i = 0; i < m; ++i)
     {
-        fl += (echoLeft[i] - fl) * feedbackSmoothing;
-        fr += (echoRight[i] - fr) * feedbackSmoothing;
-        const float inLeft = inputOn ? left[i] : 0.0f;
-        const float inRight = inputOn ? right[i] : 0.0f;
-
-        if (pingPongMode)
-        {
-            const float mono = 0.5f * (inLeft + inRight);
-            toLeft[i] = (fr * feedback + mono * (1.0f - pingPong)) * 0.8f;
-            toRight[i] = (mono * pingPong + feedback * fl) * 0.8f;
-        }
-        else
-        {
-            toLeft[i] = (inLeft * panLeft + fl * feedback) * 0.8f;
-            toRight[i] = (inRight * panRight + fr * feedback) * 0.8f;
-        }
+        fl += (echoLeft[i] - fl) * s;
+        fr += (echoRight[i] - fr) * s;
+        backLeft[i] = fl;
+        backRight[i] = fr;
     }
 
     feedbackLeft = fl;
     feedbackRight = fr;
-    fxTanhSpan (toLeft, m);
-    fxTanhSpan (toRight, m);
 
+    // Locals, so that the loops need not reload members the sample stores might alias.
+    const float g = feedback, pp = pingPong, pl = panLeft, pr = panRight, send = amount;
+
+    const bool crossed = pingPongMode;
+
+    for (int i = 0; i < m; ++i)
+    {
+        const float inLeft = inputOn ? left[i] : 0.0f;
+        const float inRight = inputOn ? right[i] : 0.0f;
+
+        if (crossed)
+        {
+            // Each line feeds the other, so every echo changes sides.
+            const float mono = 0.5f * (inLeft + inRight);
+            toLeft[i] = (backRight[i] * g + mono * (1.0f - pp)) * 0.8f;
+            toRight[i] = (mono * pp + g * backLeft[i]) * 0.8f;
+        }
+        else
+        {
+            toLeft[i] = (inLeft * pl + backLeft[i] * g) * 0.8f;
+            toRight[i] = (inRight * pr + backRight[i] * g) * 0.8f;
+        }
+    }
+
+    fxTanhBlock (toLeft, backLeft, m);
+    fxTanhBlock (toRight, backRight, m);
+
+    int w = writeIndex;
+    fxWriteSpan (lineLeft.data(), size, w, backLeft, 1.0f / 0.8f, m);
     w = writeIndex;
-
-    for (int i = 0; i < m; ++i)
-    {
-        lineLeft[static_cast<std::size_t> (w)] = toLeft[i] * (1.0f / 0.8f);
-        lineRight[static_cast<std::size_t> (w)] = toRight[i] * (1.0f / 0.8f);
-        w = fxNextIndex (w, size);
-    }
-
+    fxWriteSpan (lineRight.data(), size, w, backRight, 1.0f / 0.8f, m);
     writeIndex = w;
-    float peak = 0.0f;
 
     for (int i = 0; i < m; ++i)
     {
-        peak = std::max (peak, std::max (std::abs (echoLeft[i]), std::abs (echoRight[i])));
-        const float send = duck[i] * amount;
-        left[i] += send * echoLeft[i];
-        right[i] += send * echoRight[i];
+        toLeft[i] = std::max (std::abs (echoLeft[i]), std::abs (echoRight[i]));
+        const float q = duck[i] * send;
+        left[i] += q * echoLeft[i];
+        right[i] += q * echoRight[i];
     }
 
-    return peak;
+    return fxPeakOf (toLeft, m);
 }

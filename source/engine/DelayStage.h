@@ -61,8 +61,13 @@ public:
 
 private:
     void clearLines() noexcept;
-    /** The settled delay over m samples, fewer than the delay is long; returns the peak of the echoes read. */
-    float runChunk (float* left, float* right, const float* duck, int m, double delaySamples) noexcept;
+    /** The read of a delay of delaySamples, clamped to 1 .. lineLength() - 2. */
+    FxTap tapAt (double delaySamples) const noexcept
+    {
+        return fxTapAt (fxClamp (delaySamples, 1.0, static_cast<double> (lineLength() - 2)));
+    }
+    /** The settled delay over m samples, fewer than the tap reaches back; returns the peak of the echoes read. */
+    float runChunk (float* left, float* right, const float* duck, int m, const FxTap& tap) noexcept;
 
     static constexpr int settledChunkSamples = 64;
 
@@ -90,8 +95,9 @@ private:
 
 inline void DelayStage::process (float& left, float& right, FxSample& sample) noexcept
 {
-    const float dl = readFractionalDelay (lineLeft, writeIndex, length);
-    const float dr = readFractionalDelay (lineRight, writeIndex, length);
+    const FxTap tap = tapAt (length);
+    const float dl = fxReadTap (lineLeft.data(), lineLength(), writeIndex, tap);
+    const float dr = fxReadTap (lineRight.data(), lineLength(), writeIndex, tap);
     feedbackLeft += (dl - feedbackLeft) * feedbackSmoothing;
     feedbackRight += (dr - feedbackRight) * feedbackSmoothing;
 

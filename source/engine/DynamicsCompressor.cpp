@@ -62,10 +62,12 @@ void DynamicsCompressor::processSettled (float* left, float* right, int n, FxLan
     constexpr float dbPerOctave = 6.0205999132796239f;   // 20 log10 (2)
     constexpr float octavesPerDb = 0.16609640474436813f; // log2 (10) / 20
 
+    // Locals, not members: the stores to the samples could otherwise alias them.
     const float slope = 1.0f - 1.0f / ratio;
+    const float g = mix, top = threshold, boost = makeup, up = attack, down = release;
     // The gain of a sample below the threshold, as process works it out.
     const float belowGain = 1.0f + (std::exp (makeup * (fxconst::ln10 / 20.0f)) - 1.0f) * mix;
-    float envelopes[chunk];
+    float envelopes[chunk], overs[chunk], gains[chunk];
     float e = envelope;
 
     for (int start = 0; start < n; start += chunk)
@@ -76,20 +78,34 @@ void DynamicsCompressor::processSettled (float* left, float* right, int n, FxLan
         float* const reading = lanes.reading + start;
 
         for (int i = 0; i < m; ++i)
+            envelopes[i] = std::max (std::abs (l[i]), std::abs (r[i]));
+
+        // The envelope, the one serial step, over the peaks in place.
+        for (int i = 0; i < m; ++i)
         {
-            const float peak = std::max (std::abs (l[i]), std::abs (r[i]));
-            e += (peak > e ? attack : release) * (peak - e);
-            envelopes[i] = e;
+            const float peak = envelopes[i];
+            e += (peak > e ? up : down) * (peak - e);
+            envelopes[i] = std::max (e, 0.00001f);
+        }
+
+        // Branch-free, so that the compiler keeps these vector loops: the
+        // reduction's max (over, 0) as (over + |over|) / 2 (the same value)
+        // and the gain law worked out for every sample, then picked.
+        for (int i = 0; i < m; ++i)
+        {
+            const float over = dbPerOctave * fxLog2 (envelopes[i]) - top;
+            const float reduction = slope * (0.5f * (over + std::abs (over)));
+            overs[i] = over;
+            gains[i] = 1.0f + (fxExp2 ((boost - reduction) * octavesPerDb) - 1.0f) * g;
+            reading[i] = reduction * g;
         }
 
         for (int i = 0; i < m; ++i)
         {
-            const float over = dbPerOctave * fxLog2 (std::max (envelopes[i], 0.00001f)) - threshold;
-            const float reduction = over > 0.0f ? slope * over : 0.0f;
-            const float gain = over > 0.0f ? 1.0f + (fxExp2 ((makeup - reduction) * octavesPerDb) - 1.0f) * mix : belowGain;
+            const float above = gains[i];
+            const float gain = overs[i] > 0.0f ? above : belowGain;
             l[i] *= gain;
             r[i] *= gain;
-            reading[i] = reduction * mix;
         }
     }
 

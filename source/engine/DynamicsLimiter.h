@@ -31,8 +31,8 @@ public:
     void rest() noexcept { envelope *= 0.995f; }
     void restFor (int samples) noexcept { envelope = fxRestedFor (envelope, samples); }
     void decay (float factor) noexcept { envelope *= factor; }
-    /** process over a slice with the settings at rest. */
-    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept { fxProcessEach (*this, left, right, n, lanes); }
+    /** process over a slice with the settings at rest, sample for sample the same. */
+    void processSettled (float* left, float* right, int n, FxLanes& lanes) noexcept;
 
     /** Applies the gain; while active, adds its own reduction to sample.reading. */
     void process (float& left, float& right, FxSample& sample) noexcept;

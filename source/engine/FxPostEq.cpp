@@ -1,6 +1,8 @@
 #include "engine/FxPostEq.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -45,24 +47,26 @@ void FxPostEq::prepare (double rate) noexcept
 void FxPostEq::reset() noexcept
 {
     mix = 0.0f;
+    overflowed = false;
 
     last.highPassHz = last.lowShelfHz = last.peakHz = last.peakQ = last.highShelfHz = last.lowPassHz = unsetFrequency;
     last.lowShelfDb = last.peakDb = last.highShelfDb = unsetGain;
 
-    for (Channel& c : channels)
-        for (BiquadSection* s : { &c.highPass[0], &c.highPass[1], &c.lowShelf, &c.peak, &c.highShelf, &c.lowPass[0], &c.lowPass[1] })
-            s->reset();
+    for (StereoSection* s : { &highPass[0], &highPass[1], &lowShelf, &peak, &highShelf, &lowPass[0], &lowPass[1] })
+        s->reset();
 }
 
 void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
 {
+    overflowed = false;
+
     if (moved (s.highPassHz, last.highPassHz, 0.5f))
     {
         last.highPassHz = s.highPassHz;
         BiquadCoefficients c;
         designEqualiserHighPass (c, s.highPassHz, sampleRate);
-        for (Channel& ch : channels)
-            ch.highPass[0].coefficients = ch.highPass[1].coefficients = c;
+        highPass[0].design (c);
+        highPass[1].design (c);
     }
 
     if (moved (s.lowShelfDb, last.lowShelfDb, 0.01f) || moved (s.lowShelfHz, last.lowShelfHz, 0.5f))
@@ -71,8 +75,7 @@ void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
         last.lowShelfHz = s.lowShelfHz;
         BiquadCoefficients c;
         designEqualiserLowShelf (c, s.lowShelfHz, s.lowShelfDb, sampleRate);
-        for (Channel& ch : channels)
-            ch.lowShelf.coefficients = c;
+        lowShelf.design (c);
     }
 
     if (moved (s.peakDb, last.peakDb, 0.01f) || moved (s.peakHz, last.peakHz, 0.5f) || moved (s.peakQ, last.peakQ, 0.01f))
@@ -82,8 +85,7 @@ void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
         last.peakQ = s.peakQ;
         BiquadCoefficients c;
         designPeak (c, s.peakHz, s.peakQ, s.peakDb, sampleRate);
-        for (Channel& ch : channels)
-            ch.peak.coefficients = c;
+        peak.design (c);
     }
 
     if (moved (s.highShelfDb, last.highShelfDb, 0.01f) || moved (s.highShelfHz, last.highShelfHz, 0.5f))
@@ -92,8 +94,7 @@ void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
         last.highShelfHz = s.highShelfHz;
         BiquadCoefficients c;
         designEqualiserHighShelf (c, s.highShelfHz, s.highShelfDb, sampleRate);
-        for (Channel& ch : channels)
-            ch.highShelf.coefficients = c;
+        highShelf.design (c);
     }
 
     if (moved (s.lowPassHz, last.lowPassHz, 1.0f))
@@ -101,22 +102,62 @@ void FxPostEq::beginBlock (const EqualiserSettings& s) noexcept
         last.lowPassHz = s.lowPassHz;
         BiquadCoefficients c;
         designEqualiserLowPass (c, s.lowPassHz, sampleRate);
-        for (Channel& ch : channels)
-            ch.lowPass[0].coefficients = ch.lowPass[1].coefficients = c;
+        lowPass[0].design (c);
+        lowPass[1].design (c);
     }
 
     used = equaliserSectionsInUse (last);
 }
 
+void FxPostEq::StereoSection::design (const BiquadCoefficients& c) noexcept
+{
+    b0 = c.b0;
+    b1 = c.b1;
+    b2 = c.b2;
+    a1 = c.a1;
+    a2 = c.a2;
+}
+
+void FxPostEq::processSettled (float* left, float* right, int n) noexcept
+{
+    double pairs[2 * chunkSamples];
+    const float wetGain = mix, dryGain = 1.0f - mix;
+
+    for (int start = 0; start < n; start += chunkSamples)
+    {
+        const int m = std::min (chunkSamples, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        int big = 0;
+
+        for (int k = 0; k < m; ++k)
+        {
+            pairs[2 * k] = l[k];
+            pairs[2 * k + 1] = r[k];
+            big |= (std::abs (l[k]) <= overflowLevel) & (std::abs (r[k]) <= overflowLevel) ? 0 : 1;
+        }
+
+        overflowed = overflowed || big != 0;
+
+        runSections (pairs, m);
+
+        for (int k = 0; k < m; ++k)
+        {
+            l[k] = static_cast<float> (pairs[2 * k]) * wetGain + l[k] * dryGain;
+            r[k] = static_cast<float> (pairs[2 * k + 1]) * wetGain + r[k] * dryGain;
+        }
+    }
+}
+
 bool FxPostEq::stateIsFinite() const noexcept
 {
-    float check = 0.0f;
-    fxNoteFinite (check, mix);
-    for (const Channel& c : channels)
-        for (const BiquadSection* s : { &c.highPass[0], &c.highPass[1], &c.lowShelf, &c.peak, &c.highShelf, &c.lowPass[0], &c.lowPass[1] })
-        {
-            fxNoteFinite (check, s->s1);
-            fxNoteFinite (check, s->s2);
-        }
-    return check == 0.0f;
+    // 0 for finite values and NaN otherwise, as fxNoteFinite gathers them.
+    double check = mix * 0.0;
+
+    for (const StereoSection* s : { &highPass[0], &highPass[1], &lowShelf, &peak, &highShelf, &lowPass[0], &lowPass[1] })
+        for (double v : { s->s1[0], s->s1[1], s->s2[0], s->s2[1] })
+            check += v * 0.0;
+
+    return check == 0.0 && ! overflowed;
 }

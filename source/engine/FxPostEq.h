@@ -3,6 +3,8 @@
 // Equaliser after the effects: the shared five-stage equaliser shape, stereo,
 // faded in and out by its own mix. Sections are redesigned only when an input
 // moved past a small threshold, and a stage at its neutral setting is skipped.
+// The sections run in double: in float, a low high-pass in transposed direct
+// form leaves a rounding-noise floor some 70 dB under the signal.
 
 #include "engine/EngineRecords.h"
 #include "engine/FilterDesign.h"
@@ -38,34 +40,33 @@ public:
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
-    /** process over a slice with the mix at rest. */
-    void processSettled (float* left, float* right, int n) noexcept
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            float* const x = c == 0 ? left : right;
-            Channel& channel = channels[c];
-
-            for (int k = 0; k < n; ++k)
-                x[k] = runChannel (channel, x[k]) * mix + x[k] * (1.0f - mix);
-        }
-    }
+    /** process over a slice with the mix at rest, sample for sample the same. */
+    void processSettled (float* left, float* right, int n) noexcept;
 
     /** Inputs of the sections now in use. */
     const EqualiserSettings& designed() const noexcept { return last; }
+    /** False also after an input since beginBlock near the float range, where float sections overflowed. */
     bool stateIsFinite() const noexcept;
 
 private:
-    struct Channel
+    /** One biquad in transposed direct form II for both channels, in double. */
+    struct StereoSection
     {
-        BiquadSection highPass[2];
-        BiquadSection lowShelf;
-        BiquadSection peak;
-        BiquadSection highShelf;
-        BiquadSection lowPass[2];
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double s1[2] = {}, s2[2] = {};
+
+        void design (const BiquadCoefficients& c) noexcept;
+        void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0; }
+        /** n stereo samples in place, left and right interleaved. */
+        void run (double* pairs, int n) noexcept;
     };
 
-    float runChannel (Channel& c, float x) const noexcept;
+    static constexpr int chunkSamples = 64;
+    // Above this a float section's b1 x alone passed the float range.
+    static constexpr float overflowLevel = 0.5f * std::numeric_limits<float>::max();
+
+    /** The sections in use over n stereo samples in place, interleaved. */
+    void runSections (double* pairs, int n) noexcept;
 
     double sampleRate = 44100.0;
     float c15 = 0.0f;
@@ -73,28 +74,60 @@ private:
 
     EqualiserSettings last;
     EqualiserSections used;
-    Channel channels[2];
+    StereoSection highPass[2], lowShelf, peak, highShelf, lowPass[2];
+    bool overflowed = false; // since beginBlock
 };
 
-inline float FxPostEq::runChannel (Channel& c, float x) const noexcept
+inline void FxPostEq::StereoSection::run (double* pairs, int n) noexcept
+{
+    // Locals, and the two channels side by side: the compiler runs them as one vector.
+    const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    double s1l = s1[0], s1r = s1[1], s2l = s2[0], s2r = s2[1];
+
+    for (int k = 0; k < n; ++k)
+    {
+        const double xl = pairs[2 * k], xr = pairs[2 * k + 1];
+        const double yl = c0 * xl + s1l;
+        const double yr = c0 * xr + s1r;
+        s1l = c1 * xl - d1 * yl + s2l;
+        s1r = c1 * xr - d1 * yr + s2r;
+        s2l = c2 * xl - d2 * yl;
+        s2r = c2 * xr - d2 * yr;
+        pairs[2 * k] = yl;
+        pairs[2 * k + 1] = yr;
+    }
+
+    s1[0] = s1l;
+    s1[1] = s1r;
+    s2[0] = s2l;
+    s2[1] = s2r;
+}
+
+inline void FxPostEq::runSections (double* pairs, int n) noexcept
 {
     if (used.highPass)
-        x = c.highPass[1].process (c.highPass[0].process (x));
+    {
+        highPass[0].run (pairs, n);
+        highPass[1].run (pairs, n);
+    }
     if (used.lowShelf)
-        x = c.lowShelf.process (x);
+        lowShelf.run (pairs, n);
     if (used.peak)
-        x = c.peak.process (x);
+        peak.run (pairs, n);
     if (used.highShelf)
-        x = c.highShelf.process (x);
+        highShelf.run (pairs, n);
     if (used.lowPass)
-        x = c.lowPass[1].process (c.lowPass[0].process (x));
-    return x;
+    {
+        lowPass[0].run (pairs, n);
+        lowPass[1].run (pairs, n);
+    }
 }
 
 inline void FxPostEq::process (float& left, float& right, FxSample&) noexcept
 {
-    const float eqLeft = runChannel (channels[0], left);
-    const float eqRight = runChannel (channels[1], right);
-    left = eqLeft * mix + left * (1.0f - mix);
-    right = eqRight * mix + right * (1.0f - mix);
+    double pair[2] = { left, right };
+    overflowed = overflowed || ! (std::max (std::abs (left), std::abs (right)) <= overflowLevel);
+    runSections (pair, 1);
+    left = static_cast<float> (pair[0]) * mix + left * (1.0f - mix);
+    right = static_cast<float> (pair[1]) * mix + right * (1.0f - mix);
 }

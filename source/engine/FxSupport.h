@@ -4,6 +4,7 @@
 // one-pole smoothing, ring-buffer indices, the fractional delay read and the
 // per-block and per-sample context the chain hands its stages.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -213,6 +214,119 @@ inline float readFractionalDelay (const std::vector<float>& line, int writeIndex
     const float a = line[static_cast<std::size_t> (i)];
     const float b = line[static_cast<std::size_t> (j)];
     return a + (b - a) * fraction;
+}
+
+/**
+    A read at a fixed delay d of 1 .. length - 2 samples: readFractionalDelay's
+    floor (index - d) is index - back and its fraction back - d, with back =
+    ceil (d) and the fraction exact in double whatever the index.
+*/
+struct FxTap
+{
+    int back = 1;
+    float fraction = 0.0f;
+};
+
+inline FxTap fxTapAt (double delaySamples) noexcept
+{
+    FxTap tap;
+    tap.back = static_cast<int> (std::ceil (delaySamples));
+    tap.fraction = static_cast<float> (static_cast<double> (tap.back) - delaySamples);
+    return tap;
+}
+
+/** The read of tap behind writeIndex on a ring of length samples. */
+inline float fxReadTap (const float* line, int length, int writeIndex, const FxTap& tap) noexcept
+{
+    int i = writeIndex - tap.back;
+
+    if (i < 0)
+        i += length;
+
+    const int j = i + 1 >= length ? 0 : i + 1;
+    const float a = line[i];
+    return a + (line[j] - a) * tap.fraction;
+}
+
+// Ring passes over a stretch of samples. Each splits its stretch where the
+// ring wraps, so that every piece is a plain loop over adjacent samples.
+
+/**
+    n reads of a tap back samples behind writeIndex at fraction, as fxReadTap
+    makes them one by one, each handed to take (k, value).
+*/
+template <typename Take>
+inline void fxReadTapSpan (const float* line, int length, int writeIndex, int back, float fraction, int n, Take take) noexcept
+{
+    int r = writeIndex - back;
+
+    if (r < 0)
+        r += length;
+
+    for (int k = 0; k < n;)
+    {
+        const float* a = line + r;
+
+        if (r == length - 1)
+        {
+            // The pair straddles the end of the ring.
+            take (k, a[0] + (line[0] - a[0]) * fraction);
+            ++k;
+            r = 0;
+            continue;
+        }
+
+        const int m = std::min (n - k, length - 1 - r);
+        const float* b = a + 1;
+
+        for (int j = 0; j < m; ++j)
+            take (k + j, a[j] + (b[j] - a[j]) * fraction);
+
+        k += m;
+        r += m;
+    }
+}
+
+/** Writes gain x in[k] from index on, and moves index past them. */
+inline void fxWriteSpan (float* line, int length, int& index, const float* in, float gain, int n) noexcept
+{
+    for (int k = 0; k < n;)
+    {
+        const int m = std::min (n - k, length - index);
+        float* w = line + index;
+        const float* v = in + k;
+
+        for (int j = 0; j < m; ++j)
+            w[j] = v[j] * gain;
+
+        k += m;
+        index += m;
+
+        if (index == length)
+            index = 0;
+    }
+}
+
+/**
+    The largest of n values that are all 0 or more (or NaN), in a form the
+    compiler vectorises: the bits of such floats order as integers. Where
+    std::max would pass over a NaN this gives a NaN, which the chain's
+    finiteness check then meets.
+*/
+inline float fxPeakOf (const float* x, int n) noexcept
+{
+    std::int32_t largest = 0;
+
+    for (int k = 0; k < n; ++k)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, x + k, sizeof (bits));
+        largest = largest > bits ? largest : bits;
+    }
+
+    float peak;
+    std::memcpy (&peak, &largest, sizeof (peak));
+    return peak;
 }
 
 /** What a block hands every stage. */

@@ -1,6 +1,7 @@
 #include "engine/MasterBus.h"
 
 #include "engine/BufferSilence.h"
+#include "engine/FxSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,97 +76,165 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
         return result;
     }
 
+    // The sample loop in passes over chunks: the click and the gain ramp
+    // (state machines), the mix (a vector loop), the limiter's envelope (the
+    // serial step) and its gain (a vector loop), each sample as one loop made it.
+    constexpr int chunk = 64;
+    float clicks[chunk], gains[chunk], peaks[chunk], scratch[chunk];
     const auto loopLength = std::max (s.segEnd - s.segStart, 0.5);
 
-    for (int k = 0; k < n; ++k)
+    for (int start = 0; start < n; start += chunk)
     {
-        float click = 0.0f;
+        const int m = std::min (chunk, n - start);
 
-        if (s.clickEnabled)
-        {
-            auto b = s.clickBaseBeat + (double) k * s.beatsPerSample;
-
-            if (! s.inCountIn && s.looping && b >= s.segEnd)
-                b = s.segStart + std::fmod (b - s.segEnd, loopLength);
-
-            const auto beat = (std::int64_t) std::floor (b);
-
-            if (beat != lastClickBeat)
-            {
-                lastClickBeat = beat;
-                const bool accent = ((beat % 4) + 4) % 4 == 0;
-                clickFrequency = accent ? 1150.0f : 780.0f;
-                clickAmplitude = clickLevel * (accent ? 0.36f : 0.22f);
-                clickPhase = 0.0;
-            }
-        }
-
-        if (clickAmplitude > 0.00001f)
-        {
-            clickPhase += clickFrequency / sampleRate;
-
-            if (clickPhase >= 1.0)
-                clickPhase -= 1.0;
-
-            click = (float) std::sin (twoPi * clickPhase) * clickAmplitude;
-            clickAmplitude *= clickDecay;
-        }
+        if (s.clickEnabled || clickAmplitude > 0.00001f)
+            for (int i = 0; i < m; ++i)
+                clicks[i] = nextClick (s, start + i, loopLength, clickLevel);
         else
         {
             clickAmplitude = 0.0f;
+            std::fill (clicks, clicks + m, 0.0f);
         }
 
-        const auto g = nextGain();
-        float peak = 0.0f;
+        if (rampLeft > 0)
+            for (int i = 0; i < m; ++i)
+                gains[i] = nextGain();
+        else
+            std::fill (gains, gains + m, gainCurrent);
+
+        std::fill (peaks, peaks + m, 0.0f);
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto v = g * channels[c][k] + click;
+            float* const x = channels[c] + start;
 
-            if (! std::isfinite (v))
-                v = 0.0f;
-
-            channels[c][k] = v;
-            peak = std::max (peak, std::abs (v));
+            for (int i = 0; i < m; ++i)
+            {
+                const float v = gains[i] * x[i] + clicks[i];
+                const float finite = std::abs (v) <= std::numeric_limits<float>::max() ? v : 0.0f;
+                x[i] = finite;
+                peaks[i] = std::max (peaks[i], std::abs (finite));
+            }
         }
-
-        float lg = 1.0f;
 
         if (s.limiterOn)
         {
-            limiterEnvelope += (peak - limiterEnvelope) * (peak > limiterEnvelope ? limiterAttack : limiterRelease);
+            const float attack = limiterAttack, release = limiterRelease;
+            float e = limiterEnvelope;
 
-            if (limiterEnvelope > limiterCeiling)
-                lg = limiterCeiling / limiterEnvelope;
+            for (int i = 0; i < m; ++i)
+            {
+                const float peak = peaks[i];
+                e += (peak - e) * (peak > e ? attack : release);
+                scratch[i] = e;
+            }
 
-            if (lg * peak > limiterCeiling)
-                lg = limiterCeiling / peak;
+            limiterEnvelope = e;
 
-            if (lg < 0.995f)
-                result.limiterActive = true;
+            // Each select's result goes to memory before anything uses it, which keeps these vector loops.
+            for (int i = 0; i < m; ++i)
+                gains[i] = limiterCeiling / scratch[i];
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float over = gains[i];
+                gains[i] = scratch[i] > limiterCeiling ? over : 1.0f;
+            }
+
+            for (int i = 0; i < m; ++i)
+                scratch[i] = limiterCeiling / peaks[i];
+
+            int active = 0;
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float lg = gains[i];
+                const float capped = scratch[i];
+                const float g = lg * peaks[i] > limiterCeiling ? capped : lg;
+                gains[i] = g;
+                active |= g < 0.995f ? 1 : 0;
+            }
+
+            result.limiterActive = result.limiterActive || active != 0;
+
+            // ceiling / peak * peak can round one float step above the ceiling.
+            for (int c = 0; c < numChannels; ++c)
+            {
+                float* const x = channels[c] + start;
+
+                for (int i = 0; i < m; ++i)
+                    x[i] = std::clamp (x[i] * gains[i], -limiterCeiling, limiterCeiling);
+            }
         }
         else
         {
-            limiterEnvelope *= 0.995f;
+            // A gain of 1 leaves the samples as they are.
+            for (int i = 0; i < m && limiterEnvelope != 0.0f; ++i)
+            {
+                limiterEnvelope *= 0.995f;
 
-            if (limiterEnvelope < 1.0e-12f)
-                limiterEnvelope = 0.0f;
+                if (limiterEnvelope < 1.0e-12f)
+                    limiterEnvelope = 0.0f;
+            }
 
-            if (peak >= 0.99f)
-                result.clipped = true;
+            int clipped = 0;
+
+            for (int i = 0; i < m; ++i)
+                clipped |= peaks[i] >= 0.99f ? 1 : 0;
+
+            result.clipped = result.clipped || clipped != 0;
         }
 
-        // ceiling / peak * peak can round one float step above the ceiling.
-        const float limit = s.limiterOn ? limiterCeiling : std::numeric_limits<float>::max();
+        for (int side = 0; side < 2; ++side)
+        {
+            const float* const x = channels[side == 0 || numChannels < 2 ? 0 : 1] + start;
 
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][k] = std::clamp (channels[c][k] * lg, -limit, limit);
+            for (int i = 0; i < m; ++i)
+                scratch[i] = std::abs (x[i]);
 
-        result.peakLeft = std::max (result.peakLeft, std::abs (channels[0][k]));
-        result.peakRight = std::max (result.peakRight, std::abs (channels[numChannels > 1 ? 1 : 0][k]));
+            float& peak = side == 0 ? result.peakLeft : result.peakRight;
+            peak = std::max (peak, fxPeakOf (scratch, m));
+        }
     }
 
     return result;
+}
+
+float MasterBus::nextClick (const Settings& s, int k, double loopLength, float clickLevel) noexcept
+{
+    if (s.clickEnabled)
+    {
+        auto b = s.clickBaseBeat + (double) k * s.beatsPerSample;
+
+        if (! s.inCountIn && s.looping && b >= s.segEnd)
+            b = s.segStart + std::fmod (b - s.segEnd, loopLength);
+
+        const auto beat = (std::int64_t) std::floor (b);
+
+        if (beat != lastClickBeat)
+        {
+            lastClickBeat = beat;
+            const bool accent = ((beat % 4) + 4) % 4 == 0;
+            clickFrequency = accent ? 1150.0f : 780.0f;
+            clickAmplitude = clickLevel * (accent ? 0.36f : 0.22f);
+            clickPhase = 0.0;
+        }
+    }
+
+    if (clickAmplitude > 0.00001f)
+    {
+        clickPhase += clickFrequency / sampleRate;
+
+        if (clickPhase >= 1.0)
+            clickPhase -= 1.0;
+
+        const float click = (float) std::sin (twoPi * clickPhase) * clickAmplitude;
+        clickAmplitude *= clickDecay;
+        return click;
+    }
+
+    clickAmplitude = 0.0f;
+    return 0.0f;
 }
 
 void MasterBus::passSilence (int n, bool limiterOn, Result& result) noexcept

@@ -48,6 +48,8 @@ public:
 
 private:
     float nextGain() noexcept;
+    /** The click of sample k of the block, and the click's state moved on by it. */
+    float nextClick (const Settings& s, int k, double loopLength, float clickLevel) noexcept;
     void passSilence (int n, bool limiterOn, Result& result) noexcept;
 
     static constexpr std::int64_t noClick = std::numeric_limits<std::int64_t>::min();

@@ -32,64 +32,7 @@ namespace
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
 
-    // The ring passes of the stretch kernel. Each splits its stretch where the
-    // ring wraps, so that every piece is a plain loop over adjacent samples.
-
-    /**
-        n reads of a tap back samples behind writeIndex at fraction, as
-        readFixedTap makes them one by one, each handed to take (k, value).
-    */
-    template <typename Take>
-    void readTapSpan (const float* line, int length, int writeIndex, int back, float fraction, int n, Take take) noexcept
-    {
-        int r = writeIndex - back;
-
-        if (r < 0)
-            r += length;
-
-        for (int k = 0; k < n;)
-        {
-            const float* a = line + r;
-
-            if (r == length - 1)
-            {
-                // The pair straddles the end of the ring.
-                take (k, a[0] + (line[0] - a[0]) * fraction);
-                ++k;
-                r = 0;
-                continue;
-            }
-
-            const int m = std::min (n - k, length - 1 - r);
-            const float* b = a + 1;
-
-            for (int j = 0; j < m; ++j)
-                take (k + j, a[j] + (b[j] - a[j]) * fraction);
-
-            k += m;
-            r += m;
-        }
-    }
-
-    /** Writes gain x in[k] from index on, and moves index past them. */
-    void writeSpan (float* line, int length, int& index, const float* in, float gain, int n) noexcept
-    {
-        for (int k = 0; k < n;)
-        {
-            const int m = std::min (n - k, length - index);
-            float* w = line + index;
-            const float* v = in + k;
-
-            for (int j = 0; j < m; ++j)
-                w[j] = v[j] * gain;
-
-            k += m;
-            index += m;
-
-            if (index == length)
-                index = 0;
-        }
-    }
+    // The all-pass ring pass of the stretch kernel, split where the ring wraps like fxReadTapSpan.
 
     /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
     void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
@@ -258,13 +201,8 @@ void ReverbStage::design (int m, float u, float v, float w) noexcept
 
 ReverbStage::FixedTap ReverbStage::fixedTap (int length, float delaySamples) noexcept
 {
-    // readFractionalDelay reads floor (index - d) and the fraction ceil (d) - d
-    // behind it, both exact in double, whatever the index.
-    const double d = fxClamp (static_cast<double> (delaySamples), 1.0, static_cast<double> (length - 2));
-    FixedTap tap;
-    tap.back = static_cast<int> (std::ceil (d));
-    tap.fraction = static_cast<float> (static_cast<double> (tap.back) - d);
-    return tap;
+    // A float delay is exact in double, so readFractionalDelay reads the same.
+    return fxTapAt (fxClamp (static_cast<double> (delaySamples), 1.0, static_cast<double> (length - 2)));
 }
 
 void ReverbStage::planTaps() noexcept
@@ -465,7 +403,7 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
     float inLeft[spanCapacity], inRight[spanCapacity], h[spanCapacity];
     float earlyOut[2][spanCapacity], combOut[2][spanCapacity];
-    float y[spanCapacity], state[spanCapacity], x[spanCapacity], clipped[spanCapacity];
+    float y[combCount][spanCapacity], x[combCount * spanCapacity], clipped[combCount * spanCapacity];
 
     for (int k = 0; k < n; ++k)
     {
@@ -488,9 +426,9 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     // Early taps: the stretch is written first, then read.
     const int earlyLineLength = earlyLength();
     int earlyWrite = earlyIndex;
-    writeSpan (earlyLeft.data(), earlyLineLength, earlyWrite, inLeft, 1.0f, n);
+    fxWriteSpan (earlyLeft.data(), earlyLineLength, earlyWrite, inLeft, 1.0f, n);
     earlyWrite = earlyIndex;
-    writeSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
+    fxWriteSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
 
     constexpr float tapGain[3] = { 0.5f, 0.32f, 0.2f };
 
@@ -513,9 +451,9 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 const FixedTap& tap = earlyTaps[t];
 
                 if (t == 0)
-                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
+                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
                 else
-                    readTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
+                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
             }
             else
             {
@@ -537,7 +475,8 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
     earlyIndex = earlyWrite;
 
-    // Combs: read, damp (the one serial step), clip and write back, line by line.
+    // Combs: read, damp (the one serial step, the four combs' chains side by
+    // side in one loop), clip and write back.
     for (int ch = 0; ch < 2; ++ch)
     {
         float* sum = combOut[ch];
@@ -547,21 +486,20 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
 
         for (int i = 0; i < combCount; ++i)
         {
-            Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
+            const Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
             const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
             const int length = static_cast<int> (comb.line.size());
-            const float* feedback = c.feedback[i];
-            const float feedbackAll = feedback[0];
+            float* const yi = y[i];
 
             // y holds the read times (1 - damping), the part the state takes of it.
-            const auto read = [sum, &y, &c, takeAll, at] (int k, float v) noexcept
+            const auto read = [sum, yi, &c, takeAll, at] (int k, float v) noexcept
             {
                 sum[k] += v;
-                y[k] = v * at (c.take, takeAll, k);
+                yi[k] = v * at (c.take, takeAll, k);
             };
 
             if (fixedTaps)
-                readTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
             else
             {
                 const float longest = static_cast<float> (length - 3);
@@ -569,22 +507,48 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                 for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
                     read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
             }
+        }
 
-            float s = comb.state;
+        // The states overwrite the reads they take in.
+        static_assert (combCount == 4, "one chain per comb below");
+        auto& bank = combs[(std::size_t) ch];
+        float s0 = bank[0].state, s1 = bank[1].state, s2 = bank[2].state, s3 = bank[3].state;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const float keep = at (c.keep, keepAll, k);
+            s0 = s0 * keep + y[0][k];
+            s1 = s1 * keep + y[1][k];
+            s2 = s2 * keep + y[2][k];
+            s3 = s3 * keep + y[3][k];
+            y[0][k] = s0;
+            y[1][k] = s1;
+            y[2][k] = s2;
+            y[3][k] = s3;
+        }
+
+        bank[0].state = s0;
+        bank[1].state = s1;
+        bank[2].state = s2;
+        bank[3].state = s3;
+
+        // The four combs' lines to clip lie one after another in x.
+        for (int i = 0; i < combCount; ++i)
+        {
+            const float* feedback = c.feedback[i];
+            const float feedbackAll = feedback[0];
+            float* const xi = x + i * n;
 
             for (int k = 0; k < n; ++k)
-            {
-                s = s * at (c.keep, keepAll, k) + y[k];
-                state[k] = s;
-            }
+                xi[k] = (h[k] + at (feedback, feedbackAll, k) * y[i][k]) * 0.55f;
+        }
 
-            comb.state = s;
+        fxTanhBlock (x, clipped, combCount * n);
 
-            for (int k = 0; k < n; ++k)
-                x[k] = (h[k] + at (feedback, feedbackAll, k) * state[k]) * 0.55f;
-
-            fxTanhBlock (x, clipped, n);
-            writeSpan (comb.line.data(), length, comb.index, clipped, 1.0f / 0.55f, n);
+        for (int i = 0; i < combCount; ++i)
+        {
+            Comb& comb = bank[(std::size_t) i];
+            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n, 1.0f / 0.55f, n);
         }
 
         for (int s = 0; s < allPassCount; ++s)

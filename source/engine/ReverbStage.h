@@ -101,11 +101,7 @@ private:
     };
 
     // A delay read at a fixed distance: readFractionalDelay's offset and fraction, found once.
-    struct FixedTap
-    {
-        int back = 1;
-        float fraction = 0.0f;
-    };
+    using FixedTap = FxTap;
 
     static FixedTap fixedTap (int length, float delaySamples) noexcept;
     static float readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept;
@@ -187,16 +183,7 @@ private:
 
 inline float ReverbStage::readFixedTap (const std::vector<float>& line, int writeIndex, const FixedTap& tap) noexcept
 {
-    const int n = static_cast<int> (line.size());
-    int i = writeIndex - tap.back;
-
-    if (i < 0)
-        i += n;
-
-    const int j = i + 1 >= n ? 0 : i + 1;
-    const float a = line[static_cast<std::size_t> (i)];
-    const float b = line[static_cast<std::size_t> (j)];
-    return a + (b - a) * tap.fraction;
+    return fxReadTap (line.data(), static_cast<int> (line.size()), writeIndex, tap);
 }
 
 inline float ReverbStage::takeInput (float inLeft, float inRight) noexcept

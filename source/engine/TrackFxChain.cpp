@@ -470,7 +470,8 @@ bool TrackFxChain::crossfadeToDry (float* left, float* right, int n) noexcept
     {
         const float l = left[k];
         const float r = right[k];
-        bad |= (fxIsFinite (l) && fxIsFinite (r)) ? 0 : 1;
+        // & rather than &&: no branch, so the loop stays a vector loop.
+        bad |= (fxIsFinite (l) & fxIsFinite (r)) ? 0 : 1;
         left[k] = l * w + dryLeft[static_cast<std::size_t> (k)] * d;
         right[k] = r * w + dryRight[static_cast<std::size_t> (k)] * d;
     }

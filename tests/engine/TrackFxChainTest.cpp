@@ -1226,10 +1226,10 @@ TEST_F (TrackFxChainTest, PhaserNotchesAtItsCentreFrequency)
 
 TEST_F (TrackFxChainTest, OverflowingBlockComesOutDryAndTheChainRecovers)
 {
-    // Near-maximal floats boosted by the low shelf overflow the EQ; that block is passed dry and the chain restarts.
+    // Near-maximal floats overflow the EQ state; that block is passed dry and the chain restarts.
     TrackFxParams p;
     p.postEqOn = 1;
-    p.postEqHp = 20.0f;
+    p.postEqHp = 100.0f;
     p.postEqLow = 12.0f;
 
     process (noise (0.5, 0.2), p);

@@ -315,3 +315,69 @@ TEST (TrackFxSupport, SpanSinesStayWithinAFloatStepOfTheTrueSine)
     EXPECT_EQ (sineOfZero, 0.0f);
     EXPECT_EQ (cosineOfZero, 1.0f);
 }
+
+TEST (TrackFxSettled, DeEsserAndLimiterSlicesAreBitForBitTheSampleForm)
+{
+    // Both only reorder their work into serial steps and vector loops.
+    TrackFxParams deEsser;
+    deEsser.compOn = 1;
+    deEsser.deEss = 0.8f;
+
+    TrackFxParams limiter;
+    limiter.compOn = 1;
+    limiter.limOn = 1;
+    limiter.limCeilingDb = -9.0f; // the tone peaks near -3 dB: the gain works on every cycle
+
+    compareForms<DynamicsDeEsser> (deEsser, -400.0, "de-esser");
+    compareForms<DynamicsLimiter> (limiter, -400.0, "limiter");
+}
+
+TEST (TrackFxSettled, PostEqHighPassLeavesNoRoundingFloor)
+{
+    // A low high-pass in float sections left a rounding-noise floor about
+    // 90 dB (RMS) under the signal; the sections must match an exact
+    // reference of the same coefficients to far below that.
+    TrackFxParams p;
+    p.postEqOn = 1;
+    p.postEqHp = 90.0f;
+
+    FxPostEq eq;
+    eq.prepare (rate);
+    settle (eq, p);
+
+    BiquadCoefficients c;
+    designEqualiserHighPass (c, 90.0f, rate);
+
+    Stereo s = noise (0.3, 2.0, 5);
+    const Stereo in = s;
+
+    for (std::size_t start = 0; start < s.size(); start += blockSize)
+    {
+        const int n = static_cast<int> (std::min<std::size_t> (blockSize, s.size() - start));
+        eq.processSettled (s.left.data() + start, s.right.data() + start, n);
+    }
+
+    long double state[2][2] = {};
+    double error = 0.0, signal = 0.0;
+
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        long double y = in.left[i];
+
+        for (auto& st : state)
+        {
+            const long double x = y;
+            y = (long double) c.b0 * x + st[0];
+            st[0] = (long double) c.b1 * x - (long double) c.a1 * y + st[1];
+            st[1] = (long double) c.b2 * x - (long double) c.a2 * y;
+        }
+
+        // The mix rests a little short of 1, so the reference blends as the stage does.
+        const long double mix = eq.level();
+        const long double expected = y * mix + (long double) in.left[i] * (1.0L - mix);
+        signal += (double) (expected * expected);
+        error += (double) ((s.left[i] - expected) * (s.left[i] - expected));
+    }
+
+    EXPECT_LT (10.0 * std::log10 (error / signal), -130.0);
+}
