@@ -32,10 +32,27 @@ public:
 
         auto pos = writePosition.load (std::memory_order_relaxed);
 
-        for (int i = 0; i < n; ++i)
+        // Worked out a chunk at a time in a loop the compiler vectorises, then
+        // stored in runs that do not wrap, so the store loop carries no mask.
+        for (int done = 0; done < n;)
         {
-            samples[(std::size_t) pos].store (0.5f * (left[i] + (right != nullptr ? right[i] : 0.0f)), std::memory_order_relaxed);
-            pos = (pos + 1) & (size - 1);
+            const int m = std::min ({ n - done, size - pos, chunk });
+            float mixed[chunk];
+
+            if (right != nullptr)
+                for (int i = 0; i < m; ++i)
+                    mixed[i] = 0.5f * (left[done + i] + right[done + i]);
+            else
+                for (int i = 0; i < m; ++i)
+                    mixed[i] = 0.5f * (left[done + i] + 0.0f);
+
+            auto* dest = samples.data() + pos;
+
+            for (int i = 0; i < m; ++i)
+                dest[i].store (mixed[i], std::memory_order_relaxed);
+
+            done += m;
+            pos = (pos + m) & (size - 1);
         }
 
         zeroRun = 0;
@@ -81,6 +98,8 @@ public:
     int getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
 
 private:
+    static constexpr int chunk = 128;
+
     std::array<std::atomic<float>, size> samples {};
     std::atomic<int> writePosition { 0 };
     int zeroRun = size; // zeros written last, audio thread only; size or more: the whole ring is zero
