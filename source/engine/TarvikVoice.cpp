@@ -1100,6 +1100,14 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
 
         int k = 0;
 
+        // All seven in two passes.
+        if (m == 7)
+        {
+            BiquadSection* const four[4] = { chain[0], chain[1], chain[2], chain[3] };
+            runSections (four, x, n);
+            k = 4;
+        }
+
         for (; k + 3 <= m; k += 3)
         {
             BiquadSection* const three[3] = { chain[k], chain[k + 1], chain[k + 2] };
