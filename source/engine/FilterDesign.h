@@ -41,12 +41,17 @@ struct BiquadSection
 
     float process (float xf) noexcept
     {
+        return static_cast<float> (processDouble (xf));
+    }
+
+    // For sections in series: the value stays in double between them.
+    double processDouble (double x) noexcept
+    {
         const auto& c = coefficients;
-        const double x = xf;
         const double y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
         s2 = c.b2 * x - c.a2 * y;
-        return static_cast<float> (y);
+        return y;
     }
 };
 

@@ -66,6 +66,7 @@ void SpeechMachine::prepare (double newSampleRate) noexcept
     chirpStep = 8000.0 / sampleRate;
     glottalInput.chirpStep = chirpStep;
     samplePeriod = 1.0 / sampleRate;
+    fmInput.samplePeriod = samplePeriod;
     tremorStep = 5.8 / sampleRate;
     combDelay = clampTo (static_cast<int> (std::round (0.0044 * sampleRate)), 8, combSize - 2);
 
@@ -136,6 +137,8 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
     sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (chirped ? chirpKind : machineId)];
 
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
+    fmInput.grit = grit;
+    fmInput.freeRunning = characterId == VoiceCharacter::FmFree;
 
     coarse = machineId == 4 || (machineId == 3 && ! hq);
     talkbox = machineId == 9 && characterId == VoiceCharacter::Talkbox;
@@ -440,9 +443,23 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
         }
         else if (machineId == 8)
         {
-            FormantFm::Input fi { in.increment, glottal.mainPhase, glottal.harmonyPhase, glottal.detunePhase,
-                                  glottal.mainWrapped, harmony, detune, a, in.f1, in.f2, in.f3, in.b1, in.b2, in.b3,
-                                  in.buzz, grit, S, characterId == VoiceCharacter::FmFree, samplePeriod };
+            FormantFm::Input& fi = fmInput;
+            fi.increment = in.increment;
+            fi.mainPhase = glottal.mainPhase;
+            fi.harmonyPhase = glottal.harmonyPhase;
+            fi.detunePhase = glottal.detunePhase;
+            fi.mainWrapped = glottal.mainWrapped;
+            fi.harmonyActive = harmony;
+            fi.detuneActive = detune;
+            fi.harmonyAmount = a;
+            fi.f1 = in.f1;
+            fi.f2 = in.f2;
+            fi.f3 = in.f3;
+            fi.b1 = in.b1;
+            fi.b2 = in.b2;
+            fi.b3 = in.b3;
+            fi.buzz = in.buzz;
+            fi.voicedGain = S;
             y = 0.24f * y + 0.76f * (fm.process (fi) + 0.65f * G * asp);
         }
 

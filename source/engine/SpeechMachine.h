@@ -182,6 +182,7 @@ private:
     DecayingSines decayingSines;
     WaveguideTract waveguide;
     FormantFm fm;
+    FormantFm::Input fmInput {}; // grit, character and sample period set with the preset
     VocoderBank vocoder;
     EnsembleChorus chorus;
     DeviceColour colour;

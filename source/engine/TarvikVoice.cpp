@@ -65,7 +65,8 @@ namespace
     constexpr float unbrokenLimit = 1.0e15f;
 
     /** Sections in series over a span in place: BiquadSection::process on each
-        in turn per sample, on local copies the compiler keeps in registers. */
+        in turn per sample, on local copies the compiler keeps in registers;
+        the value is rounded to float once, after the last section. */
     template <int count>
     void runSections (BiquadSection* const (&sections)[count], float* x, int n) noexcept
     {
@@ -76,12 +77,12 @@ namespace
 
         for (int i = 0; i < n; ++i)
         {
-            float v = x[i];
+            double v = x[i];
 
             for (int k = 0; k < count; ++k)
-                v = local[k].process (v);
+                v = local[k].processDouble (v);
 
-            x[i] = v;
+            x[i] = static_cast<float> (v);
         }
 
         for (int k = 0; k < count; ++k)
@@ -1098,6 +1099,14 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
         add (used.lowPass, eqLowPass2);
 
         int k = 0;
+
+        // All seven in two passes.
+        if (m == 7)
+        {
+            BiquadSection* const four[4] = { chain[0], chain[1], chain[2], chain[3] };
+            runSections (four, x, n);
+            k = 4;
+        }
 
         for (; k + 3 <= m; k += 3)
         {
