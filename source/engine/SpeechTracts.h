@@ -243,7 +243,9 @@ private:
                               + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f;
             const float e = (p * r) * r + r + 1.0f;
 
-            const std::int32_t bits = (static_cast<std::int32_t> (n) + 127) * (1 << 23);
+            // NaN takes the lowest exponent here (a zero scale); the product stays NaN through e.
+            const float exponent = std::min (std::max (-127.0f, n), 127.0f);
+            const std::int32_t bits = (static_cast<std::int32_t> (exponent) + 127) * (1 << 23);
             float scale;
             std::memcpy (&scale, &bits, sizeof (scale));
             out[i] = e * scale;
