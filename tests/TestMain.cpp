@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "editor/ApplicationDataFolder.h"
 #include "support/WindowManagerAtoms.h"
 
 int main (int argc, char** argv)
 {
+    // JUCE's message queue closes its socket pair one end at a time when the
+    // message manager goes; a timer thread posting in between would kill a
+    // passing test process with SIGPIPE at exit. The write may fail instead.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const WindowManagerAtoms atoms;
 
     // A message manager on the test thread: the parameter tree's timers and the
