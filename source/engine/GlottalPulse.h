@@ -66,10 +66,7 @@ namespace glottalShape
     }
 }
 
-template <GlottalSource::Buzz style>
-GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
-                                                 float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
-                                                 VoiceCharacter character) noexcept
+GLOTTAL_PULSE_INLINE void GlottalSource::setShape (float openQuotient, float closingQuotient) noexcept
 {
     if (! (openQuotient == shapeOpenQuotient && closingQuotient == shapeClosingQuotient))
     {
@@ -81,6 +78,15 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
         shapeOpenScale = designed.openScale;
         shapeCloseScale = designed.closeScale;
     }
+}
+
+template <GlottalSource::Buzz style, bool shapeSet>
+GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
+                                                 float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
+                                                 VoiceCharacter character) noexcept
+{
+    if constexpr (! shapeSet)
+        setShape (openQuotient, closingQuotient);
 
     const glottalShape::PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
 

@@ -269,6 +269,7 @@ public:
     bool lowBit() const noexcept { return (state & 1u) != 0; }
 
     std::uint32_t getState() const noexcept { return state; }
+    void setState (std::uint32_t newState) noexcept { state = newState; }
 
 private:
     std::uint32_t state = 0;
@@ -327,9 +328,12 @@ public:
     enum class Buzz { control, chip, classic };
 
     /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
-    template <Buzz style>
+    template <Buzz style, bool shapeSet = false>
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
+
+    /** The pulse shape for these quotients; pulse<style, true> takes the shape set last. */
+    void setShape (float openQuotient, float closingQuotient) noexcept;
 
     /** The phases path, likewise (in GlottalPulse.h). */
     void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
