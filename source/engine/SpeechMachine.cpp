@@ -596,6 +596,11 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
         resetForNote();
         colour.clearState();
         out = 0.0f;
+
+        // The reset clears controlRan, which the voice reads after the sample.
+        if constexpr (Held)
+            if (spanControl == index)
+                spanControl = -1;
     }
 
     return out;
