@@ -300,7 +300,7 @@ SpeechMachine::HeldGains SpeechMachine::heldGainsOf (const SpeechMachineInput& i
     const float S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
     const float aspirated = (in.breathiness + 0.0f) * in.voicing + 0.78f * in.whisper + in.aspiration;
     const float gravel = (in.breathiness + 0.08f) * in.voicing + 0.78f * in.whisper + in.aspiration;
-    return { S, aspirated < 1.0f ? aspirated : 1.0f, gravel < 1.0f ? gravel : 1.0f };
+    return { S, aspirated < 1.0f ? aspirated : 1.0f, gravel < 1.0f ? gravel : 1.0f, in.frication > 0.0001f };
 }
 
 template <int Kind>
@@ -315,7 +315,7 @@ void SpeechMachine::beginSpan (const SpeechMachineInput& in) noexcept
     }
 
     if constexpr (machineId != 2 && machineId != 9 && Kind != chirpKind)
-        glottal.setShape (in.openQuotient, in.closingQuotient);
+        glottal.beginHeldPulses (in.openQuotient, in.closingQuotient, in.harmonizeAmount, harmonyMode);
 
     if constexpr (machineId == 8)
     {
@@ -463,7 +463,7 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     const float s = source * S + asp * G;
 
     // Without frication and past its hold the bank gives silence and changes nothing.
-    const bool fricationRuns = in.frication > 0.0001f || frication.hold() > 0;
+    const bool fricationRuns = (Held ? gains.fricating : in.frication > 0.0001f) || frication.hold() > 0;
     const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
                                                        0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
                                   : 0.0f;
@@ -597,10 +597,15 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
         colour.clearState();
         out = 0.0f;
 
-        // The reset clears controlRan, which the voice reads after the sample.
+        // The reset clears controlRan, which the voice reads after the sample,
+        // and the harmony flags a held pulse takes as they are.
         if constexpr (Held)
+        {
             if (spanControl == index)
                 spanControl = -1;
+
+            glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
+        }
     }
 
     return out;

@@ -176,6 +176,7 @@ private:
     {
         float S;                   // voiced gain
         float G, gravelG;          // aspirated gain, and on Gravel's flipped periods
+        bool fricating;            // the frication bank runs, whatever its hold
     };
 
     HeldGains heldGainsOf (const SpeechMachineInput& in) const noexcept;

@@ -328,12 +328,18 @@ public:
     enum class Buzz { control, chip, classic };
 
     /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
-    template <Buzz style, bool shapeSet = false>
+    /**
+        A span of pulses with the same shape and harmony: pulse<style, true>
+        takes the shape, the harmony flags and a stale pulse's restart from here.
+    */
+    void beginHeldPulses (float openQuotient, float closingQuotient, float harmonyAmount, int harmonyMode) noexcept;
+
+    /** The harmony copies' flags for an amount and mode (a reset clears them). */
+    void setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept;
+
+    template <Buzz style, bool held = false>
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
-
-    /** The pulse shape for these quotients; pulse<style, true> takes the shape set last. */
-    void setShape (float openQuotient, float closingQuotient) noexcept;
 
     /** The phases path, likewise (in GlottalPulse.h). */
     void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
@@ -365,6 +371,8 @@ public:
     float lastExcitation = 0.0f;
 
 private:
+    void setShape (float openQuotient, float closingQuotient) noexcept;
+    void restartStalePulse() noexcept;
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
     float phasesPath (const GlottalInput& in) noexcept;
