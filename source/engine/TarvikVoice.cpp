@@ -953,8 +953,15 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
 
         const auto fillPiece = [&] (int count, int& heldCount)
         {
-            for (int m = 0;;)
+            // A moving pitch's piece ends before its next control step (the
+            // countdown is at least 1 here).
+            const int length = pitchSettled ? count : std::min (count, pitchCountdown);
+
+            for (int m = 0; m < length; ++m)
             {
+                if (m > 0 && ! pitchSettled)
+                    --pitchCountdown;
+
                 if (pitchSettled)
                 {
                     ++heldCount;
@@ -971,13 +978,9 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
                 f0s[m] = input.f0;
                 increments[m] = input.increment;
                 lowBits[m] = core.noiseLowBit();
-
-                if (++m == count || (! pitchSettled && pitchCountdown <= 1))
-                    return m;
-
-                if (! pitchSettled)
-                    --pitchCountdown;
             }
+
+            return length;
         };
 
         while (i < limit)
