@@ -317,18 +317,20 @@ void SpeechMachine::beginSpan (const SpeechMachineInput& in) noexcept
     if constexpr (machineId != 2 && machineId != 9 && Kind != chirpKind)
         glottal.beginHeldPulses (in.openQuotient, in.closingQuotient, in.harmonizeAmount, harmonyMode);
 
-    if constexpr (machineId == 8)
-    {
-        FormantFm::Input& fi = fmInput;
-        fi.harmonyAmount = in.harmonizeAmount;
-        fi.f1 = in.f1;
-        fi.f2 = in.f2;
-        fi.f3 = in.f3;
-        fi.b1 = in.b1;
-        fi.b2 = in.b2;
-        fi.b3 = in.b3;
-        fi.buzz = in.buzz;
-    }
+}
+
+void SpeechMachine::writeHeldFmInput (const SpeechMachineInput& in, float voicedGain) noexcept
+{
+    FormantFm::Input& fi = fmInput;
+    fi.harmonyAmount = in.harmonizeAmount;
+    fi.f1 = in.f1;
+    fi.f2 = in.f2;
+    fi.f3 = in.f3;
+    fi.b1 = in.b1;
+    fi.b2 = in.b2;
+    fi.b3 = in.b3;
+    fi.buzz = in.buzz;
+    fi.voicedGain = voicedGain;
 }
 
 template <int Kind>
@@ -339,7 +341,7 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     const HeldGains gains = heldGainsOf (in);
 
     if constexpr (Kind == 8)
-        fmInput.voicedGain = gains.S;
+        writeHeldFmInput (in, gains.S);
 
     spanControl = -1;
     int k = 0;
@@ -541,17 +543,8 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
 
             // A span set the held fields before it.
             if constexpr (! Held)
-            {
-                fi.harmonyAmount = a;
-                fi.f1 = in.f1;
-                fi.f2 = in.f2;
-                fi.f3 = in.f3;
-                fi.b1 = in.b1;
-                fi.b2 = in.b2;
-                fi.b3 = in.b3;
-                fi.buzz = in.buzz;
-                fi.voicedGain = S;
-            }
+                writeHeldFmInput (in, S);
+
             y = 0.24f * y + 0.76f * (fm.process (fi) + 0.65f * G * asp);
         }
 

@@ -205,6 +205,9 @@ private:
     template <int Kind>
     void beginSpan (const SpeechMachineInput& in) noexcept;
 
+    // The fields of fmInput a held input gives.
+    void writeHeldFmInput (const SpeechMachineInput& in, float voicedGain) noexcept;
+
     template <int Machine>
     float holdAtNativeRate (float v) noexcept;
 

@@ -904,18 +904,22 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     // nothing here reads between control steps follow in the same steps.
     int i = 0, clocked = 0, held = 0;
 
+    // A standing pitch draws only the noise and moves the jitter.
+    const auto holdPitch = [this] (int& heldCount)
+    {
+        ++heldCount;
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+    };
+
     if (blockTremor)
     {
         // The tremor moves the machine's input every sample.
         while (i < limit)
         {
             if (pitchSettled)
-            {
-                ++held;
-                const float n = core.nextNoise();
-                input.noise = n;
-                jitter += (n - jitter) * a22;
-            }
+                holdPitch (held);
             else
             {
                 if (--pitchCountdown <= 0)
@@ -963,16 +967,9 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
                     --pitchCountdown;
 
                 if (pitchSettled)
-                {
-                    ++heldCount;
-                    const float n = core.nextNoise();
-                    input.noise = n;
-                    jitter += (n - jitter) * a22;
-                }
+                    holdPitch (heldCount);
                 else
-                {
                     pitchSample();
-                }
 
                 noises[m] = input.noise;
                 f0s[m] = input.f0;
@@ -1005,7 +1002,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             const int m = fillPiece (std::min (limit - i, pieceCapacity), pieceHeld);
             const int done = core.processSpan (input, span, core.colourGain(), unbrokenLimit, chunkSamples + i, m);
 
-            // Held, the cutoff moves at most at the first control tick.
+            // The cutoff stands in a held vowel: only the first control tick can move it.
             const int tick = core.firstSpanControl();
 
             if (tick >= 0 && cutoff != bandwidthCutoff)
