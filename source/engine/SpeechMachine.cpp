@@ -344,12 +344,22 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
         writeHeldFmInput (in, gains.S);
 
     spanControl = -1;
+
+    // Without frication and past its hold the bank stays idle all span.
+    return gains.fricating || frication.hold() > 0 ? runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n)
+                                                   : runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n);
+}
+
+template <int Kind, bool Quiet>
+int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains,
+                                   float gain, float limit, float* out, int n) noexcept
+{
     int k = 0;
 
     while (k < n)
     {
         const SampleValues p { span.increment[k], span.f0[k], span.noise[k], Kind <= 1 || Kind == chirpKind ? span.lowBit[k] : false };
-        const float x = sampleOf<Kind, true> (in, p, gains, k) * gain;
+        const float x = sampleOf<Kind, true, Quiet> (in, p, gains, k) * gain;
         out[k++] = x;
 
         if (! (std::abs (x) <= limit))
@@ -359,7 +369,7 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     return k;
 }
 
-template <int Kind, bool Held>
+template <int Kind, bool Held, bool Quiet>
 GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
                                                     const HeldGains& gains, int index) noexcept
 {
@@ -465,7 +475,7 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     const float s = source * S + asp * G;
 
     // Without frication and past its hold the bank gives silence and changes nothing.
-    const bool fricationRuns = (Held ? gains.fricating : in.frication > 0.0001f) || frication.hold() > 0;
+    const bool fricationRuns = ! Quiet && ((Held ? gains.fricating : in.frication > 0.0001f) || frication.hold() > 0);
     const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
                                                        0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
                                   : 0.0f;

@@ -181,9 +181,14 @@ private:
 
     HeldGains heldGainsOf (const SpeechMachineInput& in) const noexcept;
 
-    // Held: a span sample, its gains and shape worked out before the span.
-    template <int Kind, bool Held>
+    // Held: a span sample, its gains and shape worked out before the span;
+    // Quiet: the frication bank is known to stay idle.
+    template <int Kind, bool Held, bool Quiet = false>
     float sampleOf (const SpeechMachineInput& in, const SampleValues& p, const HeldGains& gains, int index) noexcept;
+
+    template <int Kind, bool Quiet>
+    int runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains, float gain,
+                        float limit, float* out, int n) noexcept;
 
     template <int Kind>
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
