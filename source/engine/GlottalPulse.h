@@ -106,6 +106,15 @@ inline void GlottalSource::beginHeldPulses (float openQuotient, float closingQuo
     setShape (openQuotient, closingQuotient);
     restartStalePulse();
     setHarmonyFlags (harmonyAmount, harmonyMode);
+
+    // What a pulse clears where a copy does not run stays clear through the span.
+    harmonyWrapped = detuneWrapped = false;
+
+    if (! harmonyActive)
+        previousHarmony = 0.0f;
+
+    if (! detuneActive)
+        previousDetune = 0.0f;
 }
 
 template <GlottalSource::Buzz style, bool held>
@@ -122,10 +131,11 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
     const glottalShape::PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
     float e = glottalShape::pulseExcitation (mainPhase, previousMain, increment, shape);
 
-    harmonyWrapped = detuneWrapped = false;
-
     if constexpr (! held)
+    {
+        harmonyWrapped = detuneWrapped = false;
         setHarmonyFlags (harmonyAmount, harmonyMode);
+    }
 
     if (harmonyActive)
     {
@@ -144,10 +154,12 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
         else
         {
             e += 0.55f * a * eh;
-            previousDetune = 0.0f;
+
+            if constexpr (! held)
+                previousDetune = 0.0f;
         }
     }
-    else
+    else if constexpr (! held)
     {
         previousHarmony = 0.0f;
         previousDetune = 0.0f;
