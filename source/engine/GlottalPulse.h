@@ -56,7 +56,8 @@ namespace glottalShape
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    GLOTTAL_PULSE_INLINE float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    GLOTTAL_PULSE_INLINE float pulseExcitation (double& phase, float& previous, double increment,
+                                                const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
         const auto e = static_cast<float> ((p - previous) / speech::atLeast (increment, incrementFloor) * 0.11);

@@ -316,7 +316,6 @@ void SpeechMachine::beginSpan (const SpeechMachineInput& in) noexcept
 
     if constexpr (machineId != 2 && machineId != 9 && Kind != chirpKind)
         glottal.beginHeldPulses (in.openQuotient, in.closingQuotient, in.harmonizeAmount, harmonyMode);
-
 }
 
 void SpeechMachine::writeHeldFmInput (const SpeechMachineInput& in, float voicedGain) noexcept
@@ -358,7 +357,8 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
 
     while (k < n)
     {
-        const SampleValues p { span.increment[k], span.f0[k], span.noise[k], Kind <= 1 || Kind == chirpKind ? span.lowBit[k] : false };
+        constexpr bool lowBits = Kind <= 1 || Kind == chirpKind; // the machines whose noise reads the low bit
+        const SampleValues p { span.increment[k], span.f0[k], span.noise[k], lowBits ? span.lowBit[k] : false };
         const float x = sampleOf<Kind, true, Quiet> (in, p, gains, k) * gain;
         out[k++] = x;
 
@@ -472,6 +472,7 @@ GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
                               + in.aspiration;
         G = aspirated < 1.0f ? aspirated : 1.0f;
     }
+
     const float s = source * S + asp * G;
 
     // Without frication and past its hold the bank gives silence and changes nothing.

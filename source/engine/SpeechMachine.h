@@ -118,7 +118,7 @@ public:
         return spanFunction (*this, in, span, gain, limit, out, n);
     }
 
-    /** The sample of the last span at which the control-rate designs first ran, or -1. */
+    /** The first sample of the last span after which controlUpdated() would have been true, or -1. */
     int firstSpanControl() const noexcept { return spanControl; }
 
     /** Bit 0 of the noise state, for a span's lowBit. */

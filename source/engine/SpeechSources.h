@@ -327,16 +327,17 @@ public:
     /** How a pulse machine shapes its buzz: by the buzz control, M2's pulse train or M5's. */
     enum class Buzz { control, chip, classic };
 
-    /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
     /**
         A span of pulses with the same shape and harmony: pulse<style, true>
-        takes the shape, the harmony flags and a stale pulse's restart from here.
+        takes the shape, the harmony flags, a stale pulse's restart and the
+        copies' cleared states from here.
     */
     void beginHeldPulses (float openQuotient, float closingQuotient, float harmonyAmount, int harmonyMode) noexcept;
 
     /** The harmony copies' flags for an amount and mode (a reset clears them). */
     void setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept;
 
+    /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
     template <Buzz style, bool held = false>
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
