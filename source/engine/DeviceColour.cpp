@@ -50,6 +50,7 @@ void DeviceColour::prepare (double newSampleRate) noexcept
     {
         enabled[i] = false;
         sections[i] = BiquadSection {};
+        wide[i] = WideBiquadCoefficients {};
     }
 }
 
@@ -89,6 +90,9 @@ void DeviceColour::select (int machine, VoiceCharacter character, bool hq) noexc
         designLowPass (sections[lowPass].coefficients, p.lowPassHz, p.lowPassQ, sampleRate);
         enabled[lowPass] = true;
     }
+
+    for (int i = 0; i < numSections; ++i)
+        wide[i] = WideBiquadCoefficients (sections[i].coefficients);
 
     coloured = enabled[highPass] || enabled[peak] || enabled[lowPass];
     outputGain = p.gain;

@@ -36,8 +36,8 @@ public:
         if (! coloured)
             return x;
 
-        for (auto& s : sections)
-            x = s.process (x);
+        for (int i = 0; i < numSections; ++i)
+            x = static_cast<float> (BiquadSection::step (wide[i], x, sections[i].s1, sections[i].s2));
         return x;
     }
 
@@ -62,6 +62,7 @@ private:
     double sampleRate = 44100.0;
     int currentPreset = -1;
     BiquadSection sections[numSections];
+    WideBiquadCoefficients wide[numSections]; // the sections' coefficients, widened at the design
     bool enabled[numSections] = {};
     bool coloured = false; // any section enabled
     float outputGain = 1.0f;

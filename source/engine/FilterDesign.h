@@ -45,14 +45,27 @@ struct BiquadSection
     }
 
     // For sections in series: the value stays in double between them.
-    double processDouble (double x) noexcept
+    double processDouble (double x) noexcept { return step (coefficients, x, s1, s2); }
+
+    // One step with coefficients of either width (float ones widen exactly).
+    template <typename Coefficients>
+    static double step (const Coefficients& c, double x, double& s1, double& s2) noexcept
     {
-        const auto& c = coefficients;
         const double y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
         s2 = c.b2 * x - c.a2 * y;
         return y;
     }
+};
+
+/** BiquadCoefficients widened once, for a section that runs every sample (the same products as the float ones). */
+struct WideBiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+    WideBiquadCoefficients() = default;
+    explicit WideBiquadCoefficients (const BiquadCoefficients& c) noexcept
+        : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
 };
 
 /** Resonator: y = A x + B y[n-1] + C y[n-2]. Anti-resonator: y = A x + B x[n-1] + C x[n-2]. */

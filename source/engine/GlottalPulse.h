@@ -44,7 +44,7 @@ namespace glottalShape
             : open (o), close (c), openScale (os), closeScale (cs) {}
 
         // The cosines' cycle counts plus a quarter lie in [0.25, 0.75).
-        float at (double phase) const noexcept
+        GLOTTAL_PULSE_INLINE float at (double phase) const noexcept
         {
             if (phase < open)
                 return 0.5f * (1.0f - speech::sinCycleQuick (phase * openScale + 0.25));
@@ -56,7 +56,8 @@ namespace glottalShape
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    inline float pulseExcitation (double& phase, float& previous, double increment, const PulseShape& shape) noexcept
+    GLOTTAL_PULSE_INLINE float pulseExcitation (double& phase, float& previous, double increment,
+                                                const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
         const auto e = static_cast<float> ((p - previous) / speech::atLeast (increment, incrementFloor) * 0.11);
@@ -66,10 +67,7 @@ namespace glottalShape
     }
 }
 
-template <GlottalSource::Buzz style>
-GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
-                                                 float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
-                                                 VoiceCharacter character) noexcept
+GLOTTAL_PULSE_INLINE void GlottalSource::setShape (float openQuotient, float closingQuotient) noexcept
 {
     if (! (openQuotient == shapeOpenQuotient && closingQuotient == shapeClosingQuotient))
     {
@@ -81,23 +79,64 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
         shapeOpenScale = designed.openScale;
         shapeCloseScale = designed.closeScale;
     }
+}
 
-    const glottalShape::PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
+GLOTTAL_PULSE_INLINE void GlottalSource::setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept
+{
+    harmonyActive = harmonyAmount > speech::harmonyThreshold;
+    detuneActive = harmonyActive && harmonyMode == speech::unisonMode;
+}
 
+GLOTTAL_PULSE_INLINE void GlottalSource::restartStalePulse() noexcept
+{
+    // The last sample's flags tell which copies ran.
     if (pulseStale)
     {
+        const glottalShape::PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
         pulseStale = false;
         previousMain = shape.at (mainPhase);
         previousHarmony = harmonyActive ? shape.at (harmonyPhase) : 0.0f;
         previousDetune = detuneActive ? shape.at (detunePhase) : 0.0f;
         tilt = 0.0f;
     }
+}
 
+inline void GlottalSource::beginHeldPulses (float openQuotient, float closingQuotient, float harmonyAmount,
+                                            int harmonyMode) noexcept
+{
+    setShape (openQuotient, closingQuotient);
+    restartStalePulse();
+    setHarmonyFlags (harmonyAmount, harmonyMode);
+
+    // What a pulse clears where a copy does not run stays clear through the span.
+    harmonyWrapped = detuneWrapped = false;
+
+    if (! harmonyActive)
+        previousHarmony = 0.0f;
+
+    if (! detuneActive)
+        previousDetune = 0.0f;
+}
+
+template <GlottalSource::Buzz style, bool held>
+GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
+                                                 float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
+                                                 VoiceCharacter character) noexcept
+{
+    if constexpr (! held)
+    {
+        setShape (openQuotient, closingQuotient);
+        restartStalePulse();
+    }
+
+    const glottalShape::PulseShape shape (shapeOpen, shapeClose, shapeOpenScale, shapeCloseScale);
     float e = glottalShape::pulseExcitation (mainPhase, previousMain, increment, shape);
 
-    harmonyWrapped = detuneWrapped = false;
-    harmonyActive = harmonyAmount > speech::harmonyThreshold;
-    detuneActive = harmonyActive && harmonyMode == speech::unisonMode;
+    if constexpr (! held)
+    {
+        harmonyWrapped = detuneWrapped = false;
+        setHarmonyFlags (harmonyAmount, harmonyMode);
+    }
 
     if (harmonyActive)
     {
@@ -116,10 +155,12 @@ GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuo
         else
         {
             e += 0.55f * a * eh;
-            previousDetune = 0.0f;
+
+            if constexpr (! held)
+                previousDetune = 0.0f;
         }
     }
-    else
+    else if constexpr (! held)
     {
         previousHarmony = 0.0f;
         previousDetune = 0.0f;
@@ -168,8 +209,7 @@ inline void GlottalSource::advancePhases (double increment, float harmonyAmount,
     mainPhase = speech::advancePhase (mainPhase, increment);
 
     harmonyWrapped = detuneWrapped = false;
-    harmonyActive = harmonyAmount > speech::harmonyThreshold;
-    detuneActive = harmonyActive && harmonyMode == speech::unisonMode;
+    setHarmonyFlags (harmonyAmount, harmonyMode);
 
     if (harmonyActive)
     {

@@ -133,8 +133,13 @@ void SpeechMachine::beginBlock (int machine, int voice, const speech::ChirpTable
                                                           runSample<4>, runSample<5>, runSample<6>, runSample<7>,
                                                           runSample<8>, runSample<9>, runSample<hqKind>,
                                                           runSample<chirpKind> };
+    static constexpr SpanFunction spanFunctions[] = { runSpan<0>, runSpan<1>, runSpan<2>, runSpan<3>, runSpan<4>,
+                                                      runSpan<5>, runSpan<6>, runSpan<7>, runSpan<8>, runSpan<9>,
+                                                      runSpan<hqKind>, runSpan<chirpKind> };
     const bool chirped = machineId == 0 && chirp != nullptr;
-    sampleFunction = sampleFunctions[machineId == 3 && hq ? hqKind : (chirped ? chirpKind : machineId)];
+    const int kind = machineId == 3 && hq ? hqKind : (chirped ? chirpKind : machineId);
+    sampleFunction = sampleFunctions[kind];
+    spanFunction = spanFunctions[kind];
 
     grit = clampTo (preset.shape[VoiceShape::grit], 0.0f, 10.0f);
     fmInput.grit = grit;
@@ -289,8 +294,84 @@ float SpeechMachine::holdAtNativeRate (float v) noexcept
     return heldSample;
 }
 
+SpeechMachine::HeldGains SpeechMachine::heldGainsOf (const SpeechMachineInput& in) const noexcept
+{
+    // The sample's expressions, with the Gravel flip-flop either way.
+    const float S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
+    const float aspirated = (in.breathiness + 0.0f) * in.voicing + 0.78f * in.whisper + in.aspiration;
+    const float gravel = (in.breathiness + 0.08f) * in.voicing + 0.78f * in.whisper + in.aspiration;
+    return { S, aspirated < 1.0f ? aspirated : 1.0f, gravel < 1.0f ? gravel : 1.0f, in.frication > 0.0001f };
+}
+
 template <int Kind>
-float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
+void SpeechMachine::beginSpan (const SpeechMachineInput& in) noexcept
+{
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+
+    if (in.harmonizeMode != harmonizeModeIn)
+    {
+        harmonizeModeIn = in.harmonizeMode;
+        harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+    }
+
+    if constexpr (machineId != 2 && machineId != 9 && Kind != chirpKind)
+        glottal.beginHeldPulses (in.openQuotient, in.closingQuotient, in.harmonizeAmount, harmonyMode);
+}
+
+void SpeechMachine::writeHeldFmInput (const SpeechMachineInput& in, float voicedGain) noexcept
+{
+    FormantFm::Input& fi = fmInput;
+    fi.harmonyAmount = in.harmonizeAmount;
+    fi.f1 = in.f1;
+    fi.f2 = in.f2;
+    fi.f3 = in.f3;
+    fi.b1 = in.b1;
+    fi.b2 = in.b2;
+    fi.b3 = in.b3;
+    fi.buzz = in.buzz;
+    fi.voicedGain = voicedGain;
+}
+
+template <int Kind>
+int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit,
+                           float* out, int n) noexcept
+{
+    beginSpan<Kind> (in);
+    const HeldGains gains = heldGainsOf (in);
+
+    if constexpr (Kind == 8)
+        writeHeldFmInput (in, gains.S);
+
+    spanControl = -1;
+
+    // Without frication and past its hold the bank stays idle all span.
+    return gains.fricating || frication.hold() > 0 ? runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n)
+                                                   : runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n);
+}
+
+template <int Kind, bool Quiet>
+int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains,
+                                   float gain, float limit, float* out, int n) noexcept
+{
+    int k = 0;
+
+    while (k < n)
+    {
+        constexpr bool lowBits = Kind <= 1 || Kind == chirpKind; // the machines whose noise reads the low bit
+        const SampleValues p { span.increment[k], span.f0[k], span.noise[k], lowBits ? span.lowBit[k] : false };
+        const float x = sampleOf<Kind, true, Quiet> (in, p, gains, k) * gain;
+        out[k++] = x;
+
+        if (! (std::abs (x) <= limit))
+            break;
+    }
+
+    return k;
+}
+
+template <int Kind, bool Held, bool Quiet>
+GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
+                                                    const HeldGains& gains, int index) noexcept
 {
     // The block's flags as constants, so the branches on them fold away.
     constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
@@ -318,33 +399,40 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
         }
 
         controlCounter = controlInterval;
+
+        if constexpr (Held)
+            if (spanControl < 0)
+                spanControl = index;
     }
     else
     {
         --controlCounter;
     }
 
+    const double increment = p.increment;
+
     // Source.
-    glottal.beginSample (in.increment);
+    glottal.beginSample (increment);
 
     // Fixed for the block as the voice writes it.
-    if (in.harmonizeMode != harmonizeModeIn)
-    {
-        harmonizeModeIn = in.harmonizeMode;
-        harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
-    }
+    if constexpr (! Held)
+        if (in.harmonizeMode != harmonizeModeIn)
+        {
+            harmonizeModeIn = in.harmonizeMode;
+            harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
+        }
 
     float source = 0.0f;
 
     if constexpr (machineId == 2 || machineId == 9)
     {
-        glottal.advancePhases (in.increment, in.harmonizeAmount, harmonyMode);
+        glottal.advancePhases (increment, in.harmonizeAmount, harmonyMode);
     }
     else if constexpr (Kind == chirpKind)
     {
         // The machine, character and chirp fields were set for the block.
         GlottalInput& gi = glottalInput;
-        gi.increment = in.increment;
+        gi.increment = increment;
         gi.harmonyAmount = in.harmonizeAmount;
         gi.harmonyMode = harmonyMode;
         source = glottal.process (gi);
@@ -353,30 +441,42 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     {
         constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip
                             : machineId == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
-        source = glottal.pulse<buzz> (in.increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
-                                      in.buzz, in.harmonizeAmount, harmonyMode, characterId);
+        source = glottal.pulse<buzz, Held> (increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
+                                            in.buzz, in.harmonizeAmount, harmonyMode, characterId);
     }
 
     // Noise, aspiration and the voiced and aspirated gains.
-    float n = in.noise;
+    float n = p.noise;
 
     if (machineId <= 1)
     {
         constexpr float bit = 0.65f * 0.78f; // the same product the sample would round to
-        n = 0.35f * n + (noise.lowBit() ? bit : -bit);
+        n = 0.35f * n + (p.lowBit ? bit : -bit);
     }
 
     aspirationMemory += (n - aspirationMemory) * a1600;
     const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
 
     const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
-    const float S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
-    const float aspirated = (in.breathiness + (gravelFlip ? 0.08f : 0.0f)) * in.voicing + 0.78f * in.whisper + in.aspiration;
-    const float G = aspirated < 1.0f ? aspirated : 1.0f;
+    float S, G;
+
+    if constexpr (Held)
+    {
+        S = gains.S;
+        G = gravelFlip ? gains.gravelG : gains.G;
+    }
+    else
+    {
+        S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
+        const float aspirated = (in.breathiness + (gravelFlip ? 0.08f : 0.0f)) * in.voicing + 0.78f * in.whisper
+                              + in.aspiration;
+        G = aspirated < 1.0f ? aspirated : 1.0f;
+    }
+
     const float s = source * S + asp * G;
 
     // Without frication and past its hold the bank gives silence and changes nothing.
-    const bool fricationRuns = in.frication > 0.0001f || frication.hold() > 0;
+    const bool fricationRuns = ! Quiet && ((Held ? gains.fricating : in.frication > 0.0001f) || frication.hold() > 0);
     const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
                                                        0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
                                   : 0.0f;
@@ -396,17 +496,17 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     }
     else if (coarse)
     {
-        const float p = parallel.process (s, machineId == 4, a320, a1100);
-        lastTractOut = p;
-        v = F + p * in.level;
+        const float bands = parallel.process (s, machineId == 4, a320, a1100);
+        lastTractOut = bands;
+        v = F + bands * in.level;
 
         if (characterId == VoiceCharacter::RingBot)
         {
-            v = ringBot (v, in.f0);
+            v = ringBot (v, p.f0);
         }
         else if (characterId == VoiceCharacter::TriChord)
         {
-            ringPhase = advancePhase (ringPhase, clampTo (2.01f * in.f0, 60.0f, 4000.0f) / sampleRate);
+            ringPhase = advancePhase (ringPhase, clampTo (2.01f * p.f0, 60.0f, 4000.0f) / sampleRate);
             v *= 0.78f + 0.28f * sinCycle (ringPhase);
         }
     }
@@ -417,16 +517,16 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
 
         if (machineId == 6)
         {
-            float grains = formantGrain (glottal.mainPhase, in.f0, in.f1, in.f2, in.f3);
+            float grains = formantGrain (glottal.mainPhase, p.f0, in.f1, in.f2, in.f3);
 
             if (harmony)
             {
-                const auto ratioF0 = static_cast<float> (harmonyRatio (in.harmonizeMode) * in.f0);
+                const auto ratioF0 = static_cast<float> (harmonyRatio (in.harmonizeMode) * p.f0);
                 const float h = formantGrain (glottal.harmonyPhase, ratioF0, in.f1, in.f2, in.f3);
 
                 if (detune)
                 {
-                    const auto detuneF0 = static_cast<float> (detuneRatio * in.f0);
+                    const auto detuneF0 = static_cast<float> (detuneRatio * p.f0);
                     grains += 0.36f * a * (h + formantGrain (glottal.detunePhase, detuneF0, in.f1, in.f2, in.f3));
                 }
                 else
@@ -444,22 +544,18 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
         else if (machineId == 8)
         {
             FormantFm::Input& fi = fmInput;
-            fi.increment = in.increment;
+            fi.increment = increment;
             fi.mainPhase = glottal.mainPhase;
             fi.harmonyPhase = glottal.harmonyPhase;
             fi.detunePhase = glottal.detunePhase;
             fi.mainWrapped = glottal.mainWrapped;
             fi.harmonyActive = harmony;
             fi.detuneActive = detune;
-            fi.harmonyAmount = a;
-            fi.f1 = in.f1;
-            fi.f2 = in.f2;
-            fi.f3 = in.f3;
-            fi.b1 = in.b1;
-            fi.b2 = in.b2;
-            fi.b3 = in.b3;
-            fi.buzz = in.buzz;
-            fi.voicedGain = S;
+
+            // A span set the held fields before it.
+            if constexpr (! Held)
+                writeHeldFmInput (in, S);
+
             y = 0.24f * y + 0.76f * (fm.process (fi) + 0.65f * G * asp);
         }
 
@@ -467,7 +563,7 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
     }
     else
     {
-        float carrier = S * vocoder.carrier (in.increment, characterId == VoiceCharacter::Ensemble, grit);
+        float carrier = S * vocoder.carrier (increment, characterId == VoiceCharacter::Ensemble, grit);
 
         if (harmony)
         {
@@ -504,6 +600,16 @@ float SpeechMachine::sampleOf (const SpeechMachineInput& in) noexcept
         resetForNote();
         colour.clearState();
         out = 0.0f;
+
+        // The reset clears controlRan, which the voice reads after the sample,
+        // and the harmony flags a held pulse takes as they are.
+        if constexpr (Held)
+        {
+            if (spanControl == index)
+                spanControl = -1;
+
+            glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
+        }
     }
 
     return out;

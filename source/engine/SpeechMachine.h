@@ -64,6 +64,18 @@ struct SpeechMachineInput
     std::uint32_t designRevision = 0;
 };
 
+/**
+    The values that move per sample in a held span, one per sample: the noise
+    drawn for it and the pitch (which stand where the pitch stands).
+*/
+struct SpeechMachineSpan
+{
+    const float* noise = nullptr;
+    const float* f0 = nullptr;
+    const double* increment = nullptr;
+    const bool* lowBit = nullptr; // bit 0 of the noise state after each draw
+};
+
 /** The two oldest machines step their first three formants on a coarse grid. */
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept;
 
@@ -92,6 +104,29 @@ public:
 
     /** One machine sample after the native-rate hold and the device colour (before its gain). */
     float processSample (const SpeechMachineInput& in) noexcept { return sampleFunction (*this, in); }
+
+    /**
+        Up to n samples of a held input, the same as processSample once per
+        sample with the span's noise, f0 and increment written into in: every
+        other field of in (the tremolo too) stands. out[k] is the sample times
+        gain; the span ends after the first one beyond limit in size (or NaN).
+        Returns the samples run.
+    */
+    int processSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
+                     int n) noexcept
+    {
+        return spanFunction (*this, in, span, gain, limit, out, n);
+    }
+
+    /** The first sample of the last span after which controlUpdated() would have been true, or -1. */
+    int firstSpanControl() const noexcept { return spanControl; }
+
+    /** Bit 0 of the noise state, for a span's lowBit. */
+    bool noiseLowBit() const noexcept { return noise.lowBit(); }
+
+    /** The noise generator's state, to draw the same values again. */
+    std::uint32_t noiseState() const noexcept { return noise.getState(); }
+    void restoreNoiseState (std::uint32_t state) noexcept { noise.setState (state); }
 
     float colourGain() const noexcept { return colour.gain(); }
 
@@ -128,11 +163,55 @@ private:
     static constexpr int hqKind = 10;
     static constexpr int chirpKind = 11;
 
-    template <int Kind>
-    float sampleOf (const SpeechMachineInput& in) noexcept;
+    // What moves per sample, and what a held span works out once.
+    struct SampleValues
+    {
+        double increment;
+        float f0;
+        float noise;
+        bool lowBit;
+    };
+
+    struct HeldGains
+    {
+        float S;                   // voiced gain
+        float G, gravelG;          // aspirated gain, and on Gravel's flipped periods
+        bool fricating;            // the frication bank runs, whatever its hold
+    };
+
+    HeldGains heldGainsOf (const SpeechMachineInput& in) const noexcept;
+
+    // Held: a span sample, its gains and shape worked out before the span;
+    // Quiet: the frication bank is known to stay idle.
+    template <int Kind, bool Held, bool Quiet = false>
+    float sampleOf (const SpeechMachineInput& in, const SampleValues& p, const HeldGains& gains, int index) noexcept;
+
+    template <int Kind, bool Quiet>
+    int runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains, float gain,
+                        float limit, float* out, int n) noexcept;
 
     template <int Kind>
-    static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept { return core.sampleOf<Kind> (in); }
+    int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
+                int n) noexcept;
+
+    template <int Kind>
+    static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept
+    {
+        return core.sampleOf<Kind, false> (in, { in.increment, in.f0, in.noise, core.noise.lowBit() }, {}, 0);
+    }
+
+    template <int Kind>
+    static int runSpan (SpeechMachine& core, const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain,
+                        float limit, float* out, int n) noexcept
+    {
+        return core.spanOf<Kind> (in, span, gain, limit, out, n);
+    }
+
+    template <int Kind>
+    void beginSpan (const SpeechMachineInput& in) noexcept;
+
+    // The fields of fmInput a held input gives.
+    void writeHeldFmInput (const SpeechMachineInput& in, float voicedGain) noexcept;
 
     template <int Machine>
     float holdAtNativeRate (float v) noexcept;
@@ -152,6 +231,10 @@ private:
     // The block's machine chooses the sample function once per block.
     using SampleFunction = float (*) (SpeechMachine&, const SpeechMachineInput&) noexcept;
     SampleFunction sampleFunction = nullptr;
+    using SpanFunction = int (*) (SpeechMachine&, const SpeechMachineInput&, const SpeechMachineSpan&, float, float,
+                                  float*, int) noexcept;
+    SpanFunction spanFunction = nullptr;
+    int spanControl = -1;
     VoiceCharacter characterId = VoiceCharacter::None;
     bool hq = false;
     bool coarse = true;

@@ -269,6 +269,7 @@ public:
     bool lowBit() const noexcept { return (state & 1u) != 0; }
 
     std::uint32_t getState() const noexcept { return state; }
+    void setState (std::uint32_t newState) noexcept { state = newState; }
 
 private:
     std::uint32_t state = 0;
@@ -326,8 +327,18 @@ public:
     /** How a pulse machine shapes its buzz: by the buzz control, M2's pulse train or M5's. */
     enum class Buzz { control, chip, classic };
 
+    /**
+        A span of pulses with the same shape and harmony: pulse<style, true>
+        takes the shape, the harmony flags, a stale pulse's restart and the
+        copies' cleared states from here.
+    */
+    void beginHeldPulses (float openQuotient, float closingQuotient, float harmonyAmount, int harmonyMode) noexcept;
+
+    /** The harmony copies' flags for an amount and mode (a reset clears them). */
+    void setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept;
+
     /** The pulse path for a caller that knows its machine's buzz for the block (in GlottalPulse.h). */
-    template <Buzz style>
+    template <Buzz style, bool held = false>
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
 
@@ -361,6 +372,8 @@ public:
     float lastExcitation = 0.0f;
 
 private:
+    void setShape (float openQuotient, float closingQuotient) noexcept;
+    void restartStalePulse() noexcept;
     float pulsePath (const GlottalInput& in) noexcept;
     float chirpPath (const GlottalInput& in) noexcept;
     float phasesPath (const GlottalInput& in) noexcept;

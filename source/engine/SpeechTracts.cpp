@@ -20,10 +20,9 @@ namespace
 //==============================================================================
 void CascadeTract::reset() noexcept
 {
-    antiX[0] = antiX[1] = 0.0f;
-
-    for (auto& y : outputs)
-        y[0] = y[1] = 0.0f;
+    for (auto& slot : history)
+        for (auto& y : slot)
+            y = 0.0f;
 
     emphasis = 0.0f;
 }
@@ -42,6 +41,7 @@ void CascadeTract::designAntiResonator (float frequency, float bandwidth, double
         return;
 
     ::designAntiResonator (anti, frequency, bandwidth, sampleRate);
+    setLane (0, anti);
     antiDesigned[0] = frequency;
     antiDesigned[1] = bandwidth;
 }
@@ -54,16 +54,15 @@ void CascadeTract::designResonator (int index, float frequency, float bandwidth,
         return;
 
     ::designResonator (resonators[index], frequency, bandwidth, sampleRate);
+    setLane (index + 1, resonators[index]);
     d[0] = frequency;
     d[1] = bandwidth;
 }
 
 void CascadeTract::snapToZero() noexcept
 {
-    snap (antiX[0], antiX[1]);
-
-    for (auto& y : outputs)
-        snap (y[0], y[1]);
+    for (int i = 0; i <= numResonators; ++i)
+        snap (history[0][i], history[1][i]);
 
     snap (emphasis);
 }

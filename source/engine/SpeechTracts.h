@@ -41,16 +41,40 @@ public:
         const int last = newest, older = newest ^ 1;
         newest = older;
 
-        float y = anti.A * x + anti.B * antiX[last] + anti.C * antiX[older];
-        antiX[older] = x;
+        // The feedback products of every section side by side as vector
+        // lanes (lane 0: the anti-resonator, on its inputs); the sections
+        // then add them in series, in the order A x + B y1 + C y2.
+        float t[lanes], u[lanes];
+
+        // Kept a loop in the compiler's early passes, so it becomes vector code inside a span's loop too.
+       #if defined (__GNUC__) && ! defined (__clang__)
+        #pragma GCC unroll 1
+       #endif
+        for (int i = 0; i < lanes; ++i)
+        {
+            t[i] = laneB[i] * history[last][i];
+            u[i] = laneC[i] * history[older][i];
+        }
+
+        float* const written = history[older];
+        float y = laneA[0] * x + t[0] + u[0];
+        written[0] = x;
 
         // Nasal, R1, R2, R3 always; R4 and R5 after them.
-        for (int i = 0; i < numResonators - 2; ++i)
-            y = resonate (i, y, last, older);
+        for (int i = 1; i <= numResonators - 2; ++i)
+        {
+            y = laneA[i] * y + t[i] + u[i];
+            written[i] = y;
+        }
 
         if (fiveFormants)
-            for (int i = numResonators - 2; i < numResonators; ++i)
-                y = resonate (i, y, last, older);
+        {
+            for (int i = numResonators - 1; i <= numResonators; ++i)
+            {
+                y = laneA[i] * y + t[i] + u[i];
+                written[i] = y;
+            }
+        }
 
         emphasis += (y - emphasis) * emphasisCoefficient;
         return 0.44f * y + 1.42f * (y - emphasis);
@@ -62,20 +86,23 @@ public:
     const ResonatorCoefficients& resonatorCoefficients (int index) const noexcept { return resonators[index]; }
 
 private:
-    float resonate (int i, float x, int last, int older) noexcept
+    // Lane 0 is the anti-resonator, lanes 1..6 the resonators; lane 7 idles at zero.
+    static constexpr int lanes = 8;
+
+    void setLane (int lane, const ResonatorCoefficients& c) noexcept
     {
-        const auto& r = resonators[i];
-        float (&y)[2] = outputs[i];
-        const float out = r.A * x + r.B * y[last] + r.C * y[older];
-        y[older] = out;
-        return out;
+        laneA[lane] = c.A;
+        laneB[lane] = c.B;
+        laneC[lane] = c.C;
     }
 
     ResonatorCoefficients anti;
     ResonatorCoefficients resonators[numResonators];
-    float antiX[2] = {};                  // the anti-resonator's last two inputs
-    float outputs[numResonators][2] = {}; // each resonator's last two outputs
-    int newest = 0;                       // the slot of the last values
+    alignas (16) float laneA[lanes] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f };
+    alignas (16) float laneB[lanes] = {};
+    alignas (16) float laneC[lanes] = {};
+    alignas (16) float history[2][lanes] = {}; // each section's last two values (the anti-resonator's inputs)
+    int newest = 0;                             // the slot of the last values
     float emphasis = 0.0f;
 
     // Last design inputs; NaN never compares equal, so it forces a design.

@@ -904,18 +904,85 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     // nothing here reads between control steps follow in the same steps.
     int i = 0, clocked = 0, held = 0;
 
-    while (i < limit)
+    // A standing pitch draws only the noise and moves the jitter.
+    const auto holdPitch = [this] (int& heldCount)
     {
-        if (pitchSettled)
+        ++heldCount;
+        const float n = core.nextNoise();
+        input.noise = n;
+        jitter += (n - jitter) * a22;
+    };
+
+    if (blockTremor)
+    {
+        // The tremor moves the machine's input every sample.
+        while (i < limit)
         {
-            ++held;
-            const float n = core.nextNoise();
-            input.noise = n;
-            jitter += (n - jitter) * a22;
+            if (pitchSettled)
+                holdPitch (held);
+            else
+            {
+                if (--pitchCountdown <= 0)
+                {
+                    // The control step reads the note's time at this sample.
+                    advanceClocks (i - clocked);
+                    clocked = i;
+                    controlPitch();
+                }
+
+                pitchSample();
+            }
+
+            const float machineSample = core.processSample (input);
+            noteControlTick (i, setup.bandwidthTop);
+            const float x = machineSample * core.colourGain();
+            chunkSamples[i++] = x;
+
+            if (! (std::abs (x) <= unbrokenLimit))
+                break;
         }
-        else
+    }
+    else
+    {
+        // Otherwise the machine runs in spans: the pitch of a piece up to its
+        // next control step first, then the machine over the piece. Where the
+        // machine ends a span early the piece's pitch is drawn again up to
+        // there, so the noise and the pitch go on from that sample.
+        constexpr int pieceCapacity = 64;
+        float noises[pieceCapacity], f0s[pieceCapacity];
+        double increments[pieceCapacity];
+        bool lowBits[pieceCapacity];
+        const SpeechMachineSpan span { noises, f0s, increments, lowBits };
+        const float cutoff = clampTo (now.bandwidth, 900.0f, setup.bandwidthTop);
+
+        const auto fillPiece = [&] (int count, int& heldCount)
         {
-            if (--pitchCountdown <= 0)
+            // A moving pitch's piece ends before its next control step (the
+            // countdown is at least 1 here).
+            const int length = pitchSettled ? count : std::min (count, pitchCountdown);
+
+            for (int m = 0; m < length; ++m)
+            {
+                if (m > 0 && ! pitchSettled)
+                    --pitchCountdown;
+
+                if (pitchSettled)
+                    holdPitch (heldCount);
+                else
+                    pitchSample();
+
+                noises[m] = input.noise;
+                f0s[m] = input.f0;
+                increments[m] = input.increment;
+                lowBits[m] = core.noiseLowBit();
+            }
+
+            return length;
+        };
+
+        while (i < limit)
+        {
+            if (! pitchSettled && --pitchCountdown <= 0)
             {
                 // The control step reads the note's time at this sample.
                 advanceClocks (i - clocked);
@@ -923,16 +990,49 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
                 controlPitch();
             }
 
-            pitchSample();
+            // What the piece's pitch steps change, to draw it again.
+            const float frequency = frequencyCurrent, ratio = pitchRatio, jitterBefore = jitter;
+            const float noiseBefore = input.noise, f0Before = input.f0;
+            const double incrementBefore = input.increment;
+            const bool settledBefore = pitchSettled;
+            const int countdownBefore = pitchCountdown;
+            const auto noiseState = core.noiseState();
+
+            int pieceHeld = 0;
+            const int m = fillPiece (std::min (limit - i, pieceCapacity), pieceHeld);
+            const int done = core.processSpan (input, span, core.colourGain(), unbrokenLimit, chunkSamples + i, m);
+
+            // The cutoff stands in a held vowel: only the first control tick can move it.
+            const int tick = core.firstSpanControl();
+
+            if (tick >= 0 && cutoff != bandwidthCutoff)
+            {
+                cutAt[cutCount] = i + tick;
+                cutTo[cutCount++] = cutoff;
+                bandwidthCutoff = cutoff;
+            }
+
+            if (done < m)
+            {
+                frequencyCurrent = frequency;
+                pitchRatio = ratio;
+                jitter = jitterBefore;
+                input.noise = noiseBefore;
+                input.f0 = f0Before;
+                input.increment = incrementBefore;
+                pitchSettled = settledBefore;
+                pitchCountdown = countdownBefore;
+                core.restoreNoiseState (noiseState);
+                pieceHeld = 0;
+                fillPiece (done, pieceHeld);
+            }
+
+            held += pieceHeld;
+            i += done;
+
+            if (! (std::abs (chunkSamples[i - 1]) <= unbrokenLimit))
+                break;
         }
-
-        const float machineSample = core.processSample (input);
-        noteControlTick (i, setup.bandwidthTop);
-        const float x = machineSample * core.colourGain();
-        chunkSamples[i++] = x;
-
-        if (! (std::abs (x) <= unbrokenLimit))
-            break;
     }
 
     advanceClocks (i - clocked);

@@ -1397,3 +1397,134 @@ TEST (SpeechMachineLifecycle, EveryBlockRunsTheSourceOfItsOwnMachine)
         EXPECT_EQ (excited, b.source != Source::phases) << label;
     }
 }
+
+//==============================================================================
+// The held span against processSample.
+
+TEST (SpeechMachineSpan, SpanGivesTheSamplesAndControlTicksOfProcessSample)
+{
+    // Every voice (so every machine, hq, the chirp table and every character),
+    // harmony off and on, a vowel and a fricative, a non-finite level held
+    // throughout; a pitch that moves every sample with one non-finite
+    // increment; spans of assorted lengths, and a limit that ends some early.
+    // The span side draws its noise as the voice does and, where a span ends
+    // early, draws it again up to there.
+    constexpr int total = 2400;
+    constexpr int poisoned = 1500;
+    constexpr int lengths[] = { 1, 7, 16, 64, 3, 29, 2 };
+    const TestChirp chirp;
+
+    struct Case
+    {
+        const SpeechFrame* frame;
+        float harmony;
+        bool infiniteLevel;
+    };
+
+    const Case cases[] = { { &speechFrames::AA, 0.0f, false }, { &speechFrames::AA, 0.8f, false },
+                           { &speechFrames::Z, 0.8f, false }, { &speechFrames::AA, 0.0f, true } };
+
+    for (const auto& mv : allMachineVoices())
+    {
+        for (const auto& c : cases)
+        {
+            const auto label = voiceLabel (mv) + " harmony " + std::to_string (c.harmony) + (c.infiniteLevel ? " inf" : "");
+
+            SpeechMachineDriver d (2);
+            d.prepare (48000.0);
+            d.setVoice (mv.machine, mv.voice);
+            d.harmonizeAmount = c.harmony;
+            d.harmonizeMode = mv.voice % 2 == 0 ? 5 : 2; // unison (two copies) or a third
+            d.setFrame (*c.frame);
+            d.startNote();
+            d.render (600);
+            SpeechMachineInput held = d.lastInput();
+
+            if (c.infiniteLevel)
+                held.level = std::numeric_limits<float>::infinity();
+
+            std::vector<float> f0s (total);
+            std::vector<double> increments (total);
+
+            for (int k = 0; k < total; ++k)
+            {
+                f0s[k] = held.f0 * (1.0f + 0.03f * std::sin (0.004f * static_cast<float> (k)));
+                increments[k] = k == poisoned ? std::numeric_limits<double>::quiet_NaN() : f0s[k] / 48000.0;
+            }
+
+            SpeechMachine a (2), b (2);
+            const speech::ChirpTable* table = mv.machine == 0 ? &chirp.values : nullptr;
+
+            for (auto* m : { &a, &b })
+            {
+                m->prepare (48000.0);
+                m->resetForNote();
+                m->beginBlock (mv.machine, mv.voice, table);
+            }
+
+            const float gain = a.colourGain();
+            std::vector<float> reference (total);
+            std::vector<bool> ticks (total);
+
+            for (int k = 0; k < total; ++k)
+            {
+                SpeechMachineInput in = held;
+                in.f0 = f0s[k];
+                in.increment = increments[k];
+                in.noise = a.nextNoise();
+                reference[k] = a.processSample (in) * gain;
+                ticks[k] = a.controlUpdated();
+            }
+
+            float peak = 0.0f;
+            for (float x : reference)
+                peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : peak;
+            const float limit = 0.6f * peak;
+
+            std::vector<float> spanned (total);
+            float noises[64];
+            bool lowBits[64];
+            int ended = 0;
+
+            for (int k = 0, piece = 0; k < total; ++piece)
+            {
+                const int n = std::min (lengths[piece % 7], total - k);
+                const auto state = b.noiseState();
+                const auto draw = [&] (int count)
+                {
+                    for (int j = 0; j < count; ++j)
+                    {
+                        noises[j] = b.nextNoise();
+                        lowBits[j] = b.noiseLowBit();
+                    }
+                };
+
+                draw (n);
+                const SpeechMachineSpan span { noises, f0s.data() + k, increments.data() + k, lowBits };
+                const int done = b.processSpan (held, span, gain, limit, spanned.data() + k, n);
+                ASSERT_GE (done, 1) << label;
+                ASSERT_LE (done, n) << label;
+
+                const auto firstTick = std::find (ticks.begin() + k, ticks.begin() + k + done, true) - ticks.begin();
+                ASSERT_EQ (b.firstSpanControl(), firstTick == k + done ? -1 : static_cast<int> (firstTick - k)) << label << " at " << k;
+
+                if (done < n)
+                {
+                    ++ended;
+                    ASSERT_FALSE (std::abs (spanned[k + done - 1]) <= limit) << label;
+                    b.restoreNoiseState (state);
+                    draw (done);
+                }
+
+                k += done;
+            }
+
+            ASSERT_TRUE (bitIdentical (spanned, reference)) << label;
+            const float lastA = a.lastMachineSample(), lastB = b.lastMachineSample();
+            EXPECT_EQ (std::memcmp (&lastA, &lastB, sizeof (float)), 0) << label;
+
+            if (peak > 0.0f)
+                EXPECT_GT (ended, 0) << label;
+        }
+    }
+}

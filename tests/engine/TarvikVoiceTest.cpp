@@ -25,6 +25,7 @@
 struct TarvikVoiceTestAccess
 {
     static void poisonDcBlocker (TarvikVoice& v) { v.dcOut = std::numeric_limits<float>::quiet_NaN(); }
+    static float& machineLevel (TarvikVoice& v) { return v.input.level; }
 };
 
 namespace
@@ -1273,6 +1274,56 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
 
         if (c.poison)
             EXPECT_EQ (a.left[3072], 0.0f);
+    }
+}
+
+// A held vowel runs its machine over pieces of samples: a piece that ends at
+// a huge sample draws its pitch and noise again up to there, and the voice
+// must go on as one-sample blocks do.
+TEST (VoiceSetup, HeldSpansEndingAtHugeSamplesMatchSampleBySampleRendering)
+{
+    for (const int machine : { 5, 7, 8 })
+    {
+        SCOPED_TRACE (machine);
+        VoiceRig blocks, samples;
+
+        for (auto* rig : { &blocks, &samples })
+        {
+            rig->record().vibrato = 8.0f; // the pitch moves every sample
+            rig->setMachine (machine, 0);
+            rig->start (57, ahSyllable());
+        }
+
+        std::vector<float> a, b;
+        const auto render = [&] (int count)
+        {
+            const auto x = blocks.renderStereo (count, 512);
+            const auto y = samples.renderStereo (count, 1);
+            a.insert (a.end(), x.left.begin(), x.left.end());
+            b.insert (b.end(), y.left.begin(), y.left.end());
+        };
+
+        render (24576);
+        float& levelA = TarvikVoiceTestAccess::machineLevel (*blocks.voice);
+        float& levelB = TarvikVoiceTestAccess::machineLevel (*samples.voice);
+        const float level = levelA;
+
+        // Stretches of huge samples at assorted places in the blocks.
+        for (int stretch = 0; stretch < 12; ++stretch)
+        {
+            levelA = levelB = 1.0e25f;
+            render (3 + 37 * stretch);
+            levelA = levelB = level;
+            render (300 + 53 * stretch);
+        }
+
+        ASSERT_GT (rms (a, a.size() - 300), 0.003);
+
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            differing += a[i] != b[i] ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
     }
 }
 
