@@ -111,11 +111,25 @@ public:
     double phase (int i) const noexcept { return phases[i]; }
 
 private:
-    double phases[5] = {};
-    // The bytes of b1, b2, b3, buzz and grit the indices (in cycles) were worked out for.
-    unsigned char indexInputs[5 * sizeof (float)] = {};
-    bool indicesReady = false;
-    float indices[3] = {};
+    static const unsigned char* designBytes (const Input& in) noexcept;
+    void design (const Input& in) noexcept;
+
+    // Modulator 1, modulator 2, carriers 1..3, and carrier 3 again: six
+    // phases advance as three vectors of two, the copy filling the last lane.
+    alignas (16) double phases[6] = {};
+    // Their steps: main and ratio x main per sample, the carriers' from the design.
+    alignas (16) double steps[6] = {};
+
+    // The bytes of f1..f3, b1..b3, buzz and grit, the sample period and the
+    // character the steps, ratio and indices (in cycles) were worked out for.
+    unsigned char designInputs[8 * sizeof (float)] = {};
+    double designPeriod = 0.0;
+    bool designFree = false;
+    bool designed = false;
+    bool carrierStepsInRange = false; // every carrier step in [0, 1)
+    double ratio = 1.0;               // modulator 2 runs at this multiple of the main step
+    double mainStepLimit = 1.0;       // main steps below it keep both modulator steps below 1
+    alignas (16) float indices[4] = {}; // carriers 1..3, and 3 again for the copy's lane
 };
 
 /** M10: ten band-pass filters at fixed centres weighted by the formants, with a saw carrier. */
