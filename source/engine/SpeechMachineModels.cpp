@@ -1,11 +1,3 @@
-// GCC turns the phase wraps and clamps of these models into vector selects
-// only when it may assume that comparisons do not trap; that changes no
-// result (the voices never enable floating-point traps). The option has to
-// reach the inline helpers as this file compiles them, hence before the includes.
-#if defined (__GNUC__) && ! defined (__clang__)
- #pragma GCC optimize ("no-trapping-math")
-#endif
-
 #include "engine/SpeechMachineModels.h"
 
 #include "engine/SpeechSources.h"
@@ -234,13 +226,14 @@ float FormantFm::process (const Input& in) noexcept
     steps[1] = ratio * in.increment;
 
     // The phases lie in [0, 1); with every step in [0, 1) too, advancePhase
-    // comes down to one wrap, which the six lanes take as vector code.
+    // comes down to taking away the whole part, which the six lanes take as
+    // vector code.
     if (carrierStepsInRange && in.increment >= 0.0 && in.increment < mainStepLimit)
     {
         for (int i = 0; i < 6; ++i)
         {
             const double next = phases[i] + steps[i];
-            phases[i] = next >= 1.0 ? next - 1.0 : next;
+            phases[i] = next - static_cast<double> (static_cast<int> (next));
         }
     }
     else

@@ -133,7 +133,21 @@ void DecayingSines::reset() noexcept
     timer = harmonyTimer = detuneTimer = 0.0;
 }
 
-float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, const Input& in) noexcept
+void DecayingSines::setSteps (const Input& in) noexcept
+{
+    std::memcpy (stepInputs, &in, sizeof (stepInputs));
+    stepPeriod = in.samplePeriod;
+    steps[0] = in.f1 * in.samplePeriod;
+    steps[1] = in.f2 * in.samplePeriod;
+    steps[2] = steps[3] = in.f3 * in.samplePeriod;
+    stepsInRange = true;
+
+    for (const double step : steps)
+        stepsInRange = stepsInRange && step >= 0.0 && step < 1.0;
+}
+
+float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, float b1, float b2,
+                                  double samplePeriod) noexcept
 {
     if (wrapped)
     {
@@ -141,14 +155,15 @@ float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bo
         copyTimer = 0.0;
     }
 
-    copyPhases[0] = advancePhase (copyPhases[0], in.f1 * in.samplePeriod);
-    copyPhases[1] = advancePhase (copyPhases[1], in.f2 * in.samplePeriod);
-    copyTimer += in.samplePeriod;
+    // The copies run at the formants' steps (those of the main oscillators).
+    copyPhases[0] = advancePhase (copyPhases[0], steps[0]);
+    copyPhases[1] = advancePhase (copyPhases[1], steps[1]);
+    copyTimer += samplePeriod;
 
     const auto t = static_cast<float> (copyTimer);
     const float p = static_cast<float> (pi);
-    return 0.6f * std::exp (-p * in.b1 * t) * sinCycle (copyPhases[0])
-         + 0.35f * std::exp (-p * in.b2 * t) * sinCycle (copyPhases[1]);
+    return 0.6f * std::exp (-p * b1 * t) * sinCycle (copyPhases[0])
+         + 0.35f * std::exp (-p * b2 * t) * sinCycle (copyPhases[1]);
 }
 
 //==============================================================================

@@ -171,13 +171,32 @@ public:
     {
         if (in.mainWrapped)
         {
-            phases[0] = phases[1] = phases[2] = 0.0;
+            for (auto& p : phases)
+                p = 0.0;
             timer = 0.0;
         }
 
-        phases[0] = speech::advancePhase (phases[0], in.f1 * in.samplePeriod);
-        phases[1] = speech::advancePhase (phases[1], in.f2 * in.samplePeriod);
-        phases[2] = speech::advancePhase (phases[2], in.f3 * in.samplePeriod);
+        // The steps follow the formants, which move at control rate.
+        if (std::memcmp (&in, stepInputs, sizeof (stepInputs)) != 0 || ! (in.samplePeriod == stepPeriod))
+            setSteps (in);
+
+        if (stepsInRange)
+        {
+            // Phases in [0, 1) and steps in [0, 1): advancePhase comes down
+            // to taking away the whole part, which four lanes take as vector
+            // code (the fourth repeats the third).
+            for (int i = 0; i < 4; ++i)
+            {
+                const double next = phases[i] + steps[i];
+                phases[i] = next - static_cast<double> (static_cast<int> (next));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < 4; ++i)
+                phases[i] = speech::advancePhase (phases[i], steps[i]);
+        }
+
         timer += in.samplePeriod;
 
         const auto t = static_cast<float> (timer);
@@ -195,11 +214,11 @@ public:
 
         if (in.harmonyActive)
         {
-            const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in);
+            const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in.b1, in.b2, in.samplePeriod);
 
             if (in.detuneActive)
             {
-                const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in);
+                const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in.b1, in.b2, in.samplePeriod);
                 x += in.voicedGain * in.harmonyAmount * 0.35f * (h + h2);
             }
             else
@@ -252,9 +271,19 @@ private:
         }
     }
 
-    float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, const Input& in) noexcept;
+    // The copies take their values one by one: a reference to the input
+    // would keep the machine from holding it in registers.
+    float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, float b1, float b2, double samplePeriod) noexcept;
 
-    double phases[3] = {};
+    /** Control rate: the formant steps, and whether all of them lie in [0, 1). */
+    void setSteps (const Input& in) noexcept;
+
+    // Formants 1..3, and formant 3 again to fill the last vector lane.
+    alignas (16) double phases[4] = {};
+    alignas (16) double steps[4] = {};
+    float stepInputs[3] = {}; // f1..f3 of the steps, compared as bytes
+    double stepPeriod = 0.0;  // the sample period of the steps (0 until the first sample)
+    bool stepsInRange = false;
     double timer = 0.0;
     double harmonyPhases[2] = {};
     double harmonyTimer = 0.0;
