@@ -133,6 +133,29 @@ void DecayingSines::reset() noexcept
     timer = harmonyTimer = detuneTimer = 0.0;
 }
 
+// Each constant of expLanes in four lanes (a constant expression: no start-up work).
+const DecayingSines::ExpLanes DecayingSines::expConstants = []
+{
+    ExpLanes k {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        k.log2e[i] = 1.44269504f;
+        k.shift[i] = 12582912.0f; // 1.5 x 2^23
+        k.ln2High[i] = 0.693359375f;
+        k.ln2Low[i] = 2.12194440e-4f;
+        k.c5[i] = 1.9875691500e-4f;
+        k.c4[i] = 1.3981999507e-3f;
+        k.c3[i] = 8.3334519073e-3f;
+        k.c2[i] = 4.1665795894e-2f;
+        k.c1[i] = 1.6666665459e-1f;
+        k.c0[i] = 5.0000001201e-1f;
+        k.one[i] = 1.0f;
+    }
+
+    return k;
+}();
+
 void DecayingSines::setSteps (const Input& in) noexcept
 {
     std::memcpy (stepInputs, &in, sizeof (stepInputs));
@@ -144,6 +167,12 @@ void DecayingSines::setSteps (const Input& in) noexcept
 
     for (const double step : steps)
         stepsInRange = stepsInRange && step >= 0.0 && step < 1.0;
+}
+
+void DecayingSines::advanceOutOfRange() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        phases[i] = advancePhase (phases[i], steps[i]);
 }
 
 float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, float b1, float b2,

@@ -148,6 +148,14 @@ private:
     float highPass = 0.0f;
 };
 
+// Left to itself the compiler calls the M3 sample out of line, which puts its
+// input in memory; compiled into the machine's sample the input stays in registers.
+#if defined (_MSC_VER)
+ #define DECAYING_SINES_INLINE __forceinline
+#else
+ #define DECAYING_SINES_INLINE inline __attribute__ ((always_inline))
+#endif
+
 /** M3: three formant oscillators restarted every pitch period, decaying with their bandwidths. */
 class DecayingSines
 {
@@ -167,7 +175,7 @@ public:
     void reset() noexcept;
 
     /** The unquantised voiced sample x (inline: the machine builds the input in place). */
-    float process (const Input& in) noexcept
+    DECAYING_SINES_INLINE float process (const Input& in) noexcept
     {
         if (in.mainWrapped)
         {
@@ -193,8 +201,7 @@ public:
         }
         else
         {
-            for (int i = 0; i < 4; ++i)
-                phases[i] = speech::advancePhase (phases[i], steps[i]);
+            advanceOutOfRange();
         }
 
         timer += in.samplePeriod;
@@ -240,9 +247,12 @@ private:
     */
     static void expLanes (const float (&x)[4], float (&out)[4]) noexcept
     {
-        // NaN passes through both clamps (std::max and std::min answer their
+        // The constants as vectors in memory (see speech::SineLanes), but for
+        // the clamps, which would turn into selects of addresses. NaN
+        // passes through both clamps (std::max and std::min answer their
         // first argument). A loop of their own, or the compiler splits the
         // lanes on them and leaves the rest scalar.
+        const ExpLanes& k = expConstants;
         float clamped[4];
 
         for (int i = 0; i < 4; ++i)
@@ -253,14 +263,12 @@ private:
             const float v = clamped[i];
 
             // v = n ln2 + r with |r| <= ln2 / 2; n rounded by the float adder.
-            constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23
-            const float n = (v * 1.44269504f + roundingShift) - roundingShift;
-            const float r = (v - n * 0.693359375f) + n * 2.12194440e-4f;
+            const float n = (v * k.log2e[i] + k.shift[i]) - k.shift[i];
+            const float r = (v - n * k.ln2High[i]) + n * k.ln2Low[i];
 
             // Minimax polynomial for exp on [-ln2/2, ln2/2].
-            const float p = ((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r
-                              + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f;
-            const float e = (p * r) * r + r + 1.0f;
+            const float p = (((((k.c5[i] * r + k.c4[i]) * r + k.c3[i]) * r + k.c2[i]) * r + k.c1[i]) * r + k.c0[i]);
+            const float e = (p * r) * r + r + k.one[i];
 
             // NaN takes the lowest exponent here (a zero scale); the product stays NaN through e.
             const float exponent = std::min (std::max (-127.0f, n), 127.0f);
@@ -271,12 +279,23 @@ private:
         }
     }
 
+    /** The constants of expLanes, four lanes each (defined in SpeechTracts.cpp). */
+    struct alignas (16) ExpLanes
+    {
+        float log2e[4], shift[4], ln2High[4], ln2Low[4], c5[4], c4[4], c3[4], c2[4], c1[4], c0[4], one[4];
+    };
+
+    static const ExpLanes expConstants;
+
     // The copies take their values one by one: a reference to the input
     // would keep the machine from holding it in registers.
     float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, float b1, float b2, double samplePeriod) noexcept;
 
     /** Control rate: the formant steps, and whether all of them lie in [0, 1). */
     void setSteps (const Input& in) noexcept;
+
+    /** advancePhase for every phase, for steps outside [0, 1) (out of line: the sample stays small enough to inline). */
+    void advanceOutOfRange() noexcept;
 
     // Formants 1..3, and formant 3 again to fill the last vector lane.
     alignas (16) double phases[4] = {};
