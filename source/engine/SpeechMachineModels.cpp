@@ -181,27 +181,46 @@ void FormantFm::reset() noexcept
 
 const unsigned char* FormantFm::designBytes (const Input& in) noexcept
 {
-    static_assert (offsetof (Input, grit) - offsetof (Input, f1) == sizeof (designInputs) - sizeof (float));
+    static_assert (offsetof (Input, freeRunning) + 1 - offsetof (Input, f1) == designSize);
     return reinterpret_cast<const unsigned char*> (&in) + offsetof (Input, f1);
+}
+
+bool FormantFm::designed (const Input& in) const noexcept
+{
+    // Five words and the character byte, compared as integers.
+    const unsigned char* bytes = designBytes (in);
+    const auto differs = [&] (int word)
+    {
+        std::uint64_t now, then;
+        std::memcpy (&now, bytes + 8 * word, sizeof (now));
+        std::memcpy (&then, designInputs + 8 * word, sizeof (then));
+        return now ^ then;
+    };
+    const std::uint64_t differ = differs (0) | differs (1) | differs (2) | differs (3) | differs (4)
+                               | static_cast<std::uint64_t> (bytes[designSize - 1] ^ designInputs[designSize - 1]);
+    return differ == 0 && designReady;
 }
 
 void FormantFm::design (const Input& in) noexcept
 {
     std::memcpy (designInputs, designBytes (in), sizeof (designInputs));
-    designPeriod = in.samplePeriod;
-    designFree = in.freeRunning;
-    designed = true;
+    designReady = true;
 
     ratio = (in.freeRunning || in.buzz > 0.25f) ? 2.0 : 1.0;
-    mainStepLimit = ratio > 1.0 ? 0.5 : 1.0;
 
     steps[2] = in.f1 * in.samplePeriod;
     steps[3] = in.f2 * in.samplePeriod;
     steps[4] = steps[5] = in.f3 * in.samplePeriod;
-    carrierStepsInRange = true;
+    bool carrierStepsInRange = true;
 
     for (int i = 2; i < 6; ++i)
         carrierStepsInRange = carrierStepsInRange && steps[i] >= 0.0 && steps[i] < 1.0;
+
+    const double mainStepLimit = ratio > 1.0 ? 0.5 : 1.0;
+    std::memcpy (&quickStepLimit, &mainStepLimit, sizeof (quickStepLimit));
+
+    if (! carrierStepsInRange)
+        quickStepLimit = 0;
 
     // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
     constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
@@ -216,10 +235,9 @@ float FormantFm::process (const Input& in) noexcept
         reset();
 
     // The carrier steps, the ratio and the indices follow inputs that move
-    // at control rate and lie side by side in Input: their bytes decide.
-
-    if (! designed || std::memcmp (designBytes (in), designInputs, sizeof (designInputs)) != 0
-        || ! (in.samplePeriod == designPeriod) || in.freeRunning != designFree)
+    // at control rate (or with the preset) and lie side by side in Input:
+    // their bytes decide.
+    if (! designed (in))
         design (in);
 
     steps[0] = in.increment;
@@ -227,8 +245,12 @@ float FormantFm::process (const Input& in) noexcept
 
     // The phases lie in [0, 1); with every step in [0, 1) too, advancePhase
     // comes down to taking away the whole part, which the six lanes take as
-    // vector code.
-    if (carrierStepsInRange && in.increment >= 0.0 && in.increment < mainStepLimit)
+    // vector code. Non-negative doubles order as their bits, and a negative
+    // step, -0 or NaN compares above any limit: those take advancePhase.
+    std::uint64_t stepBits;
+    std::memcpy (&stepBits, &in.increment, sizeof (stepBits));
+
+    if (stepBits < quickStepLimit)
     {
         for (int i = 0; i < 6; ++i)
         {
