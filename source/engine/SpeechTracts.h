@@ -184,9 +184,10 @@ public:
             timer = 0.0;
         }
 
-        // The steps follow the formants, which move at control rate.
-        if (std::memcmp (&in, stepInputs, sizeof (stepInputs)) != 0 || ! (in.samplePeriod == stepPeriod))
-            setSteps (in);
+        // Steps, decay rates and buzz terms follow the formants, bandwidths
+        // and buzz, which move at control rate and lead the input: their bytes decide.
+        if (std::memcmp (&in, designInputs, sizeof (designInputs)) != 0 || ! (in.samplePeriod == designPeriod))
+            design (in);
 
         if (stepsInRange)
         {
@@ -207,17 +208,19 @@ public:
         timer += in.samplePeriod;
 
         const auto t = static_cast<float> (timer);
-        // The fourth lane repeats the third: a plain vector multiply, where a zero lane costs a shuffle.
-        const float exponents[4] = { -1.15f * in.b1 * t, -1.2f * in.b2 * t, -1.25f * in.b3 * t, -1.25f * in.b3 * t };
+        float exponents[4];
+
+        for (int i = 0; i < 4; ++i)
+            exponents[i] = rates[i] * t;
+
         float decays[4];
         expLanes (exponents, decays);
         const float d1 = decays[0], d2 = decays[1], d3 = decays[2];
 
-        // The phases are wrapped (or NaN): the quick range.
-        const float q = speech::clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
-        const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * speech::sinCycleQuick (phases[1]));
+        // The phases are wrapped: the quick range.
+        const float x2 = d2 * ((phases[1] < 0.5 ? buzzUp : buzzDown) + lessBuzz * speech::sinCycleQuick (phases[1]));
         float x = in.voicedGain * (0.36f * x2 + 0.52f * d1 * speech::sinCycleQuick (phases[0])
-                                   + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
+                                   + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * squareLevel);
 
         if (in.harmonyActive)
         {
@@ -291,8 +294,8 @@ private:
     // would keep the machine from holding it in registers.
     float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, float b1, float b2, double samplePeriod) noexcept;
 
-    /** Control rate: the formant steps, and whether all of them lie in [0, 1). */
-    void setSteps (const Input& in) noexcept;
+    /** Control rate: the formant steps (and whether all of them lie in [0, 1)), decay rates and buzz terms. */
+    void design (const Input& in) noexcept;
 
     /** advancePhase for every phase, for steps outside [0, 1) (out of line: the sample stays small enough to inline). */
     void advanceOutOfRange() noexcept;
@@ -300,9 +303,13 @@ private:
     // Formants 1..3, and formant 3 again to fill the last vector lane.
     alignas (16) double phases[4] = {};
     alignas (16) double steps[4] = {};
-    float stepInputs[3] = {}; // f1..f3 of the steps, compared as bytes
-    double stepPeriod = 0.0;  // the sample period of the steps (0 until the first sample)
+    float designInputs[7] = {}; // f1..f3, b1..b3 and buzz of the design, compared as bytes
+    double designPeriod = 0.0;  // the sample period of the steps (0 until the first sample)
     bool stepsInRange = false;
+    // The exponents' factors of t: -1.15 b1, -1.2 b2, -1.25 b3, and that again for the last lane.
+    alignas (16) float rates[4] = {};
+    float buzzUp = 0.0f, buzzDown = 0.0f;      // q x 0.85 and q x -0.85
+    float lessBuzz = 1.0f, squareLevel = 0.2f; // 1 - q and 0.2 + 0.08 q
     double timer = 0.0;
     double harmonyPhases[2] = {};
     double harmonyTimer = 0.0;
