@@ -3,7 +3,6 @@
 #include "engine/SpeechSources.h"
 
 #include <cmath>
-#include <cstddef>
 #include <limits>
 
 using namespace speech;
@@ -157,25 +156,27 @@ const DecayingSines::ExpLanes DecayingSines::expConstants = []
     return k;
 }();
 
-void DecayingSines::design (const Input& in) noexcept
+void DecayingSines::design (float f1, float f2, float f3, float b1, float b2, float b3, float buzz,
+                            double samplePeriod) noexcept
 {
-    static_assert (offsetof (Input, buzz) + sizeof (float) == sizeof (designInputs));
-    std::memcpy (designInputs, &in, sizeof (designInputs));
-    designPeriod = in.samplePeriod;
+    const float inputs[] = { f1, f2, f3, b1, b2, b3, buzz };
+    static_assert (sizeof (inputs) == sizeof (designInputs));
+    std::memcpy (designInputs, inputs, sizeof (designInputs));
+    designPeriod = samplePeriod;
 
     // The same products the sample formed (-1.15 b1 first, then t; q first, then 0.85).
-    rates[0] = -1.15f * in.b1;
-    rates[1] = -1.2f * in.b2;
-    rates[2] = rates[3] = -1.25f * in.b3;
-    const float q = clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
+    rates[0] = -1.15f * b1;
+    rates[1] = -1.2f * b2;
+    rates[2] = rates[3] = -1.25f * b3;
+    const float q = clampTo (1.4f * (buzz - 0.5f), 0.0f, 0.55f);
     buzzUp = q * 0.85f;
     buzzDown = q * -0.85f;
     lessBuzz = 1.0f - q;
     squareLevel = 0.2f + 0.08f * q;
 
-    steps[0] = in.f1 * in.samplePeriod;
-    steps[1] = in.f2 * in.samplePeriod;
-    steps[2] = steps[3] = in.f3 * in.samplePeriod;
+    steps[0] = f1 * samplePeriod;
+    steps[1] = f2 * samplePeriod;
+    steps[2] = steps[3] = f3 * samplePeriod;
     stepsInRange = true;
 
     for (const double step : steps)

@@ -185,9 +185,21 @@ public:
         }
 
         // Steps, decay rates and buzz terms follow the formants, bandwidths
-        // and buzz, which move at control rate and lead the input: their bytes decide.
-        if (std::memcmp (&in, designInputs, sizeof (designInputs)) != 0 || ! (in.samplePeriod == designPeriod))
-            design (in);
+        // and buzz, which move at control rate: their bits decide. Field by
+        // field, so the machine can keep the input in registers.
+        const auto differs = [] (float value, std::uint32_t designed)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            return bits ^ designed;
+        };
+        const std::uint32_t differ = differs (in.f1, designInputs[0]) | differs (in.f2, designInputs[1])
+                                   | differs (in.f3, designInputs[2]) | differs (in.b1, designInputs[3])
+                                   | differs (in.b2, designInputs[4]) | differs (in.b3, designInputs[5])
+                                   | differs (in.buzz, designInputs[6]);
+
+        if (differ != 0 || ! (in.samplePeriod == designPeriod))
+            design (in.f1, in.f2, in.f3, in.b1, in.b2, in.b3, in.buzz, in.samplePeriod);
 
         if (stepsInRange)
         {
@@ -290,12 +302,12 @@ private:
 
     static const ExpLanes expConstants;
 
-    // The copies take their values one by one: a reference to the input
-    // would keep the machine from holding it in registers.
+    // The calls out of line take their values one by one: a reference to
+    // the input would keep the machine from holding it in registers.
     float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, float b1, float b2, double samplePeriod) noexcept;
 
     /** Control rate: the formant steps (and whether all of them lie in [0, 1)), decay rates and buzz terms. */
-    void design (const Input& in) noexcept;
+    void design (float f1, float f2, float f3, float b1, float b2, float b3, float buzz, double samplePeriod) noexcept;
 
     /** advancePhase for every phase, for steps outside [0, 1) (out of line: the sample stays small enough to inline). */
     void advanceOutOfRange() noexcept;
@@ -303,7 +315,7 @@ private:
     // Formants 1..3, and formant 3 again to fill the last vector lane.
     alignas (16) double phases[4] = {};
     alignas (16) double steps[4] = {};
-    float designInputs[7] = {}; // f1..f3, b1..b3 and buzz of the design, compared as bytes
+    std::uint32_t designInputs[7] = {}; // the bits of f1..f3, b1..b3 and buzz of the design
     double designPeriod = 0.0;  // the sample period of the steps (0 until the first sample)
     bool stepsInRange = false;
     // The exponents' factors of t: -1.15 b1, -1.2 b2, -1.25 b3, and that again for the last lane.
