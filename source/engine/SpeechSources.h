@@ -128,8 +128,8 @@ namespace speech
     /**
         The constants of sinCycleFloat, four lanes each, defined in
         SpeechBlockMath.cpp. Out of the compiler's sight they stay in memory,
-        where vector code reads them as operands; as constants GCC builds
-        every one of them into a register afresh on each call (two
+        where the four-lane form reads them as operands; as constants GCC
+        builds every one of them into a register afresh on each call (two
         instructions apiece).
     */
     struct alignas (16) SineLanes
@@ -140,25 +140,36 @@ namespace speech
     extern const SineLanes sineLanes;
 
     /**
-        out[i] = sinCycleFloat (cycles[i]) for N values (a multiple of 4),
-        bit for bit: the same operations in the same order, inline, so the
-        caller's lanes stay in registers.
+        out[i] = sinCycleFloat (cycles[i]) for N values (4 or 8), bit for
+        bit: the same operations in the same order, inline, so the caller's
+        lanes stay in registers.
     */
     template <int N>
     inline void sinCyclesFloat (const float* cycles, float* out) noexcept
     {
-        static_assert (N % 4 == 0);
-        const SineLanes& k = sineLanes;
+        static_assert (N == 4 || N == 8);
 
-        for (int i = 0; i < N; ++i)
+        if constexpr (N > 4)
         {
-            const int l = i % 4;
-            const float c = cycles[i];
-            const float x = c - ((c + k.shift[l]) - k.shift[l]);
-            const float a = std::abs (x);
-            const float t = k.twoPi[l] * std::min (k.half[l] - a, a);
-            const float t2 = t * t;
-            out[i] = std::copysign (t * (k.c1[l] + t2 * (k.c3[l] + t2 * (k.c5[l] + t2 * (k.c7[l] + t2 * k.c9[l])))), x);
+            // More lanes keep the constants in registers, where one
+            // broadcast apiece serves them all; read from memory they crowd
+            // the registers out.
+            for (int i = 0; i < N; ++i)
+                out[i] = sinCycleFloat (cycles[i]);
+        }
+        else
+        {
+            const SineLanes& k = sineLanes;
+
+            for (int i = 0; i < N; ++i)
+            {
+                const float c = cycles[i];
+                const float x = c - ((c + k.shift[i]) - k.shift[i]);
+                const float a = std::abs (x);
+                const float t = k.twoPi[i] * std::min (k.half[i] - a, a);
+                const float t2 = t * t;
+                out[i] = std::copysign (t * (k.c1[i] + t2 * (k.c3[i] + t2 * (k.c5[i] + t2 * (k.c7[i] + t2 * k.c9[i])))), x);
+            }
         }
     }
 
