@@ -17,6 +17,32 @@ void speech::tanhBlock (const float* in, float* out, int n, float gain) noexcept
         out[i] = tanhApprox (gain * in[i]);
 }
 
+// Each constant of sinCycleFloat in four lanes.
+const speech::SineLanes speech::sineLanes = {
+    { sineRoundingShift, sineRoundingShift, sineRoundingShift, sineRoundingShift },
+    { 0.5f, 0.5f, 0.5f, 0.5f },
+    { static_cast<float> (twoPi), static_cast<float> (twoPi), static_cast<float> (twoPi), static_cast<float> (twoPi) },
+    { quarterSine::c1, quarterSine::c1, quarterSine::c1, quarterSine::c1 },
+    { quarterSine::c3, quarterSine::c3, quarterSine::c3, quarterSine::c3 },
+    { quarterSine::c5, quarterSine::c5, quarterSine::c5, quarterSine::c5 },
+    { quarterSine::c7, quarterSine::c7, quarterSine::c7, quarterSine::c7 },
+    { quarterSine::c9, quarterSine::c9, quarterSine::c9, quarterSine::c9 },
+};
+
+// Each constant of tanhRational in four lanes.
+const speech::TanhLanes speech::tanhLanes = {
+    { tanhCoefficients::p1, tanhCoefficients::p1, tanhCoefficients::p1, tanhCoefficients::p1 },
+    { tanhCoefficients::p3, tanhCoefficients::p3, tanhCoefficients::p3, tanhCoefficients::p3 },
+    { tanhCoefficients::p5, tanhCoefficients::p5, tanhCoefficients::p5, tanhCoefficients::p5 },
+    { tanhCoefficients::p7, tanhCoefficients::p7, tanhCoefficients::p7, tanhCoefficients::p7 },
+    { tanhCoefficients::p9, tanhCoefficients::p9, tanhCoefficients::p9, tanhCoefficients::p9 },
+    { 1.0f, 1.0f, 1.0f, 1.0f },
+    { tanhCoefficients::q2, tanhCoefficients::q2, tanhCoefficients::q2, tanhCoefficients::q2 },
+    { tanhCoefficients::q4, tanhCoefficients::q4, tanhCoefficients::q4, tanhCoefficients::q4 },
+    { tanhCoefficients::q6, tanhCoefficients::q6, tanhCoefficients::q6, tanhCoefficients::q6 },
+    { tanhCoefficients::q8, tanhCoefficients::q8, tanhCoefficients::q8, tanhCoefficients::q8 },
+};
+
 template <int N>
 void speech::sinCyclesQuick (const double* cycles, float* out) noexcept
 {

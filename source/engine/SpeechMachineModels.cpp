@@ -144,8 +144,7 @@ void WaveguideTract::tick (float input) noexcept
     scaled[0] = glottis > 9.0f ? 9.0f : (glottis < -9.0f ? -9.0f : glottis);
     scaled[2 * numSections - 1] = gain * (-0.82f * f[numSections - 1]);
 
-    for (int i = 0; i < 2 * numSections; ++i)
-        waves[i] = tanhRational (scaled[i]);
+    tanhRationals<2 * numSections> (scaled, waves);
 
     waves[0] = waves[0] > 1.0f ? 1.0f : (waves[0] < -1.0f ? -1.0f : waves[0]);
 
@@ -180,53 +179,118 @@ void FormantFm::reset() noexcept
         p = 0.0;
 }
 
+const unsigned char* FormantFm::designBytes (const Input& in) noexcept
+{
+    static_assert (offsetof (Input, freeRunning) + 1 - offsetof (Input, f1) == designSize);
+    return reinterpret_cast<const unsigned char*> (&in) + offsetof (Input, f1);
+}
+
+bool FormantFm::designed (const Input& in) const noexcept
+{
+    // Five words and the character byte, compared as integers.
+    const unsigned char* bytes = designBytes (in);
+    const auto differs = [&] (int word)
+    {
+        std::uint64_t now, then;
+        std::memcpy (&now, bytes + 8 * word, sizeof (now));
+        std::memcpy (&then, designInputs + 8 * word, sizeof (then));
+        return now ^ then;
+    };
+    const std::uint64_t differ = differs (0) | differs (1) | differs (2) | differs (3) | differs (4)
+                               | static_cast<std::uint64_t> (bytes[designSize - 1] ^ designInputs[designSize - 1]);
+    return differ == 0 && designReady;
+}
+
+void FormantFm::design (const Input& in) noexcept
+{
+    std::memcpy (designInputs, designBytes (in), sizeof (designInputs));
+    designReady = true;
+
+    ratio = (in.freeRunning || in.buzz > 0.25f) ? 2.0 : 1.0;
+
+    steps[2] = in.f1 * in.samplePeriod;
+    steps[3] = in.f2 * in.samplePeriod;
+    steps[4] = steps[5] = in.f3 * in.samplePeriod;
+    bool carrierStepsInRange = true;
+
+    for (int i = 2; i < 6; ++i)
+        carrierStepsInRange = carrierStepsInRange && steps[i] >= 0.0 && steps[i] < 1.0;
+
+    const double mainStepLimit = ratio > 1.0 ? 0.5 : 1.0;
+    std::memcpy (&quickStepLimit, &mainStepLimit, sizeof (quickStepLimit));
+
+    if (! carrierStepsInRange)
+        quickStepLimit = 0;
+
+    // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
+    constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
+    indices[0] = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f) * perRadian;
+    indices[1] = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f) * perRadian;
+    indices[2] = indices[3] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;
+}
+
 float FormantFm::process (const Input& in) noexcept
 {
     if (in.mainWrapped && ! in.freeRunning)
         reset();
 
-    const double ratio = (in.freeRunning || in.buzz > 0.25f) ? 2.0 : 1.0;
-    phases[0] = advancePhase (phases[0], in.increment);
-    phases[1] = advancePhase (phases[1], ratio * in.increment);
-    phases[2] = advancePhase (phases[2], in.f1 * in.samplePeriod);
-    phases[3] = advancePhase (phases[3], in.f2 * in.samplePeriod);
-    phases[4] = advancePhase (phases[4], in.f3 * in.samplePeriod);
+    // The carrier steps, the ratio and the indices follow inputs that move
+    // at control rate (or with the preset) and lie side by side in Input:
+    // their bytes decide.
+    if (! designed (in))
+        design (in);
 
-    // The indices follow the bandwidths, buzz and grit, which move at control
-    // rate and lie side by side in Input: their bytes decide.
-    static_assert (offsetof (Input, grit) - offsetof (Input, b1) == sizeof (indexInputs) - sizeof (float));
-    const auto* inputs = reinterpret_cast<const unsigned char*> (&in) + offsetof (Input, b1);
+    steps[0] = in.increment;
+    steps[1] = ratio * in.increment;
 
-    if (! indicesReady || std::memcmp (inputs, indexInputs, sizeof (indexInputs)) != 0)
+    // The phases lie in [0, 1); with every step in [0, 1) too, advancePhase
+    // comes down to taking away the whole part, which the six lanes take as
+    // vector code. Non-negative doubles order as their bits, and a negative
+    // step, -0 or NaN compares above any limit: those take advancePhase.
+    std::uint64_t stepBits;
+    std::memcpy (&stepBits, &in.increment, sizeof (stepBits));
+
+    if (stepBits < quickStepLimit)
     {
-        // Phase modulation in cycles: index times modulator over 2 pi (at most 0.4 cycles).
-        constexpr auto perRadian = static_cast<float> (1.0 / twoPi);
-        std::memcpy (indexInputs, inputs, sizeof (indexInputs));
-        indicesReady = true;
-        indices[0] = clampTo (0.65f + 0.003f * in.b1 + 0.45f * in.grit, 0.45f, 2.5f) * perRadian;
-        indices[1] = clampTo (0.55f + 0.0022f * in.b2 + 0.55f * in.buzz, 0.35f, 2.4f) * perRadian;
-        indices[2] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;
+        for (int i = 0; i < 6; ++i)
+        {
+            const double next = phases[i] + steps[i];
+            phases[i] = next - static_cast<double> (static_cast<int> (next));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 6; ++i)
+            phases[i] = advancePhase (phases[i], steps[i]);
     }
 
     // The sines take their cycle counts in single precision (phases in
     // [0, 1), modulation within +-0.4 cycles: all in the quick range); the
     // rounding, at most 6e-8 cycles, stays far below hearing.
-    const auto c1 = static_cast<float> (phases[2]), c2 = static_cast<float> (phases[3]), c3 = static_cast<float> (phases[4]);
+    float cycles[6];
+
+    for (int i = 0; i < 6; ++i)
+        cycles[i] = static_cast<float> (phases[i]);
+
+    const float m1 = cycles[0], m2 = cycles[1], c1 = cycles[2], c2 = cycles[3];
     const auto main = static_cast<float> (in.mainPhase);
-    const float p1 = indices[0], p2 = indices[1], p3 = indices[2];
+    const float p1 = indices[0], p2 = indices[1];
 
     if (! in.harmonyActive)
     {
         // Two rounds of four lanes: the window and the modulators, then the
-        // carriers. The spare lane repeats another, which keeps the lanes in
+        // carriers. The spare lanes repeat another, which keeps the lanes in
         // registers (a constant lane makes GCC assemble them in memory).
-        const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
         const float first[4] = { main + 0.25f, m1, m2, m2 };
         float sines[4];
         sinCyclesFloat<4> (first, sines);
         const float window = 0.5f * (1.0f - sines[0]);
-        const float third = c3 + p3 * sines[1];
-        const float second[4] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third };
+        const float modulators[4] = { sines[1], sines[2], sines[1], sines[1] };
+        float second[4];
+
+        for (int i = 0; i < 4; ++i)
+            second[i] = cycles[2 + i] + indices[i] * modulators[i];
+
         float carriers[4];
         sinCyclesFloat<4> (second, carriers);
         return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
@@ -237,14 +301,13 @@ float FormantFm::process (const Input& in) noexcept
     // detune lanes are filled whether or not they are used; the spare lane
     // repeats another, as above.
     const auto harmony = static_cast<float> (in.harmonyPhase), detune = static_cast<float> (in.detunePhase);
-    const auto m1 = static_cast<float> (phases[0]), m2 = static_cast<float> (phases[1]);
     const float first[8] = { main + 0.25f, m1, m2, m2, harmony + 0.25f, harmony, detune + 0.25f, detune };
     float sines[8];
     sinCyclesFloat<8> (first, sines);
 
     const float window = 0.5f * (1.0f - sines[0]);
     const float hm = sines[5], dm = sines[7];
-    const float third = c3 + p3 * sines[1];
+    const float third = cycles[4] + indices[2] * sines[1];
     const float second[8] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third,
                               c1 + p1 * hm, c2 + p2 * hm, c1 + p1 * dm, c2 + p2 * dm };
     float carriers[8];

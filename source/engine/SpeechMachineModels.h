@@ -8,6 +8,8 @@
 #include "engine/SpeechSources.h"
 #include "engine/TptBandPass.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 class ParallelTract;
@@ -95,12 +97,13 @@ public:
         bool mainWrapped;
         bool harmonyActive, detuneActive;
         float harmonyAmount;
+        // From f1 to freeRunning the inputs of the design, side by side without padding.
         float f1, f2, f3, b1, b2, b3;
         float buzz;
         float grit;                 // the preset's grit shape value
-        float voicedGain;           // S
-        bool freeRunning;           // character FmFree
         double samplePeriod;        // 1 / sample rate
+        bool freeRunning;           // character FmFree
+        float voicedGain;           // S
     };
 
     void reset() noexcept;
@@ -111,11 +114,26 @@ public:
     double phase (int i) const noexcept { return phases[i]; }
 
 private:
-    double phases[5] = {};
-    // The bytes of b1, b2, b3, buzz and grit the indices (in cycles) were worked out for.
-    unsigned char indexInputs[5 * sizeof (float)] = {};
-    bool indicesReady = false;
-    float indices[3] = {};
+    static const unsigned char* designBytes (const Input& in) noexcept;
+    bool designed (const Input& in) const noexcept;
+    void design (const Input& in) noexcept;
+
+    // Modulator 1, modulator 2, carriers 1..3, and carrier 3 again: six
+    // phases advance as three vectors of two, the copy filling the last lane.
+    alignas (16) double phases[6] = {};
+    // Their steps: main and ratio x main per sample, the carriers' from the design.
+    alignas (16) double steps[6] = {};
+
+    // The bytes of f1..f3, b1..b3, buzz, grit, the sample period and the
+    // character the steps, ratio and indices (in cycles) were worked out for.
+    static constexpr std::size_t designSize = 8 * sizeof (float) + sizeof (double) + 1;
+    unsigned char designInputs[designSize] = {};
+    bool designReady = false;
+    double ratio = 1.0; // modulator 2 runs at this multiple of the main step
+    // The bits of the main step below which both modulator steps stay below 1, or 0
+    // when a carrier step lies outside [0, 1): the quick advance is exact below it.
+    std::uint64_t quickStepLimit = 0;
+    alignas (16) float indices[4] = {}; // carriers 1..3, and 3 again for the copy's lane
 };
 
 /** M10: ten band-pass filters at fixed centres weighted by the formants, with a saw carrier. */

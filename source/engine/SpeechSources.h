@@ -31,12 +31,19 @@ namespace speech
         return value > floor ? value : floor;
     }
 
+    /** The odd coefficients of sinOfQuarterWave. */
+    namespace quarterSine
+    {
+        constexpr float c1 = 0.99999997659470467f, c3 = -0.16666647636722535f, c5 = 0.0083328998502045347f,
+                        c7 = -0.00019800899102378976f, c9 = 2.5904907812979954e-6f;
+    }
+
     /** sin t for t in [0, pi/2], a degree-9 minimax polynomial (absolute error below 2e-7). */
     inline float sinOfQuarterWave (float t) noexcept
     {
+        using namespace quarterSine;
         const float t2 = t * t;
-        return t * (0.99999997659470467f + t2 * (-0.16666647636722535f + t2 * (0.0083328998502045347f
-                    + t2 * (-0.00019800899102378976f + t2 * 2.5904907812979954e-6f))));
+        return t * (c1 + t2 * (c3 + t2 * (c5 + t2 * (c7 + t2 * c9))));
     }
 
     /** The sine of sinCycle once the cycle count is folded to [-0.5, 0.5]. */
@@ -86,6 +93,10 @@ namespace speech
     template <int N>
     void sinCyclesQuick (const double* cycles, float* out) noexcept;
 
+    // Adding and taking away 1.5 x 2^23 rounds a float to the nearest whole
+    // number (IEEE arithmetic as compiled here, no fast-math); the difference is exact.
+    constexpr float sineRoundingShift = 12582912.0f;
+
     /**
         sin (2 pi cycles) with the fold in single precision, for any float
         cycle count below 2^22 in size (NaN gives NaN): absolute error below
@@ -96,10 +107,7 @@ namespace speech
     */
     inline float sinCycleFloat (float cycles) noexcept
     {
-        // Adding and taking away 1.5 x 2^23 rounds to the nearest whole cycle
-        // (IEEE arithmetic as compiled here, no fast-math); the difference is exact.
-        constexpr float roundingShift = 12582912.0f;
-        const float x = cycles - ((cycles + roundingShift) - roundingShift); // [-0.5, 0.5]
+        const float x = cycles - ((cycles + sineRoundingShift) - sineRoundingShift); // [-0.5, 0.5]
         const float a = std::abs (x);
         const float t = static_cast<float> (twoPi) * std::min (0.5f - a, a); // [0, pi/2]
         return std::copysign (sinOfQuarterWave (t), x);
@@ -117,17 +125,66 @@ namespace speech
         return cycles - ((cycles + roundingShift) - roundingShift);
     }
 
-    /** out[i] = sinCycleFloat (cycles[i]) for N values, inline, so the caller's lanes stay in registers. */
+    /**
+        The constants of sinCycleFloat, four lanes each, defined in
+        SpeechBlockMath.cpp. Out of the compiler's sight they stay in memory,
+        where the four-lane form reads them as operands; as constants GCC
+        builds every one of them into a register afresh on each call (two
+        instructions apiece).
+    */
+    struct alignas (16) SineLanes
+    {
+        float shift[4], half[4], twoPi[4], c1[4], c3[4], c5[4], c7[4], c9[4];
+    };
+
+    extern const SineLanes sineLanes;
+
+    /**
+        out[i] = sinCycleFloat (cycles[i]) for N values (4 or 8), bit for
+        bit: the same operations in the same order, inline, so the caller's
+        lanes stay in registers.
+    */
     template <int N>
     inline void sinCyclesFloat (const float* cycles, float* out) noexcept
     {
-        for (int i = 0; i < N; ++i)
-            out[i] = sinCycleFloat (cycles[i]);
+        static_assert (N == 4 || N == 8);
+
+        if constexpr (N > 4)
+        {
+            // More lanes keep the constants in registers, where one
+            // broadcast apiece serves them all; read from memory they crowd
+            // the registers out.
+            for (int i = 0; i < N; ++i)
+                out[i] = sinCycleFloat (cycles[i]);
+        }
+        else
+        {
+            const SineLanes& k = sineLanes;
+
+            for (int i = 0; i < N; ++i)
+            {
+                const float c = cycles[i];
+                const float x = c - ((c + k.shift[i]) - k.shift[i]);
+                const float a = std::abs (x);
+                const float t = k.twoPi[i] * std::min (k.half[i] - a, a);
+                const float t2 = t * t;
+                out[i] = std::copysign (t * (k.c1[i] + t2 * (k.c3[i] + t2 * (k.c5[i] + t2 * (k.c7[i] + t2 * k.c9[i])))), x);
+            }
+        }
     }
 
     inline float cosCycle (double cycles) noexcept
     {
         return sinCycle (cycles + 0.25);
+    }
+
+    /** The coefficients of tanhRational: odd numerator, even denominator. */
+    namespace tanhCoefficients
+    {
+        constexpr float p1 = 0.99999992990140002f, p3 = 0.13375913929784942f, p5 = 0.0034897035444963153f,
+                        p7 = 2.0519181359390454e-5f, p9 = 1.3242506282262174e-8f;
+        constexpr float q2 = 0.4670921693938433f, q4 = 0.025854122209426948f, q6 = 0.00032763154928154519f,
+                        q8 = 7.7280562680453629e-7f;
     }
 
     /**
@@ -137,12 +194,37 @@ namespace speech
     */
     inline float tanhRational (float a) noexcept
     {
+        using namespace tanhCoefficients;
         const float z = a * a;
-        const float p = a * (0.99999992990140002f + z * (0.13375913929784942f + z * (0.0034897035444963153f
-                        + z * (2.0519181359390454e-5f + z * 1.3242506282262174e-8f))));
-        const float q = 1.0f + z * (0.4670921693938433f + z * (0.025854122209426948f
-                        + z * (0.00032763154928154519f + z * 7.7280562680453629e-7f)));
+        const float p = a * (p1 + z * (p3 + z * (p5 + z * (p7 + z * p9))));
+        const float q = 1.0f + z * (q2 + z * (q4 + z * (q6 + z * q8)));
         return p / q;
+    }
+
+    /** The constants of tanhRational, four lanes each (in memory, as SineLanes). */
+    struct alignas (16) TanhLanes
+    {
+        float p1[4], p3[4], p5[4], p7[4], p9[4], one[4], q2[4], q4[4], q6[4], q8[4];
+    };
+
+    extern const TanhLanes tanhLanes;
+
+    /** out[i] = tanhRational (in[i]) for N values (a multiple of 4), bit for bit, inline. */
+    template <int N>
+    inline void tanhRationals (const float* in, float* out) noexcept
+    {
+        static_assert (N % 4 == 0);
+        const TanhLanes& k = tanhLanes;
+
+        for (int j = 0; j < N; j += 4)
+            for (int l = 0; l < 4; ++l)
+            {
+                const float a = in[j + l];
+                const float z = a * a;
+                const float p = a * (k.p1[l] + z * (k.p3[l] + z * (k.p5[l] + z * (k.p7[l] + z * k.p9[l]))));
+                const float q = k.one[l] + z * (k.q2[l] + z * (k.q4[l] + z * (k.q6[l] + z * k.q8[l])));
+                out[j + l] = p / q;
+            }
     }
 
     /**

@@ -132,7 +132,64 @@ void DecayingSines::reset() noexcept
     timer = harmonyTimer = detuneTimer = 0.0;
 }
 
-float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, const Input& in) noexcept
+// Each constant of expLanes in four lanes (a constant expression: no start-up work).
+const DecayingSines::ExpLanes DecayingSines::expConstants = []
+{
+    ExpLanes k {};
+
+    for (int i = 0; i < 4; ++i)
+    {
+        k.log2e[i] = 1.44269504f;
+        k.shift[i] = 12582912.0f; // 1.5 x 2^23
+        k.ln2High[i] = 0.693359375f;
+        k.ln2Low[i] = 2.12194440e-4f;
+        k.c5[i] = 1.9875691500e-4f;
+        k.c4[i] = 1.3981999507e-3f;
+        k.c3[i] = 8.3334519073e-3f;
+        k.c2[i] = 4.1665795894e-2f;
+        k.c1[i] = 1.6666665459e-1f;
+        k.c0[i] = 5.0000001201e-1f;
+        k.one[i] = 1.0f;
+    }
+
+    return k;
+}();
+
+void DecayingSines::design (float f1, float f2, float f3, float b1, float b2, float b3, float buzz,
+                            double samplePeriod) noexcept
+{
+    const float inputs[] = { f1, f2, f3, b1, b2, b3, buzz };
+    static_assert (sizeof (inputs) == sizeof (designInputs));
+    std::memcpy (designInputs, inputs, sizeof (designInputs));
+    designPeriod = samplePeriod;
+
+    // The same products the sample formed (-1.15 b1 first, then t; q first, then 0.85).
+    rates[0] = -1.15f * b1;
+    rates[1] = -1.2f * b2;
+    rates[2] = rates[3] = -1.25f * b3;
+    const float q = clampTo (1.4f * (buzz - 0.5f), 0.0f, 0.55f);
+    buzzUp = q * 0.85f;
+    buzzDown = q * -0.85f;
+    lessBuzz = 1.0f - q;
+    squareLevel = 0.2f + 0.08f * q;
+
+    steps[0] = f1 * samplePeriod;
+    steps[1] = f2 * samplePeriod;
+    steps[2] = steps[3] = f3 * samplePeriod;
+    stepsInRange = true;
+
+    for (const double step : steps)
+        stepsInRange = stepsInRange && step >= 0.0 && step < 1.0;
+}
+
+void DecayingSines::advanceOutOfRange() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        phases[i] = advancePhase (phases[i], steps[i]);
+}
+
+float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bool wrapped, float b1, float b2,
+                                  double samplePeriod) noexcept
 {
     if (wrapped)
     {
@@ -140,14 +197,15 @@ float DecayingSines::harmonyCopy (double (&copyPhases)[2], double& copyTimer, bo
         copyTimer = 0.0;
     }
 
-    copyPhases[0] = advancePhase (copyPhases[0], in.f1 * in.samplePeriod);
-    copyPhases[1] = advancePhase (copyPhases[1], in.f2 * in.samplePeriod);
-    copyTimer += in.samplePeriod;
+    // The copies run at the formants' steps (those of the main oscillators).
+    copyPhases[0] = advancePhase (copyPhases[0], steps[0]);
+    copyPhases[1] = advancePhase (copyPhases[1], steps[1]);
+    copyTimer += samplePeriod;
 
     const auto t = static_cast<float> (copyTimer);
     const float p = static_cast<float> (pi);
-    return 0.6f * std::exp (-p * in.b1 * t) * sinCycle (copyPhases[0])
-         + 0.35f * std::exp (-p * in.b2 * t) * sinCycle (copyPhases[1]);
+    return 0.6f * std::exp (-p * b1 * t) * sinCycle (copyPhases[0])
+         + 0.35f * std::exp (-p * b2 * t) * sinCycle (copyPhases[1]);
 }
 
 //==============================================================================

@@ -175,6 +175,14 @@ private:
     float highPass = 0.0f;
 };
 
+// Left to itself the compiler calls the M3 sample out of line, which puts its
+// input in memory; compiled into the machine's sample the input stays in registers.
+#if defined (_MSC_VER)
+ #define DECAYING_SINES_INLINE __forceinline
+#else
+ #define DECAYING_SINES_INLINE inline __attribute__ ((always_inline))
+#endif
+
 /** M3: three formant oscillators restarted every pitch period, decaying with their bandwidths. */
 class DecayingSines
 {
@@ -194,39 +202,72 @@ public:
     void reset() noexcept;
 
     /** The unquantised voiced sample x (inline: the machine builds the input in place). */
-    float process (const Input& in) noexcept
+    DECAYING_SINES_INLINE float process (const Input& in) noexcept
     {
         if (in.mainWrapped)
         {
-            phases[0] = phases[1] = phases[2] = 0.0;
+            for (auto& p : phases)
+                p = 0.0;
             timer = 0.0;
         }
 
-        phases[0] = speech::advancePhase (phases[0], in.f1 * in.samplePeriod);
-        phases[1] = speech::advancePhase (phases[1], in.f2 * in.samplePeriod);
-        phases[2] = speech::advancePhase (phases[2], in.f3 * in.samplePeriod);
+        // Steps, decay rates and buzz terms follow the formants, bandwidths
+        // and buzz, which move at control rate: their bits decide. Field by
+        // field, so the machine can keep the input in registers.
+        const auto differs = [] (float value, std::uint32_t designed)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            return bits ^ designed;
+        };
+        const std::uint32_t differ = differs (in.f1, designInputs[0]) | differs (in.f2, designInputs[1])
+                                   | differs (in.f3, designInputs[2]) | differs (in.b1, designInputs[3])
+                                   | differs (in.b2, designInputs[4]) | differs (in.b3, designInputs[5])
+                                   | differs (in.buzz, designInputs[6]);
+
+        if (differ != 0 || ! (in.samplePeriod == designPeriod))
+            design (in.f1, in.f2, in.f3, in.b1, in.b2, in.b3, in.buzz, in.samplePeriod);
+
+        if (stepsInRange)
+        {
+            // Phases in [0, 1) and steps in [0, 1): advancePhase comes down
+            // to taking away the whole part, which four lanes take as vector
+            // code (the fourth repeats the third).
+            for (int i = 0; i < 4; ++i)
+            {
+                const double next = phases[i] + steps[i];
+                phases[i] = next - static_cast<double> (static_cast<int> (next));
+            }
+        }
+        else
+        {
+            advanceOutOfRange();
+        }
+
         timer += in.samplePeriod;
 
         const auto t = static_cast<float> (timer);
-        // The fourth lane repeats the third: a plain vector multiply, where a zero lane costs a shuffle.
-        const float exponents[4] = { -1.15f * in.b1 * t, -1.2f * in.b2 * t, -1.25f * in.b3 * t, -1.25f * in.b3 * t };
+        float exponents[4];
+
+        for (int i = 0; i < 4; ++i)
+            exponents[i] = rates[i] * t;
+
         float decays[4];
         expLanes (exponents, decays);
         const float d1 = decays[0], d2 = decays[1], d3 = decays[2];
 
-        // The phases are wrapped (or NaN): the quick range.
-        const float q = speech::clampTo (1.4f * (in.buzz - 0.5f), 0.0f, 0.55f);
-        const float x2 = d2 * (q * (phases[1] < 0.5 ? 0.85f : -0.85f) + (1.0f - q) * speech::sinCycleQuick (phases[1]));
+        // The phases are wrapped: the quick range.
+        const float x2 = d2 * ((phases[1] < 0.5 ? buzzUp : buzzDown) + lessBuzz * speech::sinCycleQuick (phases[1]));
         float x = in.voicedGain * (0.36f * x2 + 0.52f * d1 * speech::sinCycleQuick (phases[0])
-                                   + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * (0.2f + 0.08f * q));
+                                   + d3 * (phases[2] < 0.5 ? 1.0f : -1.0f) * squareLevel);
 
         if (in.harmonyActive)
         {
-            const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in);
+            const float h = harmonyCopy (harmonyPhases, harmonyTimer, in.harmonyWrapped, in.b1, in.b2, in.samplePeriod);
 
             if (in.detuneActive)
             {
-                const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in);
+                const float h2 = harmonyCopy (detunePhases, detuneTimer, in.detuneWrapped, in.b1, in.b2, in.samplePeriod);
                 x += in.voicedGain * in.harmonyAmount * 0.35f * (h + h2);
             }
             else
@@ -248,9 +289,12 @@ private:
     */
     static void expLanes (const float (&x)[4], float (&out)[4]) noexcept
     {
-        // NaN passes through both clamps (std::max and std::min answer their
+        // The constants as vectors in memory (see speech::SineLanes), but for
+        // the clamps, which would turn into selects of addresses. NaN
+        // passes through both clamps (std::max and std::min answer their
         // first argument). A loop of their own, or the compiler splits the
         // lanes on them and leaves the rest scalar.
+        const ExpLanes& k = expConstants;
         float clamped[4];
 
         for (int i = 0; i < 4; ++i)
@@ -261,14 +305,12 @@ private:
             const float v = clamped[i];
 
             // v = n ln2 + r with |r| <= ln2 / 2; n rounded by the float adder.
-            constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23
-            const float n = (v * 1.44269504f + roundingShift) - roundingShift;
-            const float r = (v - n * 0.693359375f) + n * 2.12194440e-4f;
+            const float n = (v * k.log2e[i] + k.shift[i]) - k.shift[i];
+            const float r = (v - n * k.ln2High[i]) + n * k.ln2Low[i];
 
             // Minimax polynomial for exp on [-ln2/2, ln2/2].
-            const float p = ((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r
-                              + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f;
-            const float e = (p * r) * r + r + 1.0f;
+            const float p = (((((k.c5[i] * r + k.c4[i]) * r + k.c3[i]) * r + k.c2[i]) * r + k.c1[i]) * r + k.c0[i]);
+            const float e = (p * r) * r + r + k.one[i];
 
             // NaN takes the lowest exponent here (a zero scale); the product stays NaN through e.
             const float exponent = std::min (std::max (-127.0f, n), 127.0f);
@@ -279,9 +321,34 @@ private:
         }
     }
 
-    float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, const Input& in) noexcept;
+    /** The constants of expLanes, four lanes each (defined in SpeechTracts.cpp). */
+    struct alignas (16) ExpLanes
+    {
+        float log2e[4], shift[4], ln2High[4], ln2Low[4], c5[4], c4[4], c3[4], c2[4], c1[4], c0[4], one[4];
+    };
 
-    double phases[3] = {};
+    static const ExpLanes expConstants;
+
+    // The calls out of line take their values one by one: a reference to
+    // the input would keep the machine from holding it in registers.
+    float harmonyCopy (double (&phases)[2], double& timer, bool wrapped, float b1, float b2, double samplePeriod) noexcept;
+
+    /** Control rate: the formant steps (and whether all of them lie in [0, 1)), decay rates and buzz terms. */
+    void design (float f1, float f2, float f3, float b1, float b2, float b3, float buzz, double samplePeriod) noexcept;
+
+    /** advancePhase for every phase, for steps outside [0, 1) (out of line: the sample stays small enough to inline). */
+    void advanceOutOfRange() noexcept;
+
+    // Formants 1..3, and formant 3 again to fill the last vector lane.
+    alignas (16) double phases[4] = {};
+    alignas (16) double steps[4] = {};
+    std::uint32_t designInputs[7] = {}; // the bits of f1..f3, b1..b3 and buzz of the design
+    double designPeriod = 0.0;  // the sample period of the steps (0 until the first sample)
+    bool stepsInRange = false;
+    // The exponents' factors of t: -1.15 b1, -1.2 b2, -1.25 b3, and that again for the last lane.
+    alignas (16) float rates[4] = {};
+    float buzzUp = 0.0f, buzzDown = 0.0f;      // q x 0.85 and q x -0.85
+    float lessBuzz = 1.0f, squareLevel = 0.2f; // 1 - q and 0.2 + 0.08 q
     double timer = 0.0;
     double harmonyPhases[2] = {};
     double harmonyTimer = 0.0;

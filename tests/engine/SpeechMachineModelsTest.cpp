@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -357,6 +358,76 @@ TEST (FormantFm, MatchesAPerSampleReferenceWithTheLibrarySine)
 
             EXPECT_LT (worst, 2.0e-6) << (glide ? "glide" : "held") << ", copies " << copies;
         }
+}
+
+TEST (FormantFm, PhasesAdvanceAsAdvancePhaseDoesBitForBit)
+{
+    // The quick advance (one vector subtraction of the whole part) against
+    // advancePhase itself, with the steps in range and every way out of it:
+    // a main step that takes modulator 2 past a cycle, negative steps, a
+    // formant beyond the sample rate, NaN, and the character that runs free.
+    struct Case
+    {
+        const char* name;
+        double increment;
+        float f1, buzz;
+        bool freeRunning;
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "in range", 0.0041, 730.0f, 0.1f, false },
+        { "ratio two", 0.0041, 730.0f, 0.4f, false },
+        { "modulator past a cycle", 0.6, 730.0f, 0.4f, false },
+        { "free running past a cycle", 0.7, 730.0f, 0.1f, true },
+        { "negative main step", -0.013, 730.0f, 0.1f, false },
+        { "formant beyond the rate", 0.0041, 61000.0f, 0.1f, false },
+        { "negative formant", 0.0041, -900.0f, 0.1f, false },
+        { "NaN formant", 0.0041, nan, 0.1f, false },
+        { "NaN step", std::numeric_limits<double>::quiet_NaN(), 730.0f, 0.1f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FormantFm fm;
+        double reference[5] = {}, main = 0.0;
+
+        for (int n = 0; n < 4000; ++n)
+        {
+            // The case holds for a stretch, then the voice is back in range.
+            const bool inCase = n >= 1000 && n < 3000;
+            FormantFm::Input in {};
+            in.samplePeriod = 1.0 / 48000.0;
+            in.increment = inCase ? c.increment : 0.0041;
+            in.mainWrapped = main + in.increment >= 1.0;
+            main = speech::advancePhase (main, in.increment);
+            in.mainPhase = main;
+            in.f1 = inCase ? c.f1 : 730.0f;
+            in.f2 = 1090.0f;
+            in.f3 = 2440.0f;
+            in.b1 = 80.0f;
+            in.b2 = 110.0f;
+            in.b3 = 150.0f;
+            in.buzz = inCase ? c.buzz : 0.1f;
+            in.freeRunning = inCase && c.freeRunning;
+            in.voicedGain = 1.0f;
+            fm.process (in);
+
+            if (in.mainWrapped && ! in.freeRunning)
+                for (auto& p : reference)
+                    p = 0.0;
+
+            const double steps[5] = { in.increment, (in.freeRunning || in.buzz > 0.25f ? 2.0 : 1.0) * in.increment,
+                                      in.f1 * in.samplePeriod, in.f2 * in.samplePeriod, in.f3 * in.samplePeriod };
+
+            for (int i = 0; i < 5; ++i)
+            {
+                reference[i] = speech::advancePhase (reference[i], steps[i]);
+                const double got = fm.phase (i);
+                ASSERT_EQ (std::memcmp (&got, &reference[i], sizeof (double)), 0) << c.name << ", sample " << n << ", phase " << i;
+            }
+        }
+    }
 }
 
 TEST (FormantFm, FreeRunningVoicesNeverRestartTheirPhases)

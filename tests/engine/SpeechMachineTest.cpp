@@ -541,9 +541,11 @@ TEST (SpeechMachineDecay, LaneExponentialMatchesTheLibraryDecay)
         double f0;
         bool glide;
         float buzz;
+        float formantScale; // beyond the sample rate or negative: steps outside [0, 1)
     };
 
-    static constexpr Case cases[] = { { 140.0, false, 0.2f }, { 140.0, true, 0.8f }, { 1.5, false, 0.5f } };
+    static constexpr Case cases[] = { { 140.0, false, 0.2f, 1.0f }, { 140.0, true, 0.8f, 1.0f }, { 1.5, false, 0.5f, 1.0f },
+                                      { 140.0, true, 0.2f, 30.0f }, { 140.0, false, 0.5f, -1.0f } };
     constexpr double rate = 48000.0;
 
     for (const auto& c : cases)
@@ -561,7 +563,8 @@ TEST (SpeechMachineDecay, LaneExponentialMatchesTheLibraryDecay)
             if (wrapped)
                 mainPhase -= 1.0;
 
-            const DecayingSines::Input in { 700.0f - 420.0f * g, 1220.0f + 1080.0f * g, 2600.0f + 400.0f * g,
+            const float k = c.formantScale;
+            const DecayingSines::Input in { k * (700.0f - 420.0f * g), k * (1220.0f + 1080.0f * g), k * (2600.0f + 400.0f * g),
                                             60.0f + 140.0f * g, 90.0f + 110.0f * g, 150.0f - 40.0f * g,
                                             c.buzz, 0.9f, 0.0f, 1.0 / rate, wrapped, false, false, false, false };
             const float got = sines.process (in);
@@ -572,7 +575,7 @@ TEST (SpeechMachineDecay, LaneExponentialMatchesTheLibraryDecay)
         }
 
         EXPECT_GT (peak, 0.3f);
-        EXPECT_LT (largest, 1.0e-6f) << "f0 " << c.f0 << (c.glide ? " glide" : " held");
+        EXPECT_LT (largest, 1.0e-6f) << "f0 " << c.f0 << (c.glide ? " glide" : " held") << ", formants x " << c.formantScale;
     }
 
     // A NaN bandwidth still gives NaN, as the library exponential did.
