@@ -789,7 +789,10 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         primeSideLow();
 
     sideLowStale = setup.sideSilent;
-    setup.codaPending = codaMayStart();
+    // A pattern note's coda cannot start before its time: the samples before
+    // it play as if there were none, and from there on the coda is pending.
+    const int codaFrom = codaMayStart() ? samplesBeforeCoda (numSamples) : numSamples;
+    setup.codaPending = codaFrom == 0;
 
     // Only a coda releases the envelope inside a block: without one to play
     // or to start, a sustaining envelope holds its level throughout.
@@ -802,10 +805,17 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     for (int done = 0; done < numSamples;)
     {
+        if (done == codaFrom)
+        {
+            setup.codaPending = true;
+            setup.sustained = false;
+        }
+
         // While a breath is to play the chain reads the noise and the coda
         // sample by sample.
         const bool oneByOne = breathRemaining > 0.0f || ! statesTame;
-        const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
+        const int end = done < codaFrom ? codaFrom : numSamples;
+        const int limit = oneByOne ? 1 : std::min (end - done, static_cast<int> (chunkCapacity));
         const int n = runMachine (limit, setup);
 
         if (oneByOne)

@@ -206,8 +206,9 @@ private:
 
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
-    // codaPending is codaMayStart() at the block's start: only a new note
-    // makes it true, and where it turns false updateArticulation holds too.
+    // codaPending is codaMayStart() once the note's clock may reach the
+    // coda's time: only a new note makes it true, and where it turns false
+    // updateArticulation holds too.
     void stepArticulation (bool codaPending) noexcept
     {
         if (articulationSettled && ! codaActive && ! codaPending)
@@ -254,6 +255,12 @@ private:
         return ! codaActive && ! codaDone && currentExpression.fromNote != 0 && currentSyllable.codaCount > 0
             && codaTotal > 0.005;
     }
+
+    // The note time from which a pattern note's coda starts (infinite: never).
+    double codaStartTime() const noexcept;
+
+    // Samples, up to limit, that the note's clock takes to reach codaStartTime.
+    int samplesBeforeCoda (int limit) const noexcept;
 
     // Only the frame clock runs on.
     void holdSettledArticulation() noexcept

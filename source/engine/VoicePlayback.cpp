@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using speech::atLeast;
 using speech::clampTo;
@@ -133,21 +134,41 @@ void TarvikVoice::nucleusTargets (ArticulationTargets& targets, bool glideForman
     }
 }
 
+double TarvikVoice::codaStartTime() const noexcept
+{
+    const double length = currentExpression.lengthSeconds;
+
+    if (! (onsetTotal + 0.035 < length))
+        return std::numeric_limits<double>::infinity();
+
+    return std::max (onsetTotal + 0.03, length - std::min (codaTotal, 0.48 * length));
+}
+
+int TarvikVoice::samplesBeforeCoda (int limit) const noexcept
+{
+    // The note's clock runs on by one period a sample until the coda starts.
+    const double start = codaStartTime(), dt = samplePeriod;
+    double time = noteTime;
+
+    for (int k = 0; k < limit; ++k)
+    {
+        if (time >= start)
+            return k;
+
+        time += dt;
+    }
+
+    return limit;
+}
+
 void TarvikVoice::updateArticulation() noexcept
 {
     const auto& syl = currentSyllable;
-    const auto& expr = currentExpression;
 
     // 1. A pattern note's coda is timed to end with the note, squeezed to at
     //    most 48 % of it and never earlier than 30 ms after the onset.
-    if (codaMayStart())
-    {
-        const double length = expr.lengthSeconds;
-
-        if (onsetTotal + 0.035 < length
-            && noteTime >= std::max (onsetTotal + 0.03, length - std::min (codaTotal, 0.48 * length)))
-            startCoda();
-    }
+    if (codaMayStart() && noteTime >= codaStartTime())
+        startCoda();
 
     // A held nucleus whose values stopped moving gives the same values every
     // sample until something new happens: only the frame clock runs on.

@@ -1172,12 +1172,15 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
         bool breathStop;    // stopped with a breath after the first 3072 samples
         bool poison;        // the DC blocker broken after the first 3072 samples
         bool moveSound;     // gain, pan, width, grit and formant moved after the first 3072 samples
+        float noteSeconds = 0.2f; // the pattern note's length
+        bool onset = true;        // false: the coda follows a vowel that settled
     };
 
     const Case cases[] = {
         { "held M4", 3, false, false, false, false, false },
         { "every stage M9", 8, true, false, false, false, false },
         { "onset and coda M2", 1, false, true, false, false, false },
+        { "held vowel and coda, every stage M6", 5, true, true, false, false, false, 0.31f, false },
         { "breath M6", 5, false, false, true, false, false },
         { "broken state M10", 9, true, false, false, true, false },
         { "moving sound M4", 3, false, false, false, false, true },
@@ -1215,10 +1218,10 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
 
             if (c.codaAndOnset)
             {
-                expression = patternNote (0.2f);
+                expression = patternNote (c.noteSeconds);
                 syllable = withCoda ({ 0.04f, 0.05f });
                 syllable.onset[0] = consonant (Phoneme::T, false, 0.05f);
-                syllable.onsetCount = 1;
+                syllable.onsetCount = c.onset ? 1 : 0;
             }
 
             if (c.breathStop)
