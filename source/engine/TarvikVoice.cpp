@@ -138,6 +138,54 @@ namespace
             dest[i] += a[i];
     }
 
+    /** The bits of |v| (non-negative floats order as their bits do). */
+    forcedinline std::int32_t magnitudeBits (float v) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits & 0x7fffffff;
+    }
+
+    /** (s + side) x pl into l and left, (s - side) x pr into r and right (without side: s
+        alone) in one pass; gives the bits of the largest |l| and |r|. */
+    template <bool withSide>
+    forcedinline void panInto (float* left, float* right, float* l, float* r, const float* s, const float* side, int n,
+                               float pl, float pr, std::int32_t& peakLeftBits, std::int32_t& peakRightBits) noexcept
+    {
+        std::int32_t pkl = 0, pkr = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = (withSide ? s[i] + side[i] : s[i]) * pl;
+            const float b = (withSide ? s[i] - side[i] : s[i]) * pr;
+            l[i] = a;
+            r[i] = b;
+            left[i] += a;
+            right[i] += b;
+            pkl = std::max (pkl, magnitudeBits (a));
+            pkr = std::max (pkr, magnitudeBits (b));
+        }
+
+        peakLeftBits = pkl;
+        peakRightBits = pkr;
+    }
+
+    /** The bits of the largest |a[i]|: at or above those of infinity where any a[i] is not finite.
+        Non-negative floats order as their bits do, and integers make a vector reduction. */
+    forcedinline std::int32_t largestMagnitudeBits (const float* a, int n) noexcept
+    {
+        std::int32_t top = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, a + i, sizeof bits);
+            top = std::max (top, bits & 0x7fffffff);
+        }
+
+        return top;
+    }
+
     /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
     forcedinline int firstBroken (const float* x, int from, int n) noexcept
     {
@@ -1145,53 +1193,82 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
     dcOut = out1;
 
     // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
+    bool tame = false; // every sample finite and below the knee: the gains in one pass
     {
         const float drive = now.machineGain, g = now.gain, v = velocity;
         const bool moving = spanMoving;
 
-        if (moving)
+        if (! moving)
         {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * movingMachineGain[i] * 0.55f;
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * drive * 0.55f;
-        }
-
-        if (peakOf (x, n) > kneeStart)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float magnitude = std::abs (x[i]);
-
-                if (magnitude > kneeStart)
-                    x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
-            }
+            // |x| x |drive| x 0.55 rounds as each sample's product does, so the
+            // largest |x| tells whether any sample reaches the knee.
+            const std::int32_t bits = largestMagnitudeBits (x, n);
+            float top;
+            std::memcpy (&top, &bits, sizeof top);
+            tame = bits < 0x7f800000 && ! (top * std::abs (drive) * 0.55f > kneeStart);
         }
 
         const float* e = chunkEnvelope;
 
-        if (moving)
+        if (tame)
         {
-            const float held = setup.heldLevel;
-            const bool sustained = setup.sustained;
+            if (setup.sustained)
+            {
+                const float ge = g * setup.heldLevel;
 
-            for (int i = 0; i < n; ++i)
-                x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
-        }
-        else if (setup.sustained)
-        {
-            const float ge = g * setup.heldLevel;
-
-            for (int i = 0; i < n; ++i)
-                x[i] = ge * x[i] * v;
+                for (int i = 0; i < n; ++i)
+                    x[i] = ge * (x[i] * drive * 0.55f) * v;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = g * e[i] * (x[i] * drive * 0.55f) * v;
+            }
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                x[i] = g * e[i] * x[i] * v;
+            if (moving)
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * movingMachineGain[i] * 0.55f;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * drive * 0.55f;
+            }
+
+            if (peakOf (x, n) > kneeStart)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float magnitude = std::abs (x[i]);
+
+                    if (magnitude > kneeStart)
+                        x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
+                }
+            }
+
+            if (moving)
+            {
+                const float held = setup.heldLevel;
+                const bool sustained = setup.sustained;
+
+                for (int i = 0; i < n; ++i)
+                    x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
+            }
+            else if (setup.sustained)
+            {
+                const float ge = g * setup.heldLevel;
+
+                for (int i = 0; i < n; ++i)
+                    x[i] = ge * x[i] * v;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = g * e[i] * x[i] * v;
+            }
         }
     }
 
@@ -1230,7 +1307,8 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
     // ends at a broken machine sample, so only its last sample can be one.
     for (int from = 0;;)
     {
-        const int bad = firstBroken (x, from, n);
+        // Tame samples and a finite tail (its state was tame) add up to finite ones.
+        const int bad = tame && from == 0 ? n : firstBroken (x, from, n);
         finishSpan<fixedLength> (from, bad, setup);
 
         if (bad == n)
@@ -1383,22 +1461,23 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
                 r[i] = (s[i] - sd) * panRight;
             }
         }
-        else if (setup.sideSilent)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                l[i] = s[i] * pl;
-                r[i] = s[i] * pr;
-            }
-        }
         else
         {
-            for (int i = 0; i < n; ++i)
-            {
-                const float sd = r[i];
-                l[i] = (s[i] + sd) * pl;
-                r[i] = (s[i] - sd) * pr;
-            }
+            std::int32_t bitsLeft, bitsRight;
+
+            if (setup.sideSilent)
+                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, bitsLeft, bitsRight);
+            else
+                panInto<true> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, bitsLeft, bitsRight);
+
+            // The span is finite here, so the largest bits are those of the largest magnitude.
+            float peakLeft, peakRight;
+            std::memcpy (&peakLeft, &bitsLeft, sizeof peakLeft);
+            std::memcpy (&peakRight, &bitsRight, sizeof peakRight);
+            setup.peakLeft = std::max (setup.peakLeft, peakLeft);
+            setup.peakRight = std::max (setup.peakRight, peakRight);
+            setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
+            return;
         }
 
         addInto (setup.left + from, l, n);

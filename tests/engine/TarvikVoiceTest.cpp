@@ -1297,6 +1297,34 @@ TEST (VoiceSetup, TrackIndexClampsAndMetersAccumulate)
     EXPECT_GE (rig.voice->meterPeakLeft, 0.0f);
 }
 
+// Each block's meters come from the samples it added: into a cleared buffer,
+// the peaks are the largest output magnitudes, bit for bit.
+TEST (VoiceSetup, MeterPeaksAreTheLargestSamples)
+{
+    for (const float width : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (width);
+        VoiceRig rig;
+        rig.record().width = width;
+        rig.record().pan = 0.3f;
+        rig.setMachine (5, 0);
+        rig.start (57, ahSyllable());
+        const auto out = rig.renderStereo (rig.seconds (0.3), 512);
+
+        float left = 0.0f, right = 0.0f;
+
+        for (std::size_t i = 0; i < out.left.size(); ++i)
+        {
+            left = std::max (left, std::abs (out.left[i]));
+            right = std::max (right, std::abs (out.right[i]));
+        }
+
+        EXPECT_GT (left, 0.01f);
+        EXPECT_EQ (rig.voice->meterPeakLeft, left);
+        EXPECT_EQ (rig.voice->meterPeakRight, right);
+    }
+}
+
 //==============================================================================
 // Sweep: every machine and voice, four rates, random syllables, expression and sound.
 
