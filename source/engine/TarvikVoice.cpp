@@ -806,6 +806,11 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         restartPitch();
 
     blockOctaveSemitones = octaveSemitones;
+
+    // The control step that follows a change to M1 or to the tremor sees it; until then neither is plain.
+    if (blockMachine == 0 || tremor)
+        pitchPlain = false;
+
     blockBendTarget = bendTarget;
     blockF0Ceiling = static_cast<float> (0.44 * sampleRate);
     blockTremor = tremor;

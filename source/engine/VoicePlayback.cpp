@@ -455,6 +455,7 @@ void TarvikVoice::controlPitch() noexcept
 
     // 2^(depth x jitter / 12) = e^(jitterExponent x jitter).
     jitterExponent = jitterDepth * static_cast<float> (std::log (2.0) / 12.0);
+    pitchPlain = jitterExponent == 0.0f && ! blockTremor && blockMachine != 0;
     vibratoSemitones = vib + jitterDepth * jitter;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;
