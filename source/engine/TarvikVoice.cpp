@@ -1025,8 +1025,16 @@ void TarvikVoice::advanceClocks (int samples) noexcept
     // With the envelope held and no coda both clocks run.
     const double dt = samplePeriod;
     double onset = onsetTime, note = noteTime;
+    int k = 0;
 
-    for (int k = 0; k < samples; ++k)
+    // One period at a time, as the sample loop adds them; four a turn.
+    for (; k + 4 <= samples; k += 4)
+    {
+        onset = onset + dt + dt + dt + dt;
+        note = note + dt + dt + dt + dt;
+    }
+
+    for (; k < samples; ++k)
     {
         onset += dt;
         note += dt;
