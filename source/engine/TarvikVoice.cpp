@@ -375,6 +375,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
 
     currentExpression = pendingExpression;
     pendingExpression = NoteExpression {};
+    curveSegment = -1;
 
     frequencyTarget = noteFrequency (midiNoteNumber);
 
@@ -468,6 +469,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
 
     currentExpression = expression;
     currentExpression.slideFlag = 1;
+    curveSegment = -1;
 
     if (currentExpression.hasPitchCurve == 0)
         curveSemitones = 0.0f;

@@ -214,7 +214,7 @@ private:
     // sample; updatePitch runs the ratio there linearly and adds the glide
     // and the jitter per sample.
     void controlPitch() noexcept;
-    float pitchCurveAt (double noteSeconds) const noexcept;
+    float pitchCurveAt (double noteSeconds) noexcept;
 
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
@@ -450,6 +450,8 @@ private:
     float pitchGlideCoefficient = 0.0f;
     float jitterExponent = 0.0f;
     float pitchDecayInterval = 0.0f, scoopDecayInterval = 0.0f;
+    int curveSegment = -1;          // the curve's segment curveWeights hold (-1: none; a new note clears it)
+    float curveWeights[4] = {};
 
     // Machine.
     SpeechMachine core;

@@ -355,7 +355,7 @@ void TarvikVoice::writeMachineFormants() noexcept
     bumpDesignRevision();
 }
 
-float TarvikVoice::pitchCurveAt (double time) const noexcept
+float TarvikVoice::pitchCurveAt (double time) noexcept
 {
     // Catmull-Rom through the 24 points of the note's curve.
     const auto& expr = currentExpression;
@@ -363,12 +363,23 @@ float TarvikVoice::pitchCurveAt (double time) const noexcept
     const double p = clampTo (time / length, 0.0, 1.0) * 23.0;
     const int i = clampTo (static_cast<int> (p), 0, 23);
     const auto f = static_cast<float> (p - i);
-    const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
-    const float p1 = expr.pitchCurve[i];
-    const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
-    const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
-    const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
-                                + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+
+    // The segment's weights of 1, f, f^2 and f^3 change only where another segment starts.
+    if (i != curveSegment)
+    {
+        const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+        const float p1 = expr.pitchCurve[i];
+        const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+        const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+        curveWeights[0] = 2.0f * p1;
+        curveWeights[1] = p2 - p0;
+        curveWeights[2] = 2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3;
+        curveWeights[3] = 3.0f * p1 - p0 - 3.0f * p2 + p3;
+        curveSegment = i;
+    }
+
+    const float* w = curveWeights;
+    const float value = 0.5f * (w[0] + f * w[1] + f * f * w[2] + f * f * f * w[3]);
     return std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
 }
 

@@ -25,6 +25,7 @@
 struct TarvikVoiceTestAccess
 {
     static void poisonDcBlocker (TarvikVoice& v) { v.dcOut = std::numeric_limits<float>::quiet_NaN(); }
+    static float pitchCurveAt (TarvikVoice& v, double seconds) { return v.pitchCurveAt (seconds); }
 };
 
 namespace
@@ -611,6 +612,54 @@ INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
                                              ControlRatePitchCase { "GlideWithVibrato", 10.0f, true, 0.0f, false, 0.01 },
                                              ControlRatePitchCase { "PitchCurveWithVibrato", 10.0f, false, 1.5f, true, 0.2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The curve keeps each segment's weights: every time of every note gives the
+// Catmull-Rom value of that note's points in float, as written out here.
+TEST (VoicePitch, CurveValuesFollowEachNotesPoints)
+{
+    const auto reference = [] (const NoteExpression& e, double t)
+    {
+        const double length = std::max (static_cast<double> (e.lengthSeconds), 0.035);
+        const double p = std::clamp (t / length, 0.0, 1.0) * 23.0;
+        const int i = std::clamp (static_cast<int> (p), 0, 23);
+        const auto f = static_cast<float> (p - i);
+        const float p0 = e.pitchCurve[std::max (i - 1, 0)], p1 = e.pitchCurve[i];
+        const float p2 = e.pitchCurve[std::min (i + 1, 23)], p3 = e.pitchCurve[std::min (i + 2, 23)];
+        const float v = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+        return std::isfinite (v) ? std::clamp (v, -12.0f, 12.0f) : 0.0f;
+    };
+
+    VoiceRig rig;
+    std::vector<double> times;
+
+    for (double t = 0.0; t < 0.7; t += 0.0013)
+        times.push_back (t);
+
+    times.push_back (0.0002); // back into the first segment
+
+    for (int note = 0; note < 3; ++note)
+    {
+        SCOPED_TRACE (note);
+        NoteExpression e = patternNote (0.6f);
+        e.hasPitchCurve = 1;
+
+        for (int i = 0; i < 24; ++i)
+            e.pitchCurve[i] = (note == 2 && i == 5) ? 1.0e38f : 1.7f * std::sin (0.4f * static_cast<float> (i + 7 * note));
+
+        // A new note whose time is still in the segment the last one looked at.
+        rig.start (60 + note, ahSyllable(), e);
+        int differing = 0;
+
+        for (const double t : times)
+        {
+            const float got = TarvikVoiceTestAccess::pitchCurveAt (*rig.voice, t), want = reference (e, t);
+            differing += std::memcmp (&got, &want, sizeof got) != 0 ? 1 : 0;
+        }
+
+        EXPECT_EQ (differing, 0);
+    }
+}
 
 TEST (VoicePitch, WheelPositionsAndIgnoredControllers)
 {
