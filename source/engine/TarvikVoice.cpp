@@ -146,11 +146,18 @@ namespace
         return bits & 0x7fffffff;
     }
 
+    inline float fromBits (std::int32_t bits) noexcept
+    {
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        return v;
+    }
+
     /** (s + side) x pl into l and left, (s - side) x pr into r and right (without side: s
-        alone) in one pass; gives the bits of the largest |l| and |r|. */
+        alone) in one pass, with the largest |l| and |r|; every s and side is finite. */
     template <bool withSide>
     forcedinline void panInto (float* left, float* right, float* l, float* r, const float* s, const float* side, int n,
-                               float pl, float pr, std::int32_t& peakLeftBits, std::int32_t& peakRightBits) noexcept
+                               float pl, float pr, float& peakLeft, float& peakRight) noexcept
     {
         std::int32_t pkl = 0, pkr = 0;
 
@@ -162,12 +169,21 @@ namespace
             r[i] = b;
             left[i] += a;
             right[i] += b;
-            pkl = std::max (pkl, magnitudeBits (a));
-            pkr = std::max (pkr, magnitudeBits (b));
+
+            if (withSide)
+            {
+                pkl = std::max (pkl, magnitudeBits (a));
+                pkr = std::max (pkr, magnitudeBits (b));
+            }
+            else
+            {
+                pkl = std::max (pkl, magnitudeBits (s[i]));
+            }
         }
 
-        peakLeftBits = pkl;
-        peakRightBits = pkr;
+        // |s| x |pan| rounds as each sample's product does: the largest |s| gives both peaks.
+        peakLeft = withSide ? fromBits (pkl) : fromBits (pkl) * std::abs (pl);
+        peakRight = withSide ? fromBits (pkr) : fromBits (pkl) * std::abs (pr);
     }
 
     /** The bits of the largest |a[i]|: at or above those of infinity where any a[i] is not finite.
@@ -1218,9 +1234,7 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
             // |x| x |drive| x 0.55 rounds as each sample's product does, so the
             // largest |x| tells whether any sample reaches the knee.
             const std::int32_t bits = largestMagnitudeBits (x, n);
-            float top;
-            std::memcpy (&top, &bits, sizeof top);
-            tame = bits < 0x7f800000 && ! (top * std::abs (drive) * 0.55f > kneeStart);
+            tame = bits < 0x7f800000 && ! (fromBits (bits) * std::abs (drive) * 0.55f > kneeStart);
         }
 
         const float* e = chunkEnvelope;
@@ -1478,17 +1492,14 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         }
         else
         {
-            std::int32_t bitsLeft, bitsRight;
+            // The span is finite here (the broken sample ends the one before).
+            float peakLeft, peakRight;
 
             if (setup.sideSilent)
-                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, bitsLeft, bitsRight);
+                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, peakLeft, peakRight);
             else
-                panInto<true> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, bitsLeft, bitsRight);
+                panInto<true> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, peakLeft, peakRight);
 
-            // The span is finite here, so the largest bits are those of the largest magnitude.
-            float peakLeft, peakRight;
-            std::memcpy (&peakLeft, &bitsLeft, sizeof peakLeft);
-            std::memcpy (&peakRight, &bitsRight, sizeof peakRight);
             setup.peakLeft = std::max (setup.peakLeft, peakLeft);
             setup.peakRight = std::max (setup.peakRight, peakRight);
             setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
