@@ -154,10 +154,10 @@ namespace
     }
 
     /** (s + side) x pl into l and left, (s - side) x pr into r and right (without side: s
-        alone) in one pass, with the largest |l| and |r|; every s and side is finite. */
+        alone, copied into ring) in one pass, with the largest |l| and |r|; every s and side is finite. */
     template <bool withSide>
     forcedinline void panInto (float* left, float* right, float* l, float* r, const float* s, const float* side, int n,
-                               float pl, float pr, float& peakLeft, float& peakRight) noexcept
+                               float pl, float pr, float& peakLeft, float& peakRight, float* ring = nullptr) noexcept
     {
         std::int32_t pkl = 0, pkr = 0;
 
@@ -177,6 +177,7 @@ namespace
             }
             else
             {
+                ring[i] = s[i];
                 pkl = std::max (pkl, magnitudeBits (s[i]));
             }
         }
@@ -1398,9 +1399,15 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         }
     };
 
+    // Without a side signal the pan pass below writes the ring.
+    const bool ringInPan = setup.sideSilent && setup.right != nullptr && ! spanMoving;
+    const int ringAt = w;
+
     if (setup.sideSilent)
     {
-        write (w, s, n);
+        if (! ringInPan)
+            write (w, s, n);
+
         w = (w + n) & widthMask;
     }
     else
@@ -1495,10 +1502,22 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
             // The span is finite here (the broken sample ends the one before).
             float peakLeft, peakRight;
 
-            if (setup.sideSilent)
-                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, peakLeft, peakRight);
+            if (ringInPan)
+            {
+                // In the ring's two pieces around its end.
+                const int first = std::min (n, widthRingSize - ringAt);
+                float peakLeft2 = 0.0f, peakRight2 = 0.0f;
+                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, first, pl, pr, peakLeft, peakRight,
+                                ring + ringAt);
+                panInto<false> (setup.left + from + first, setup.right + from + first, l + first, r + first, s + first,
+                                r, n - first, pl, pr, peakLeft2, peakRight2, ring);
+                peakLeft = std::max (peakLeft, peakLeft2);
+                peakRight = std::max (peakRight, peakRight2);
+            }
             else
+            {
                 panInto<true> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, peakLeft, peakRight);
+            }
 
             setup.peakLeft = std::max (setup.peakLeft, peakLeft);
             setup.peakRight = std::max (setup.peakRight, peakRight);
