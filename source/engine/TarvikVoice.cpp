@@ -138,6 +138,71 @@ namespace
             dest[i] += a[i];
     }
 
+    /** The bits of |v| (non-negative floats order as their bits do). */
+    forcedinline std::int32_t magnitudeBits (float v) noexcept
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits & 0x7fffffff;
+    }
+
+    inline float fromBits (std::int32_t bits) noexcept
+    {
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        return v;
+    }
+
+    /** (s + side) x pl into l and left, (s - side) x pr into r and right (without side: s
+        alone, copied into ring) in one pass, with the largest |l| and |r|; every s and side is finite. */
+    template <bool withSide>
+    forcedinline void panInto (float* left, float* right, float* l, float* r, const float* s, const float* side, int n,
+                               float pl, float pr, float& peakLeft, float& peakRight, float* ring = nullptr) noexcept
+    {
+        std::int32_t pkl = 0, pkr = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = (withSide ? s[i] + side[i] : s[i]) * pl;
+            const float b = (withSide ? s[i] - side[i] : s[i]) * pr;
+            l[i] = a;
+            r[i] = b;
+            left[i] += a;
+            right[i] += b;
+
+            if (withSide)
+            {
+                pkl = std::max (pkl, magnitudeBits (a));
+                pkr = std::max (pkr, magnitudeBits (b));
+            }
+            else
+            {
+                ring[i] = s[i];
+                pkl = std::max (pkl, magnitudeBits (s[i]));
+            }
+        }
+
+        // |s| x |pan| rounds as each sample's product does: the largest |s| gives both peaks.
+        peakLeft = withSide ? fromBits (pkl) : fromBits (pkl) * std::abs (pl);
+        peakRight = withSide ? fromBits (pkr) : fromBits (pkl) * std::abs (pr);
+    }
+
+    /** The bits of the largest |a[i]|: at or above those of infinity where any a[i] is not finite.
+        Non-negative floats order as their bits do, and integers make a vector reduction. */
+    forcedinline std::int32_t largestMagnitudeBits (const float* a, int n) noexcept
+    {
+        std::int32_t top = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, a + i, sizeof bits);
+            top = std::max (top, bits & 0x7fffffff);
+        }
+
+        return top;
+    }
+
     /** The first sample in [from, n) that is not finite, or n; the common case is one vector pass. */
     forcedinline int firstBroken (const float* x, int from, int n) noexcept
     {
@@ -327,6 +392,7 @@ void TarvikVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
 
     currentExpression = pendingExpression;
     pendingExpression = NoteExpression {};
+    curveSegment = -1;
 
     frequencyTarget = noteFrequency (midiNoteNumber);
 
@@ -420,6 +486,7 @@ void TarvikVoice::retriggerLegato (int midiNoteNumber, float newVelocity, const 
 
     currentExpression = expression;
     currentExpression.slideFlag = 1;
+    curveSegment = -1;
 
     if (currentExpression.hasPitchCurve == 0)
         curveSemitones = 0.0f;
@@ -758,6 +825,11 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         restartPitch();
 
     blockOctaveSemitones = octaveSemitones;
+
+    // The control step that follows a change to M1 or to the tremor sees it; until then neither is plain.
+    if (blockMachine == 0 || tremor)
+        pitchPlain = false;
+
     blockBendTarget = bendTarget;
     blockF0Ceiling = static_cast<float> (0.44 * sampleRate);
     blockTremor = tremor;
@@ -789,7 +861,10 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
         primeSideLow();
 
     sideLowStale = setup.sideSilent;
-    setup.codaPending = codaMayStart();
+    // A pattern note's coda cannot start before its time: the samples before
+    // it play as if there were none, and from there on the coda is pending.
+    const int codaFrom = codaMayStart() ? samplesBeforeCoda (numSamples) : numSamples;
+    setup.codaPending = codaFrom == 0;
 
     // Only a coda releases the envelope inside a block: without one to play
     // or to start, a sustaining envelope holds its level throughout.
@@ -802,10 +877,17 @@ void TarvikVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 
     for (int done = 0; done < numSamples;)
     {
+        if (done == codaFrom)
+        {
+            setup.codaPending = true;
+            setup.sustained = false;
+        }
+
         // While a breath is to play the chain reads the noise and the coda
         // sample by sample.
         const bool oneByOne = breathRemaining > 0.0f || ! statesTame;
-        const int limit = oneByOne ? 1 : std::min (numSamples - done, static_cast<int> (chunkCapacity));
+        const int end = done < codaFrom ? codaFrom : numSamples;
+        const int limit = oneByOne ? 1 : std::min (end - done, static_cast<int> (chunkCapacity));
         const int n = runMachine (limit, setup);
 
         if (oneByOne)
@@ -1062,8 +1144,16 @@ void TarvikVoice::advanceClocks (int samples) noexcept
     // With the envelope held and no coda both clocks run.
     const double dt = samplePeriod;
     double onset = onsetTime, note = noteTime;
+    int k = 0;
 
-    for (int k = 0; k < samples; ++k)
+    // One period at a time, as the sample loop adds them; four a turn.
+    for (; k + 4 <= samples; k += 4)
+    {
+        onset = onset + dt + dt + dt + dt;
+        note = note + dt + dt + dt + dt;
+    }
+
+    for (; k < samples; ++k)
     {
         onset += dt;
         note += dt;
@@ -1235,53 +1325,80 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
     dcOut = out1;
 
     // Machine gain, soft knee (rarely reached: a scalar pass only then), envelope and gain.
+    bool tame = false; // every sample finite and below the knee: the gains in one pass
     {
         const float drive = now.machineGain, g = now.gain, v = velocity;
         const bool moving = spanMoving;
 
-        if (moving)
+        if (! moving)
         {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * movingMachineGain[i] * 0.55f;
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * drive * 0.55f;
-        }
-
-        if (peakOf (x, n) > kneeStart)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float magnitude = std::abs (x[i]);
-
-                if (magnitude > kneeStart)
-                    x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
-            }
+            // |x| x |drive| x 0.55 rounds as each sample's product does, so the
+            // largest |x| tells whether any sample reaches the knee.
+            const std::int32_t bits = largestMagnitudeBits (x, n);
+            tame = bits < 0x7f800000 && ! (fromBits (bits) * std::abs (drive) * 0.55f > kneeStart);
         }
 
         const float* e = chunkEnvelope;
 
-        if (moving)
+        if (tame)
         {
-            const float held = setup.heldLevel;
-            const bool sustained = setup.sustained;
+            if (setup.sustained)
+            {
+                const float ge = g * setup.heldLevel;
 
-            for (int i = 0; i < n; ++i)
-                x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
-        }
-        else if (setup.sustained)
-        {
-            const float ge = g * setup.heldLevel;
-
-            for (int i = 0; i < n; ++i)
-                x[i] = ge * x[i] * v;
+                for (int i = 0; i < n; ++i)
+                    x[i] = ge * (x[i] * drive * 0.55f) * v;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = g * e[i] * (x[i] * drive * 0.55f) * v;
+            }
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                x[i] = g * e[i] * x[i] * v;
+            if (moving)
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * movingMachineGain[i] * 0.55f;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * drive * 0.55f;
+            }
+
+            if (peakOf (x, n) > kneeStart)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float magnitude = std::abs (x[i]);
+
+                    if (magnitude > kneeStart)
+                        x[i] = std::copysign (kneeStart + 0.2f * speech::tanhApprox (3.0f * (magnitude - kneeStart)), x[i]);
+                }
+            }
+
+            if (moving)
+            {
+                const float held = setup.heldLevel;
+                const bool sustained = setup.sustained;
+
+                for (int i = 0; i < n; ++i)
+                    x[i] = movingGain[i] * (sustained ? held : e[i]) * x[i] * v;
+            }
+            else if (setup.sustained)
+            {
+                const float ge = g * setup.heldLevel;
+
+                for (int i = 0; i < n; ++i)
+                    x[i] = ge * x[i] * v;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = g * e[i] * x[i] * v;
+            }
         }
     }
 
@@ -1320,7 +1437,8 @@ void TarvikVoice::runOutputChain (int count, BlockSetup& setup) noexcept
     // ends at a broken machine sample, so only its last sample can be one.
     for (int from = 0;;)
     {
-        const int bad = firstBroken (x, from, n);
+        // Tame samples and a finite tail (its state was tame) add up to finite ones.
+        const int bad = tame && from == 0 ? n : firstBroken (x, from, n);
         finishSpan<fixedLength> (from, bad, setup);
 
         if (bad == n)
@@ -1381,9 +1499,15 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
         }
     };
 
+    // Without a side signal the pan pass below writes the ring.
+    const bool ringInPan = setup.sideSilent && setup.right != nullptr && ! spanMoving;
+    const int ringAt = w;
+
     if (setup.sideSilent)
     {
-        write (w, s, n);
+        if (! ringInPan)
+            write (w, s, n);
+
         w = (w + n) & widthMask;
     }
     else
@@ -1473,22 +1597,32 @@ void TarvikVoice::finishSpan (int from, int to, BlockSetup& setup) noexcept
                 r[i] = (s[i] - sd) * panRight;
             }
         }
-        else if (setup.sideSilent)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                l[i] = s[i] * pl;
-                r[i] = s[i] * pr;
-            }
-        }
         else
         {
-            for (int i = 0; i < n; ++i)
+            // The span is finite here (the broken sample ends the one before).
+            float peakLeft, peakRight;
+
+            if (ringInPan)
             {
-                const float sd = r[i];
-                l[i] = (s[i] + sd) * pl;
-                r[i] = (s[i] - sd) * pr;
+                // In the ring's two pieces around its end.
+                const int first = std::min (n, widthRingSize - ringAt);
+                float peakLeft2 = 0.0f, peakRight2 = 0.0f;
+                panInto<false> (setup.left + from, setup.right + from, l, r, s, r, first, pl, pr, peakLeft, peakRight,
+                                ring + ringAt);
+                panInto<false> (setup.left + from + first, setup.right + from + first, l + first, r + first, s + first,
+                                r, n - first, pl, pr, peakLeft2, peakRight2, ring);
+                peakLeft = std::max (peakLeft, peakLeft2);
+                peakRight = std::max (peakRight, peakRight2);
             }
+            else
+            {
+                panInto<true> (setup.left + from, setup.right + from, l, r, s, r, n, pl, pr, peakLeft, peakRight);
+            }
+
+            setup.peakLeft = std::max (setup.peakLeft, peakLeft);
+            setup.peakRight = std::max (setup.peakRight, peakRight);
+            setup.sumSquares += 0.5f * (sumOfSquares (l, n) + sumOfSquares (r, n));
+            return;
         }
 
         addInto (setup.left + from, l, n);

@@ -166,6 +166,7 @@ private:
     }
 
     // updatePitch's per-sample part: the glide, the ratio's step, the noise and the jitter.
+    // Called while the pitch is not settled (pitchSettled is false).
     void pitchSample() noexcept
     {
         const float glideBefore = frequencyCurrent;
@@ -177,24 +178,35 @@ private:
         input.noise = n;
         jitter += (n - jitter) * a22;
 
-        if (blockTremor)
-            input.tremolo = 1.0f - 0.11f * (0.5f * core.nextTremor() + 0.5f);
+        float f0 = frequencyCurrent * pitchRatio;
 
-        // e^x for |x| below 0.016: the cubic is within 3e-9.
-        const float x = jitterExponent * jitter;
-        const float jitterRatio = 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
+        // Without jitter (its ratio is exactly 1), tremor and M1 only the clamp applies.
+        if (pitchPlain)
+        {
+            f0 = speech::clampTo (f0, 20.0f, blockF0Ceiling);
+        }
+        else
+        {
+            if (blockTremor)
+                input.tremolo = 1.0f - 0.11f * (0.5f * core.nextTremor() + 0.5f);
 
-        float f0 = speech::clampTo (frequencyCurrent * pitchRatio * jitterRatio, 20.0f, blockF0Ceiling);
+            // e^x for |x| below 0.016: the cubic is within 3e-9.
+            const float x = jitterExponent * jitter;
+            const float jitterRatio = 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
 
-        // M1 sings whole periods of its 8 kHz clock.
-        if (blockMachine == 0)
-            f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
+            f0 = speech::clampTo (f0 * jitterRatio, 20.0f, blockF0Ceiling);
+
+            // M1 sings whole periods of its 8 kHz clock.
+            if (blockMachine == 0)
+                f0 = 8000.0f / std::max (roundHalfAway (8000.0f / std::max (f0, 35.0f)), 8.0f);
+        }
 
         input.f0 = f0;
         input.increment = static_cast<double> (f0) * samplePeriod;
 
         // Nothing that moves the pitch moved: the next sample gives this one's f0.
-        pitchSettled = pitchSteady && frequencyCurrent == glideBefore;
+        if (pitchSteady)
+            pitchSettled = frequencyCurrent == glideBefore;
     }
 
     // The pitch's slow part (glide coefficient, scoop, slide, curve, bend,
@@ -202,12 +214,13 @@ private:
     // sample; updatePitch runs the ratio there linearly and adds the glide
     // and the jitter per sample.
     void controlPitch() noexcept;
-    float pitchCurveAt (double noteSeconds) const noexcept;
+    float pitchCurveAt (double noteSeconds) noexcept;
 
     // The held forms of both, inline in the sample loop: a settled nucleus
     // with no coda to start and a settled pitch take no call.
-    // codaPending is codaMayStart() at the block's start: only a new note
-    // makes it true, and where it turns false updateArticulation holds too.
+    // codaPending is codaMayStart() once the note's clock may reach the
+    // coda's time: only a new note makes it true, and where it turns false
+    // updateArticulation holds too.
     void stepArticulation (bool codaPending) noexcept
     {
         if (articulationSettled && ! codaActive && ! codaPending)
@@ -254,6 +267,12 @@ private:
         return ! codaActive && ! codaDone && currentExpression.fromNote != 0 && currentSyllable.codaCount > 0
             && codaTotal > 0.005;
     }
+
+    // The note time from which a pattern note's coda starts (infinite: never).
+    double codaStartTime() const noexcept;
+
+    // Samples, up to limit, that the note's clock takes to reach codaStartTime.
+    int samplesBeforeCoda (int limit) const noexcept;
 
     // Only the frame clock runs on.
     void holdSettledArticulation() noexcept
@@ -419,6 +438,7 @@ private:
     // The pitch reached a fixed point (see updatePitch); cleared by whatever moves it.
     bool pitchSettled = false;
     bool pitchSteady = false;  // the last control step moved nothing but the glide
+    bool pitchPlain = false;   // no jitter, no tremor and not M1: pitchSample only clamps f0
     double vibratoStep = 0.0;
 
     // Control-rate pitch.
@@ -430,6 +450,8 @@ private:
     float pitchGlideCoefficient = 0.0f;
     float jitterExponent = 0.0f;
     float pitchDecayInterval = 0.0f, scoopDecayInterval = 0.0f;
+    int curveSegment = -1;          // the curve's segment curveWeights hold (-1: none; a new note clears it)
+    float curveWeights[4] = {};
 
     // Machine.
     SpeechMachine core;

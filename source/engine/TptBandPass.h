@@ -62,8 +62,20 @@ public:
         // Locals: the samples may be any floats, these members among them as far as the compiler knows.
         const float gc = g, r2 = R2, hc = h;
         float a = s1, b = s2;
+        int i = 0;
 
-        for (int i = 0; i < count; ++i)
+        // Four steps a turn: the states alternate registers instead of moving back.
+        for (; i + 4 <= count; i += 4)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                float lowPass;
+                step (samples[i + k], gc, r2, hc, a, b, lowPass);
+                samples[i + k] = then (lowPass);
+            }
+        }
+
+        for (; i < count; ++i)
         {
             float lowPass;
             step (samples[i], gc, r2, hc, a, b, lowPass);

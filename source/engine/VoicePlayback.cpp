@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using speech::atLeast;
 using speech::clampTo;
@@ -133,21 +134,41 @@ void TarvikVoice::nucleusTargets (ArticulationTargets& targets, bool glideForman
     }
 }
 
+double TarvikVoice::codaStartTime() const noexcept
+{
+    const double length = currentExpression.lengthSeconds;
+
+    if (! (onsetTotal + 0.035 < length))
+        return std::numeric_limits<double>::infinity();
+
+    return std::max (onsetTotal + 0.03, length - std::min (codaTotal, 0.48 * length));
+}
+
+int TarvikVoice::samplesBeforeCoda (int limit) const noexcept
+{
+    // The note's clock runs on by one period a sample until the coda starts.
+    const double start = codaStartTime(), dt = samplePeriod;
+    double time = noteTime;
+
+    for (int k = 0; k < limit; ++k)
+    {
+        if (time >= start)
+            return k;
+
+        time += dt;
+    }
+
+    return limit;
+}
+
 void TarvikVoice::updateArticulation() noexcept
 {
     const auto& syl = currentSyllable;
-    const auto& expr = currentExpression;
 
     // 1. A pattern note's coda is timed to end with the note, squeezed to at
     //    most 48 % of it and never earlier than 30 ms after the onset.
-    if (codaMayStart())
-    {
-        const double length = expr.lengthSeconds;
-
-        if (onsetTotal + 0.035 < length
-            && noteTime >= std::max (onsetTotal + 0.03, length - std::min (codaTotal, 0.48 * length)))
-            startCoda();
-    }
+    if (codaMayStart() && noteTime >= codaStartTime())
+        startCoda();
 
     // A held nucleus whose values stopped moving gives the same values every
     // sample until something new happens: only the frame clock runs on.
@@ -334,7 +355,7 @@ void TarvikVoice::writeMachineFormants() noexcept
     bumpDesignRevision();
 }
 
-float TarvikVoice::pitchCurveAt (double time) const noexcept
+float TarvikVoice::pitchCurveAt (double time) noexcept
 {
     // Catmull-Rom through the 24 points of the note's curve.
     const auto& expr = currentExpression;
@@ -342,12 +363,23 @@ float TarvikVoice::pitchCurveAt (double time) const noexcept
     const double p = clampTo (time / length, 0.0, 1.0) * 23.0;
     const int i = clampTo (static_cast<int> (p), 0, 23);
     const auto f = static_cast<float> (p - i);
-    const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
-    const float p1 = expr.pitchCurve[i];
-    const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
-    const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
-    const float value = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
-                                + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+
+    // The segment's weights of 1, f, f^2 and f^3 change only where another segment starts.
+    if (i != curveSegment)
+    {
+        const float p0 = expr.pitchCurve[std::max (i - 1, 0)];
+        const float p1 = expr.pitchCurve[i];
+        const float p2 = expr.pitchCurve[std::min (i + 1, 23)];
+        const float p3 = expr.pitchCurve[std::min (i + 2, 23)];
+        curveWeights[0] = 2.0f * p1;
+        curveWeights[1] = p2 - p0;
+        curveWeights[2] = 2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3;
+        curveWeights[3] = 3.0f * p1 - p0 - 3.0f * p2 + p3;
+        curveSegment = i;
+    }
+
+    const float* w = curveWeights;
+    const float value = 0.5f * (w[0] + f * w[1] + f * f * w[2] + f * f * f * w[3]);
     return std::isfinite (value) ? clampTo (value, -12.0f, 12.0f) : 0.0f;
 }
 
@@ -434,6 +466,7 @@ void TarvikVoice::controlPitch() noexcept
 
     // 2^(depth x jitter / 12) = e^(jitterExponent x jitter).
     jitterExponent = jitterDepth * static_cast<float> (std::log (2.0) / 12.0);
+    pitchPlain = jitterExponent == 0.0f && ! blockTremor && blockMachine != 0;
     vibratoSemitones = vib + jitterDepth * jitter;
 
     const float scoopShare = expr.hasPitchCurve != 0 ? 0.25f : 1.0f;

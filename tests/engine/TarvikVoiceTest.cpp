@@ -26,6 +26,7 @@ struct TarvikVoiceTestAccess
 {
     static void poisonDcBlocker (TarvikVoice& v) { v.dcOut = std::numeric_limits<float>::quiet_NaN(); }
     static float& machineLevel (TarvikVoice& v) { return v.input.level; }
+    static float pitchCurveAt (TarvikVoice& v, double seconds) { return v.pitchCurveAt (seconds); }
 };
 
 namespace
@@ -613,6 +614,54 @@ INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
                                              ControlRatePitchCase { "PitchCurveWithVibrato", 10.0f, false, 1.5f, true, 0.2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The curve keeps each segment's weights: every time of every note gives the
+// Catmull-Rom value of that note's points in float, as written out here.
+TEST (VoicePitch, CurveValuesFollowEachNotesPoints)
+{
+    const auto reference = [] (const NoteExpression& e, double t)
+    {
+        const double length = std::max (static_cast<double> (e.lengthSeconds), 0.035);
+        const double p = std::clamp (t / length, 0.0, 1.0) * 23.0;
+        const int i = std::clamp (static_cast<int> (p), 0, 23);
+        const auto f = static_cast<float> (p - i);
+        const float p0 = e.pitchCurve[std::max (i - 1, 0)], p1 = e.pitchCurve[i];
+        const float p2 = e.pitchCurve[std::min (i + 1, 23)], p3 = e.pitchCurve[std::min (i + 2, 23)];
+        const float v = 0.5f * (2.0f * p1 + f * (p2 - p0) + f * f * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                + f * f * f * (3.0f * p1 - p0 - 3.0f * p2 + p3));
+        return std::isfinite (v) ? std::clamp (v, -12.0f, 12.0f) : 0.0f;
+    };
+
+    VoiceRig rig;
+    std::vector<double> times;
+
+    for (double t = 0.0; t < 0.7; t += 0.0013)
+        times.push_back (t);
+
+    times.push_back (0.0002); // back into the first segment
+
+    for (int note = 0; note < 3; ++note)
+    {
+        SCOPED_TRACE (note);
+        NoteExpression e = patternNote (0.6f);
+        e.hasPitchCurve = 1;
+
+        for (int i = 0; i < 24; ++i)
+            e.pitchCurve[i] = (note == 2 && i == 5) ? 1.0e38f : 1.7f * std::sin (0.4f * static_cast<float> (i + 7 * note));
+
+        // A new note whose time is still in the segment the last one looked at.
+        rig.start (60 + note, ahSyllable(), e);
+        int differing = 0;
+
+        for (const double t : times)
+        {
+            const float got = TarvikVoiceTestAccess::pitchCurveAt (*rig.voice, t), want = reference (e, t);
+            differing += std::memcmp (&got, &want, sizeof got) != 0 ? 1 : 0;
+        }
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (VoicePitch, WheelPositionsAndIgnoredControllers)
 {
     VoiceRig rig;
@@ -1173,12 +1222,15 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
         bool breathStop;    // stopped with a breath after the first 3072 samples
         bool poison;        // the DC blocker broken after the first 3072 samples
         bool moveSound;     // gain, pan, width, grit and formant moved after the first 3072 samples
+        float noteSeconds = 0.2f; // the pattern note's length
+        bool onset = true;        // false: the coda follows a vowel that settled
     };
 
     const Case cases[] = {
         { "held M4", 3, false, false, false, false, false },
         { "every stage M9", 8, true, false, false, false, false },
         { "onset and coda M2", 1, false, true, false, false, false },
+        { "held vowel and coda, every stage M6", 5, true, true, false, false, false, 0.31f, false },
         { "breath M6", 5, false, false, true, false, false },
         { "broken state M10", 9, true, false, false, true, false },
         { "moving sound M4", 3, false, false, false, false, true },
@@ -1216,10 +1268,10 @@ TEST (VoiceSetup, BlocksMatchSampleBySampleRendering)
 
             if (c.codaAndOnset)
             {
-                expression = patternNote (0.2f);
+                expression = patternNote (c.noteSeconds);
                 syllable = withCoda ({ 0.04f, 0.05f });
                 syllable.onset[0] = consonant (Phoneme::T, false, 0.05f);
-                syllable.onsetCount = 1;
+                syllable.onsetCount = c.onset ? 1 : 0;
             }
 
             if (c.breathStop)
@@ -1343,6 +1395,34 @@ TEST (VoiceSetup, TrackIndexClampsAndMetersAccumulate)
     EXPECT_EQ (rig.voice->meterSampleCount, 1500);
     EXPECT_GT (rig.voice->meterSumSquares, sum);
     EXPECT_GE (rig.voice->meterPeakLeft, 0.0f);
+}
+
+// Each block's meters come from the samples it added: into a cleared buffer,
+// the peaks are the largest output magnitudes, bit for bit.
+TEST (VoiceSetup, MeterPeaksAreTheLargestSamples)
+{
+    for (const float width : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (width);
+        VoiceRig rig;
+        rig.record().width = width;
+        rig.record().pan = 0.3f;
+        rig.setMachine (5, 0);
+        rig.start (57, ahSyllable());
+        const auto out = rig.renderStereo (rig.seconds (0.3), 512);
+
+        float left = 0.0f, right = 0.0f;
+
+        for (std::size_t i = 0; i < out.left.size(); ++i)
+        {
+            left = std::max (left, std::abs (out.left[i]));
+            right = std::max (right, std::abs (out.right[i]));
+        }
+
+        EXPECT_GT (left, 0.01f);
+        EXPECT_EQ (rig.voice->meterPeakLeft, left);
+        EXPECT_EQ (rig.voice->meterPeakRight, right);
+    }
 }
 
 //==============================================================================
