@@ -6,14 +6,6 @@
 
 #include "engine/SpeechSources.h"
 
-// Left to itself the compiler calls the pulse; compiled into the machine's
-// sample it keeps its values in registers (about 15 instructions a sample).
-#if defined (_MSC_VER)
- #define GLOTTAL_PULSE_INLINE __forceinline
-#else
- #define GLOTTAL_PULSE_INLINE inline __attribute__ ((always_inline))
-#endif
-
 namespace glottalShape
 {
     constexpr double incrementFloor = 0.0004;
@@ -44,7 +36,7 @@ namespace glottalShape
             : open (o), close (c), openScale (os), closeScale (cs) {}
 
         // The cosines' cycle counts plus a quarter lie in [0.25, 0.75).
-        GLOTTAL_PULSE_INLINE float at (double phase) const noexcept
+        SPEECH_ALWAYS_INLINE float at (double phase) const noexcept
         {
             if (phase < open)
                 return 0.5f * (1.0f - speech::sinCycleQuick (phase * openScale + 0.25));
@@ -56,7 +48,7 @@ namespace glottalShape
 
     // A pulse difference over the increment keeps the excitation level
     // independent of pitch; the floor keeps very low pitches from blowing it up.
-    GLOTTAL_PULSE_INLINE float pulseExcitation (double& phase, float& previous, double increment,
+    SPEECH_ALWAYS_INLINE float pulseExcitation (double& phase, float& previous, double increment,
                                                 const PulseShape& shape) noexcept
     {
         const float p = shape.at (phase);
@@ -67,7 +59,7 @@ namespace glottalShape
     }
 }
 
-GLOTTAL_PULSE_INLINE void GlottalSource::setShape (float openQuotient, float closingQuotient) noexcept
+SPEECH_ALWAYS_INLINE void GlottalSource::setShape (float openQuotient, float closingQuotient) noexcept
 {
     if (! (openQuotient == shapeOpenQuotient && closingQuotient == shapeClosingQuotient))
     {
@@ -81,13 +73,13 @@ GLOTTAL_PULSE_INLINE void GlottalSource::setShape (float openQuotient, float clo
     }
 }
 
-GLOTTAL_PULSE_INLINE void GlottalSource::setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept
+SPEECH_ALWAYS_INLINE void GlottalSource::setHarmonyFlags (float harmonyAmount, int harmonyMode) noexcept
 {
     harmonyActive = harmonyAmount > speech::harmonyThreshold;
     detuneActive = harmonyActive && harmonyMode == speech::unisonMode;
 }
 
-GLOTTAL_PULSE_INLINE void GlottalSource::restartStalePulse() noexcept
+SPEECH_ALWAYS_INLINE void GlottalSource::restartStalePulse() noexcept
 {
     // The last sample's flags tell which copies ran.
     if (pulseStale)
@@ -119,7 +111,7 @@ inline void GlottalSource::beginHeldPulses (float openQuotient, float closingQuo
 }
 
 template <GlottalSource::Buzz style, bool held>
-GLOTTAL_PULSE_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
+SPEECH_ALWAYS_INLINE float GlottalSource::pulse (double increment, float openQuotient, float closingQuotient,
                                                  float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
                                                  VoiceCharacter character) noexcept
 {

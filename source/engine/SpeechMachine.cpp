@@ -370,7 +370,7 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
 }
 
 template <int Kind, bool Held, bool Quiet>
-GLOTTAL_PULSE_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
+SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
                                                     const HeldGains& gains, int index) noexcept
 {
     // The block's flags as constants, so the branches on them fold away.

@@ -12,6 +12,15 @@
 #include <cmath>
 #include <cstdint>
 
+// Left to itself the compiler calls some per-sample helpers out of line, which
+// puts their values in memory; compiled into the machine's sample they stay in
+// registers.
+#if defined (_MSC_VER)
+ #define SPEECH_ALWAYS_INLINE __forceinline
+#else
+ #define SPEECH_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace speech
 {
     constexpr double twoPi = 6.283185307179586476925;

@@ -175,14 +175,6 @@ private:
     float highPass = 0.0f;
 };
 
-// Left to itself the compiler calls the M3 sample out of line, which puts its
-// input in memory; compiled into the machine's sample the input stays in registers.
-#if defined (_MSC_VER)
- #define DECAYING_SINES_INLINE __forceinline
-#else
- #define DECAYING_SINES_INLINE inline __attribute__ ((always_inline))
-#endif
-
 /** M3: three formant oscillators restarted every pitch period, decaying with their bandwidths. */
 class DecayingSines
 {
@@ -202,7 +194,7 @@ public:
     void reset() noexcept;
 
     /** The unquantised voiced sample x (inline: the machine builds the input in place). */
-    DECAYING_SINES_INLINE float process (const Input& in) noexcept
+    SPEECH_ALWAYS_INLINE float process (const Input& in) noexcept
     {
         if (in.mainWrapped)
         {
