@@ -141,7 +141,7 @@ inline float fxTanh (float x) noexcept
     value in a loop the compiler vectorises, and the few values beyond it take
     fxTanh itself. out must not overlap x.
 */
-[[gnu::noinline]] inline void fxTanhBlock (const float* x, float* out, int n) noexcept
+[[gnu::noinline]] inline void fxTanhBlock (const float* __restrict x, float* __restrict out, int n) noexcept
 {
     // Kept whole (not inlined into the caller) so that the first loop stays a vector loop.
     int beyond = 0;
@@ -155,10 +155,30 @@ inline float fxTanh (float x) noexcept
         beyond |= std::abs (v) < 0.25f ? 0 : 1;
     }
 
-    if (beyond != 0)
-        for (int i = 0; i < n; ++i)
-            if (! (std::abs (x[i]) < 0.25f))
-                out[i] = fxTanh (x[i]);
+    if (beyond == 0)
+        return;
+
+    // Four values a test: |x| of 0.25 or more (or a NaN) has magnitude bits of
+    // 0x3e800000 or more, which adding 0x41800000 carries into the top bit of
+    // its half of the word, never beyond it.
+    constexpr std::uint64_t magnitude = 0x7fffffff7fffffffull, carry = 0x4180000041800000ull, top = 0x8000000080000000ull;
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        std::uint64_t a, b;
+        std::memcpy (&a, x + i, sizeof (a));
+        std::memcpy (&b, x + i + 2, sizeof (b));
+
+        if ((((a & magnitude) + carry) | ((b & magnitude) + carry)) & top)
+            for (int k = i; k < i + 4; ++k)
+                if (! (std::abs (x[k]) < 0.25f))
+                    out[k] = fxTanh (x[k]);
+    }
+
+    for (; i < n; ++i)
+        if (! (std::abs (x[i]) < 0.25f))
+            out[i] = fxTanh (x[i]);
 }
 
 /** fxTanh of each of n values in place, bit for bit, up to 64 at a time through fxTanhBlock. */
