@@ -83,6 +83,20 @@ namespace fxsinedetail
     {
         return signedPick (f.q + 1, static_cast<float> (f.sinR), static_cast<float> (f.cosR));
     }
+
+    /** sine and cosine together: the odd quadrants swap the two values, then each takes its sign. */
+    inline void sineAndCosine (const Folded& f, float& sine, float& cosine) noexcept
+    {
+        const float s = static_cast<float> (f.sinR), c = static_cast<float> (f.cosR);
+        std::uint32_t sBits, cBits;
+        std::memcpy (&sBits, &s, sizeof (sBits));
+        std::memcpy (&cBits, &c, sizeof (cBits));
+        const std::uint32_t swap = (sBits ^ cBits) & (0u - static_cast<std::uint32_t> (f.q & 1));
+        sBits ^= swap ^ (static_cast<std::uint32_t> (f.q & 2) << 30);
+        cBits ^= swap ^ (static_cast<std::uint32_t> ((f.q + 1) & 2) << 30);
+        std::memcpy (&sine, &sBits, sizeof (sine));
+        std::memcpy (&cosine, &cBits, sizeof (cosine));
+    }
 }
 
 /**
@@ -102,8 +116,6 @@ inline void fxSinCosSpan (const float* angle, float* sine, float* cosine, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto f = fxsinedetail::fold (angle[i]);
-        sine[i] = fxsinedetail::sine (f);
-        cosine[i] = fxsinedetail::cosine (f);
+        fxsinedetail::sineAndCosine (fxsinedetail::fold (angle[i]), sine[i], cosine[i]);
     }
 }

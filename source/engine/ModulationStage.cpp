@@ -94,6 +94,8 @@ void ModulationStage::processSettled (float* left, float* right, int n, FxLanes&
 
 void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) noexcept
 {
+    // The phase steps one by one; the angles follow in a loop of their own that vectorises.
+    double phases[settledChunkSamples];
     double phase = lfoPhase;
 
     for (int i = 0; i < m; ++i)
@@ -101,12 +103,17 @@ void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) no
         phase += lfoIncrement;
         if (phase >= 1.0)
             phase -= 1.0;
-
-        angleLeft[i] = static_cast<float> (fxconst::twoPi * phase);
-        angleRight[i] = static_cast<float> (fxconst::twoPi * (phase + rightOffset));
+        phases[i] = phase;
     }
 
     lfoPhase = phase;
+    const double offset = rightOffset;
+
+    for (int i = 0; i < m; ++i)
+    {
+        angleLeft[i] = static_cast<float> (fxconst::twoPi * phases[i]);
+        angleRight[i] = static_cast<float> (fxconst::twoPi * (phases[i] + offset));
+    }
 }
 
 float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcept
