@@ -220,17 +220,9 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
         for (int t = 0; t < 4; ++t)
             placeTaps (delay[t], length, writeIndex, index[t], fraction[t], m);
 
-        float tap[4][settledChunkSamples];
-        modulationdetail::readTaps (l, index[0], fraction[0], tap[0], m);
-        modulationdetail::readTaps (l, index[1], fraction[1], tap[1], m);
-        modulationdetail::readTaps (r, index[2], fraction[2], tap[2], m);
-        modulationdetail::readTaps (r, index[3], fraction[3], tap[3], m);
-
-        for (int i = 0; i < m; ++i)
-        {
-            wetLeft[i] = 0.55f * tap[0][i] + 0.45f * tap[1][i];
-            wetRight[i] = 0.55f * tap[2][i] + 0.45f * tap[3][i];
-        }
+        using modulationdetail::readTapPair;
+        readTapPair (l, index[0], fraction[0], 0.55f, index[1], fraction[1], 0.45f, wetLeft, m);
+        readTapPair (r, index[2], fraction[2], 0.55f, index[3], fraction[3], 0.45f, wetRight, m);
 
         feedbackGain = 0.62f;
         clip = 0.85f;

@@ -162,6 +162,14 @@ namespace modulationdetail
             out[i] = readPlaced (line, index[i], fraction[i]);
     }
 
+    /** m weighted sums of two placed taps on one line. */
+    inline void readTapPair (const float* line, const int* index0, const float* fraction0, float weight0, const int* index1,
+                             const float* fraction1, float weight1, float* out, int m) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+            out[i] = weight0 * readPlaced (line, index0[i], fraction0[i]) + weight1 * readPlaced (line, index1[i], fraction1[i]);
+    }
+
     /** The largest of m values as a running std::max from 0 finds it (a NaN passed over), four lanes at a time. */
     inline float peakOf (const float* v, int m) noexcept
     {
