@@ -283,7 +283,8 @@ void ModulationStage::writeClipped (const float* left, const float* right, const
 
 void ModulationStage::storeLine (float* line, const float* y, float scale, int m) noexcept
 {
-    // Straight on from writeIndex, into the copies past the end if it gets there; then the other side of each pair.
+    // Straight on from writeIndex, into the copies past the end if it gets there; then the other side of each pair
+    // (a line is far longer than two chunks, so a store meets one end of it at most).
     float* const to = line + writeIndex;
 
     for (int i = 0; i < m; ++i)
