@@ -52,19 +52,50 @@ namespace fxsinedetail
         return { q, (r + r3 * s1) + (r3 * r2) * (s2 + r2 * s3), ((1.0 + r2 * c1) + r4 * c2) + (r4 * r2) * (c3 + r2 * c4) };
     }
 
-    /** sin of the folded angle; the picks are products with 0 and 1 so that the loop stays a vector loop. */
-    inline float sine (const Folded& f) noexcept
+    /**
+        The signed pick of the two rounded quarter-turn values: the sine of
+        the folded angle is +-cos r for an odd quadrant, +-sin r for an even
+        one, negative in quadrants 2 and 3. The picks and the signs are
+        exact, so rounding first and picking in float gives float (+-sin r)
+        or float (+-cos r) as picking in double would, in loops that pick
+        four lanes at a time.
+    */
+    inline float signedPick (int q, float s, float c) noexcept
     {
-        const double odd = static_cast<double> (f.q & 1);
-        const double sign = 1.0 - static_cast<double> (f.q & 2);
-        return static_cast<float> (sign * ((1.0 - odd) * f.sinR + odd * f.cosR));
+        // On the bits (a mask and a sign flip): selects would leave branches in a sine-only loop.
+        std::uint32_t sBits, cBits;
+        std::memcpy (&sBits, &s, sizeof (sBits));
+        std::memcpy (&cBits, &c, sizeof (cBits));
+        const std::uint32_t odd = 0u - static_cast<std::uint32_t> (q & 1);
+        const std::uint32_t bits = ((cBits & odd) | (sBits & ~odd)) ^ (static_cast<std::uint32_t> (q & 2) << 30);
+        float v;
+        std::memcpy (&v, &bits, sizeof (v));
+        return v;
     }
 
+    inline float sine (const Folded& f) noexcept
+    {
+        return signedPick (f.q, static_cast<float> (f.sinR), static_cast<float> (f.cosR));
+    }
+
+    /** cos x = sin (x + pi / 2): one quadrant on. */
     inline float cosine (const Folded& f) noexcept
     {
-        const double odd = static_cast<double> (f.q & 1);
-        const double sign = 1.0 - static_cast<double> ((f.q + 1) & 2);
-        return static_cast<float> (sign * ((1.0 - odd) * f.cosR + odd * f.sinR));
+        return signedPick (f.q + 1, static_cast<float> (f.sinR), static_cast<float> (f.cosR));
+    }
+
+    /** sine and cosine together: the odd quadrants swap the two values, then each takes its sign. */
+    inline void sineAndCosine (const Folded& f, float& sine, float& cosine) noexcept
+    {
+        const float s = static_cast<float> (f.sinR), c = static_cast<float> (f.cosR);
+        std::uint32_t sBits, cBits;
+        std::memcpy (&sBits, &s, sizeof (sBits));
+        std::memcpy (&cBits, &c, sizeof (cBits));
+        const std::uint32_t swap = (sBits ^ cBits) & (0u - static_cast<std::uint32_t> (f.q & 1));
+        sBits ^= swap ^ (static_cast<std::uint32_t> (f.q & 2) << 30);
+        cBits ^= swap ^ (static_cast<std::uint32_t> ((f.q + 1) & 2) << 30);
+        std::memcpy (&sine, &sBits, sizeof (sine));
+        std::memcpy (&cosine, &cBits, sizeof (cosine));
     }
 }
 
@@ -85,8 +116,6 @@ inline void fxSinCosSpan (const float* angle, float* sine, float* cosine, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto f = fxsinedetail::fold (angle[i]);
-        sine[i] = fxsinedetail::sine (f);
-        cosine[i] = fxsinedetail::cosine (f);
+        fxsinedetail::sineAndCosine (fxsinedetail::fold (angle[i]), sine[i], cosine[i]);
     }
 }

@@ -114,6 +114,32 @@ inline int fxNextIndex (int index, int length) noexcept
     return ++index >= length ? 0 : index;
 }
 
+namespace fxtanhdetail
+{
+    /** The odd series of tanh, exact to float resolution below 0.25. */
+    inline float series (float x) noexcept
+    {
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
+                   + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
+    }
+
+    /**
+        The magnitude bits of x plus 0x41800000: the top bit is set exactly
+        when |x| is 0.25 or more or x is a NaN (magnitude bits of 0x3e800000
+        or more), and never carries beyond it, so an OR of these over many
+        values tells whether any lies beyond the series.
+    */
+    inline std::uint32_t beyondBits (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return (bits & 0x7fffffffu) + 0x41800000u;
+    }
+
+    constexpr std::uint32_t beyondFlag = 0x80000000u;
+}
+
 /**
     tanh within a few float ulps, cheaper than the library's: the feedback
     lines and shapers call it about fourteen times per sample. Small arguments
@@ -126,39 +152,61 @@ inline float fxTanh (float x) noexcept
     const float a = std::abs (x);
 
     if (a < 0.25f)
-    {
-        const float x2 = x * x;
-        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
-                   + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
-    }
+        return fxtanhdetail::series (x);
 
     const float e = std::exp (2.0f * a);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
 
-/**
-    fxTanh of n values, bit for bit as one by one: the series runs on every
-    value in a loop the compiler vectorises, and the few values beyond it take
-    fxTanh itself. out must not overlap x.
-*/
-[[gnu::noinline]] inline void fxTanhBlock (const float* x, float* out, int n) noexcept
+namespace fxtanhdetail
 {
-    // Kept whole (not inlined into the caller) so that the first loop stays a vector loop.
-    int beyond = 0;
-
-    for (int i = 0; i < n; ++i)
+    /** Redoes the values of a span beyond the series through fxTanh. */
+    inline void redoBeyond (const float* x, float* out, int n) noexcept
     {
-        const float v = x[i];
-        const float x2 = v * v;
-        out[i] = v * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f
-                   + x2 * (62.0f / 2835.0f + x2 * (-1382.0f / 155925.0f))))));
-        beyond |= std::abs (v) < 0.25f ? 0 : 1;
-    }
-
-    if (beyond != 0)
         for (int i = 0; i < n; ++i)
             if (! (std::abs (x[i]) < 0.25f))
                 out[i] = fxTanh (x[i]);
+    }
+}
+
+/**
+    fxTanh of n values, bit for bit as one by one: the series runs on every
+    value in loops the compiler vectorises, sixteen values at a time, and only
+    a group with a value beyond it is looked through again for fxTanh. out
+    must not overlap x.
+*/
+[[gnu::noinline]] inline void fxTanhBlock (const float* __restrict x, float* __restrict out, int n) noexcept
+{
+    // Kept whole (not inlined into the caller) so that the loops stay vector loops.
+    using namespace fxtanhdetail;
+    constexpr int group = 16;
+    int i = 0;
+
+    for (; i + group <= n; i += group)
+    {
+        std::uint32_t beyond = 0;
+
+        for (int j = 0; j < group; ++j)
+        {
+            out[i + j] = series (x[i + j]);
+            beyond |= beyondBits (x[i + j]);
+        }
+
+        if ((beyond & beyondFlag) != 0)
+            redoBeyond (x + i, out + i, group);
+    }
+
+    const int rest = i;
+    std::uint32_t beyond = 0;
+
+    for (; i < n; ++i)
+    {
+        out[i] = series (x[i]);
+        beyond |= beyondBits (x[i]);
+    }
+
+    if ((beyond & beyondFlag) != 0)
+        redoBeyond (x + rest, out + rest, n - rest);
 }
 
 /** fxTanh of each of n values in place, bit for bit, up to 64 at a time through fxTanhBlock. */

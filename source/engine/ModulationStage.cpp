@@ -10,9 +10,10 @@ void ModulationStage::prepare (double rate)
     phaserMaxHz = static_cast<float> (0.36 * rate);
     piOverRate = static_cast<float> (fxconst::pi / rate);
 
-    const auto length = static_cast<std::size_t> (std::max (256.0, std::ceil (0.06 * rate)));
-    lineLeft.assign (length, 0.0f);
-    lineRight.assign (length, 0.0f);
+    length = static_cast<int> (std::max (256.0, std::ceil (0.06 * rate)));
+    const auto stored = static_cast<std::size_t> (length + mirroredSamples);
+    lineLeft.assign (stored, 0.0f);
+    lineRight.assign (stored, 0.0f);
 }
 
 void ModulationStage::clearLines() noexcept
@@ -93,6 +94,8 @@ void ModulationStage::processSettled (float* left, float* right, int n, FxLanes&
 
 void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) noexcept
 {
+    // The phase steps one by one; the angles follow in a loop of their own that vectorises.
+    double phases[settledChunkSamples];
     double phase = lfoPhase;
 
     for (int i = 0; i < m; ++i)
@@ -100,21 +103,27 @@ void ModulationStage::stepAngles (float* angleLeft, float* angleRight, int m) no
         phase += lfoIncrement;
         if (phase >= 1.0)
             phase -= 1.0;
-
-        angleLeft[i] = static_cast<float> (fxconst::twoPi * phase);
-        angleRight[i] = static_cast<float> (fxconst::twoPi * (phase + rightOffset));
+        phases[i] = phase;
     }
 
     lfoPhase = phase;
+    const double offset = rightOffset;
+
+    for (int i = 0; i < m; ++i)
+    {
+        angleLeft[i] = static_cast<float> (fxconst::twoPi * phases[i]);
+        angleRight[i] = static_cast<float> (fxconst::twoPi * (phases[i] + offset));
+    }
 }
 
 float ModulationStage::runPhaserChunk (float* left, float* right, int m) noexcept
 {
-    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
-    float sinLeft[settledChunkSamples], sinRight[settledChunkSamples];
-    stepAngles (angleLeft, angleRight, m);
-    fxSinSpan (angleLeft, sinLeft, m);
-    fxSinSpan (angleRight, sinRight, m);
+    // Left then right in one span.
+    float angle[2 * settledChunkSamples], sine[2 * settledChunkSamples];
+    stepAngles (angle, angle + m, m);
+    fxSinSpan (angle, sine, 2 * m);
+    const float* const sinLeft = sine;
+    const float* const sinRight = sine + m;
 
     // The coefficients of the chunk, then the all-pass chains sample by sample:
     // each sample's input takes the previous sample's clipped output.
@@ -163,34 +172,34 @@ float ModulationStage::mixWet (float* left, float* right, const float* wetLeft, 
 
 float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
 {
-    float angleLeft[settledChunkSamples], angleRight[settledChunkSamples];
-    float sinLeft[settledChunkSamples], cosLeft[settledChunkSamples];
-    float sinRight[settledChunkSamples], cosRight[settledChunkSamples];
-    stepAngles (angleLeft, angleRight, m);
-
-    // The library's sine and cosine of the same float angles: on a
-    // hard-clipped voice a chorus or flanger shows even one float step of
-    // difference in its sweep.
+    // The library's sine and cosine of the same float angles, left then right
+    // in one span: on a hard-clipped voice a chorus or flanger shows even one
+    // float step of difference in its sweep.
+    float angle[2 * settledChunkSamples], sine[2 * settledChunkSamples], cosine[2 * settledChunkSamples];
+    stepAngles (angle, angle + m, m);
     const bool chorusMode = mode == chorus;
 
     if (chorusMode)
-    {
-        fxSinCosSpan (angleLeft, sinLeft, cosLeft, m);
-        fxSinCosSpan (angleRight, sinRight, cosRight, m);
-    }
+        fxSinCosSpan (angle, sine, cosine, 2 * m);
     else
-    {
-        fxSinSpan (angleLeft, sinLeft, m);
-        fxSinSpan (angleRight, sinRight, m);
-    }
+        fxSinSpan (angle, sine, 2 * m);
 
-    const int length = lineLength();
+    const float* const sinLeft = sine;
+    const float* const sinRight = sine + m;
+    const float* const cosLeft = cosine;
+    const float* const cosRight = cosine + m;
+
+    using modulationdetail::placeTaps;
     const float perMs = samplesPerMs;
     const float depthNow = depth;
+    const float* const l = lineLeft.data();
+    const float* const r = lineRight.data();
     float wetLeft[settledChunkSamples], wetRight[settledChunkSamples];
+    int index[4][settledChunkSamples];
+    float fraction[4][settledChunkSamples];
     float feedbackGain, clip, dryWeight, wetWeight;
 
-    // The taps' delays for the whole chunk, then the reads.
+    // The taps' places for the whole chunk, then the reads.
     if (chorusMode)
     {
         float delay[4][settledChunkSamples];
@@ -208,17 +217,12 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
             delay[3][i] = (0.85f * cosR * span + 15.8f) * perMs;
         }
 
-        float tap[4][settledChunkSamples];
-        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[0], tap[0], m);
-        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[1], tap[1], m);
-        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[2], tap[2], m);
-        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[3], tap[3], m);
+        for (int t = 0; t < 4; ++t)
+            placeTaps (delay[t], length, writeIndex, index[t], fraction[t], m);
 
-        for (int i = 0; i < m; ++i)
-        {
-            wetLeft[i] = 0.55f * tap[0][i] + 0.45f * tap[1][i];
-            wetRight[i] = 0.55f * tap[2][i] + 0.45f * tap[3][i];
-        }
+        using modulationdetail::readTapPair;
+        readTapPair (l, index[0], fraction[0], 0.55f, index[1], fraction[1], 0.45f, wetLeft, m);
+        readTapPair (r, index[2], fraction[2], 0.55f, index[3], fraction[3], 0.45f, wetRight, m);
 
         feedbackGain = 0.62f;
         clip = 0.85f;
@@ -227,8 +231,8 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     }
     else
     {
-        float delay[2][settledChunkSamples];
         const float sweepMs = 6.65f * depthNow + 0.45f;
+        float delay[2][settledChunkSamples];
 
         for (int i = 0; i < m; ++i)
         {
@@ -238,8 +242,10 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
             delay[1][i] = (sweepR * sweepR * sweepMs + 0.4f) * perMs;
         }
 
-        modulationdetail::readTaps (lineLeft.data(), length, writeIndex, delay[0], wetLeft, m);
-        modulationdetail::readTaps (lineRight.data(), length, writeIndex, delay[1], wetRight, m);
+        placeTaps (delay[0], length, writeIndex, index[0], fraction[0], m);
+        placeTaps (delay[1], length, writeIndex, index[1], fraction[1], m);
+        modulationdetail::readTaps (l, index[0], fraction[0], wetLeft, m);
+        modulationdetail::readTaps (r, index[1], fraction[1], wetRight, m);
 
         feedbackGain = 0.94f;
         clip = 0.82f;
@@ -248,35 +254,46 @@ float ModulationStage::runDelayChunk (float* left, float* right, int m) noexcept
     }
 
     // Each sample writes its input plus the feedback of the previous sample's wet through the soft clip.
-    writeClipped (lineLeft, left, wetLeft, lastLeft, feedbackGain * feedback, clip, m);
-    writeClipped (lineRight, right, wetRight, lastRight, feedbackGain * feedback, clip, m);
+    writeClipped (left, right, wetLeft, wetRight, feedbackGain * feedback, clip, m);
     writeIndex = (writeIndex + m) % length;
     lastLeft = wetLeft[m - 1];
     lastRight = wetRight[m - 1];
     return mixWet (left, right, wetLeft, wetRight, dryWeight, wetWeight, m);
 }
 
-void ModulationStage::writeClipped (std::vector<float>& line, const float* input, const float* wet, float last,
+void ModulationStage::writeClipped (const float* left, const float* right, const float* wetLeft, const float* wetRight,
                                     float gain, float clip, int m) noexcept
 {
-    float x[settledChunkSamples], y[settledChunkSamples];
-
-    x[0] = (input[0] + gain * last) * clip;
+    // Both channels through one tanh block: left in the first m, right in the next.
+    float x[2 * settledChunkSamples], y[2 * settledChunkSamples];
+    x[0] = (left[0] + gain * lastLeft) * clip;
+    x[m] = (right[0] + gain * lastRight) * clip;
 
     for (int i = 1; i < m; ++i)
-        x[i] = (input[i] + gain * wet[i - 1]) * clip;
+    {
+        x[i] = (left[i] + gain * wetLeft[i - 1]) * clip;
+        x[m + i] = (right[i] + gain * wetRight[i - 1]) * clip;
+    }
 
-    fxTanhBlock (x, y, m);
-
-    // Up to the line's end, then on from its start.
-    const int length = lineLength();
-    const int first = std::min (m, length - writeIndex);
+    fxTanhBlock (x, y, 2 * m);
     const float scale = 1.0f / clip;
-    float* const to = line.data();
+    storeLine (lineLeft.data(), y, scale, m);
+    storeLine (lineRight.data(), y + m, scale, m);
+}
 
-    for (int i = 0; i < first; ++i)
-        to[writeIndex + i] = y[i] * scale;
+void ModulationStage::storeLine (float* line, const float* y, float scale, int m) noexcept
+{
+    // Straight on from writeIndex, into the copies past the end if it gets there; then the other side of each pair
+    // (a line is far longer than two chunks, so a store meets one end of it at most).
+    float* const to = line + writeIndex;
 
-    for (int i = first; i < m; ++i)
-        to[i - first] = y[i] * scale;
+    for (int i = 0; i < m; ++i)
+        to[i] = y[i] * scale;
+
+    const int over = writeIndex + m - length;
+
+    if (over > 0)
+        std::copy (line + length, line + length + over, line);
+    else if (writeIndex < mirroredSamples)
+        std::copy (to, line + std::min (writeIndex + m, static_cast<int> (mirroredSamples)), to + length);
 }

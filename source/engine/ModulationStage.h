@@ -23,6 +23,8 @@ public:
     static constexpr int phaserStages = 6;
     /** The longest chunk the settled chorus or flanger runs at once. */
     static constexpr int settledChunkSamples = 64;
+    /** Each line repeats its first samples past its end, so that a tap's pair of samples never wraps. */
+    static constexpr int mirroredSamples = settledChunkSamples;
 
     /** Sizes both lines; the only call that allocates. */
     void prepare (double sampleRate);
@@ -57,7 +59,7 @@ public:
 
     void process (float& left, float& right, FxSample& sample) noexcept;
 
-    int lineLength() const noexcept { return static_cast<int> (lineLeft.size()); }
+    int lineLength() const noexcept { return length; }
     bool stateIsFinite() const noexcept;
 
 private:
@@ -71,9 +73,19 @@ private:
                   int m) const noexcept;
     /** The LFO's float angles over m samples, left and right, stepping its phase as process does. */
     void stepAngles (float* angleLeft, float* angleRight, int m) noexcept;
-    /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on. */
-    void writeClipped (std::vector<float>& line, const float* input, const float* wet, float last, float gain, float clip,
-                       int m) noexcept;
+    /** Writes m samples of input plus gain times the previous wet sample, soft clipped, from writeIndex on, both lines. */
+    void writeClipped (const float* left, const float* right, const float* wetLeft, const float* wetRight, float gain,
+                       float clip, int m) noexcept;
+    /** Stores m samples from writeIndex on, and their copies past the line's end. */
+    void storeLine (float* line, const float* y, float scale, int m) noexcept;
+    /** One sample into a line at writeIndex, with its copy. */
+    void writeAt (std::vector<float>& line, float value) noexcept
+    {
+        const auto w = static_cast<std::size_t> (writeIndex);
+        line[w] = value;
+        if (writeIndex < mirroredSamples)
+            line[w + static_cast<std::size_t> (length)] = value;
+    }
 
     double sampleRate = 44100.0;
     float samplesPerMs = 44.1f;
@@ -90,7 +102,8 @@ private:
     float depth = 0.45f, depthTarget = 0.45f;
     float feedback = 0.25f, feedbackTarget = 0.25f;
 
-    std::vector<float> lineLeft, lineRight;
+    std::vector<float> lineLeft, lineRight; // length samples and mirroredSamples copies
+    int length = 0;
     int writeIndex = 0;
     double lfoPhase = 0.0;
     float lastLeft = 0.0f, lastRight = 0.0f;
@@ -101,15 +114,17 @@ private:
 namespace modulationdetail
 {
     /**
-        readFractionalDelay of float delays, bit for bit, over a settled
-        chunk: sample i reads delay[i] behind writeIndex + i. The positions
-        take a loop of their own so that the compiler vectorises it (the
-        fraction is a flag times the part, not a select), then the reads.
+        Where taps read: sample i, delay[i] behind writeIndex + i, reads the
+        pair from index[i] with weight fraction[i] on the second, as
+        readFractionalDelay places a float delay, bit for bit. The line holds
+        length samples and repeats its first mirroredSamples past its end, so
+        the second sample is index + 1 whenever writeIndex + i stays below
+        length + mirroredSamples - 1. Written without selects (the fraction
+        is a flag times the part, the wrap a sign mask) so that the loop
+        vectorises; kept in one loop, as a helper per tap would not.
     */
-    inline void readTaps (const float* line, int length, int writeIndex, const float* delay, float* out, int m) noexcept
+    inline void placeTaps (const float* delay, int length, int writeIndex, int* index, float* fraction, int m) noexcept
     {
-        int index[ModulationStage::settledChunkSamples], after[ModulationStage::settledChunkSamples];
-        float fraction[ModulationStage::settledChunkSamples];
         const float longest = static_cast<float> (length - 2);
 
         for (int i = 0; i < m; ++i)
@@ -118,23 +133,41 @@ namespace modulationdetail
             const int whole = static_cast<int> (d);
             const float part = d - static_cast<float> (whole);
             const float between = part > 0.0f ? 1.0f : 0.0f;
-            fraction[i] = between * (1.0f - part);
-
-            // Wrapped into the line by adding the length under a sign mask: fewer steps than selects.
-            int k = writeIndex + i - whole - static_cast<int> (between); // within one length of the line
-            k += (k >> 31) & length;
-            k -= length;
+            int k = writeIndex + i - whole - static_cast<int> (between); // within one length below the line
             k += (k >> 31) & length;
             index[i] = k;
-            const int next = k + 1 - length;
-            after[i] = next + ((next >> 31) & length);
+            fraction[i] = between * (1.0f - part);
         }
+    }
 
+    inline float readPlaced (const float* line, int index, float fraction) noexcept
+    {
+        const float a = line[index];
+        return a + (line[index + 1] - a) * fraction;
+    }
+
+    /** One read delay behind writeIndex. */
+    inline float readAt (const float* line, int length, int writeIndex, float delay) noexcept
+    {
+        int index;
+        float fraction;
+        placeTaps (&delay, length, writeIndex, &index, &fraction, 1);
+        return readPlaced (line, index, fraction);
+    }
+
+    /** m reads of placed taps. */
+    inline void readTaps (const float* line, const int* index, const float* fraction, float* out, int m) noexcept
+    {
         for (int i = 0; i < m; ++i)
-        {
-            const float a = line[index[i]];
-            out[i] = a + (line[after[i]] - a) * fraction[i];
-        }
+            out[i] = readPlaced (line, index[i], fraction[i]);
+    }
+
+    /** m weighted sums of two placed taps on one line. */
+    inline void readTapPair (const float* line, const int* index0, const float* fraction0, float weight0, const int* index1,
+                             const float* fraction1, float weight1, float* out, int m) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+            out[i] = weight0 * readPlaced (line, index0[i], fraction0[i]) + weight1 * readPlaced (line, index1[i], fraction1[i]);
     }
 
     /** The largest of m values as a running std::max from 0 finds it (a NaN passed over), four lanes at a time. */
@@ -203,16 +236,18 @@ inline void ModulationStage::process (float& left, float& right, FxSample& sampl
     {
         const float cosLeft = 0.5f * (1.0f + fxsinedetail::cosine (foldedLeft));
         const float cosRight = 0.5f * (1.0f + fxsinedetail::cosine (foldedRight));
-        const auto w = static_cast<std::size_t> (writeIndex);
-        lineLeft[w] = fxSoftClip (left + 0.62f * feedback * lastLeft, 0.85f);
-        lineRight[w] = fxSoftClip (right + 0.62f * feedback * lastRight, 0.85f);
+        writeAt (lineLeft, fxSoftClip (left + 0.62f * feedback * lastLeft, 0.85f));
+        writeAt (lineRight, fxSoftClip (right + 0.62f * feedback * lastRight, 0.85f));
 
+        using modulationdetail::readAt;
         const float span = 3.0f + 17.5f * depth;
-        outLeft = 0.55f * readFractionalDelay (lineLeft, writeIndex, (sweepLeft * span + 10.5f) * samplesPerMs)
-                + 0.45f * readFractionalDelay (lineLeft, writeIndex, (0.85f * cosLeft * span + 15.0f) * samplesPerMs);
-        outRight = 0.55f * readFractionalDelay (lineRight, writeIndex, (sweepRight * span + 11.3f) * samplesPerMs)
-                 + 0.45f * readFractionalDelay (lineRight, writeIndex, (0.85f * cosRight * span + 15.8f) * samplesPerMs);
-        writeIndex = fxNextIndex (writeIndex, lineLength());
+        const float* const l = lineLeft.data();
+        const float* const r = lineRight.data();
+        outLeft = 0.55f * readAt (l, length, writeIndex, (sweepLeft * span + 10.5f) * samplesPerMs)
+                + 0.45f * readAt (l, length, writeIndex, (0.85f * cosLeft * span + 15.0f) * samplesPerMs);
+        outRight = 0.55f * readAt (r, length, writeIndex, (sweepRight * span + 11.3f) * samplesPerMs)
+                 + 0.45f * readAt (r, length, writeIndex, (0.85f * cosRight * span + 15.8f) * samplesPerMs);
+        writeIndex = fxNextIndex (writeIndex, length);
 
         lastLeft = outLeft;
         lastRight = outRight;
@@ -221,14 +256,14 @@ inline void ModulationStage::process (float& left, float& right, FxSample& sampl
     }
     else if (mode == flanger)
     {
-        const auto w = static_cast<std::size_t> (writeIndex);
-        lineLeft[w] = fxSoftClip (left + 0.94f * feedback * lastLeft, 0.82f);
-        lineRight[w] = fxSoftClip (right + 0.94f * feedback * lastRight, 0.82f);
+        writeAt (lineLeft, fxSoftClip (left + 0.94f * feedback * lastLeft, 0.82f));
+        writeAt (lineRight, fxSoftClip (right + 0.94f * feedback * lastRight, 0.82f));
 
+        using modulationdetail::readAt;
         const float sweepMs = 6.65f * depth + 0.45f;
-        outLeft = readFractionalDelay (lineLeft, writeIndex, (sweepLeft * sweepLeft * sweepMs + 0.4f) * samplesPerMs);
-        outRight = readFractionalDelay (lineRight, writeIndex, (sweepRight * sweepRight * sweepMs + 0.4f) * samplesPerMs);
-        writeIndex = fxNextIndex (writeIndex, lineLength());
+        outLeft = readAt (lineLeft.data(), length, writeIndex, (sweepLeft * sweepLeft * sweepMs + 0.4f) * samplesPerMs);
+        outRight = readAt (lineRight.data(), length, writeIndex, (sweepRight * sweepRight * sweepMs + 0.4f) * samplesPerMs);
+        writeIndex = fxNextIndex (writeIndex, length);
 
         lastLeft = outLeft;
         lastRight = outRight;

@@ -217,6 +217,48 @@ TEST (TrackFxSettled, PhaserSlicesMatchTheSampleBySampleForm)
     compareForms<ModulationStage> (phaser, -400.0, "phaser");
 }
 
+TEST (TrackFxSupport, PlacedTapsReadAsTheFractionalDelayDoes)
+{
+    // A chunk's taps on a line with its first samples repeated past its end,
+    // against readFractionalDelay on the plain ring: every write position,
+    // chunk offsets up to the last, and delays at and beyond both bounds.
+    constexpr int length = 300, chunk = ModulationStage::settledChunkSamples;
+    std::vector<float> ring (length), mirrored (length + ModulationStage::mirroredSamples);
+    std::uint32_t seed = 11;
+
+    for (int i = 0; i < length; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        ring[(std::size_t) i] = static_cast<float> (seed >> 8) / 8388608.0f - 1.0f;
+    }
+
+    for (std::size_t i = 0; i < mirrored.size(); ++i)
+        mirrored[i] = ring[i % length];
+
+    const float fixed[] { 0.0f, 0.5f, 1.0f, 1.0000001f, 2.0f, 17.25f, 297.9f, 298.0f, 298.5f, 1.0e9f, -3.0f, nanF, infF };
+    float delay[chunk], fraction[chunk];
+    int index[chunk];
+
+    for (int writeIndex = 0; writeIndex < length; ++writeIndex)
+    {
+        for (int i = 0; i < chunk; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float u = static_cast<float> (seed >> 8) / 16777216.0f;
+            delay[i] = (i + writeIndex) % 5 == 0 ? fixed[(i + writeIndex / 5) % 13] : 1.0f + u * 297.0f;
+        }
+
+        modulationdetail::placeTaps (delay, length, writeIndex, index, fraction, chunk);
+
+        for (int i = 0; i < chunk; ++i)
+        {
+            const float got = modulationdetail::readPlaced (mirrored.data(), index[i], fraction[i]);
+            const float want = readFractionalDelay (ring, (writeIndex + i) % length, delay[i]);
+            ASSERT_EQ (fxBits (got), fxBits (want)) << "delay " << delay[i] << " from " << writeIndex << " + " << i;
+        }
+    }
+}
+
 TEST (TrackFxSupport, PhaserCoefficientStaysWithinAFloatStepOfTheTangentForm)
 {
     // The straightforward form in double: (1 - tan w) / (1 + tan w), w = pi f / rate.
