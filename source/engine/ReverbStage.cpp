@@ -1,5 +1,7 @@
 #include "engine/ReverbStage.h"
 
+#include "engine/ReverbCombs.h"
+
 #include <cmath>
 
 namespace
@@ -401,14 +403,18 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     const float keepAll = c.keep[0], takeAll = c.take[0], earlyMixAll = c.earlyMix[0], sendAll = c.send[0];
     const auto at = [] (const float* v, float all, int k) noexcept { return perSample ? v[k] : all; };
 
-    float inLeft[spanCapacity], inRight[spanCapacity], h[spanCapacity];
+    float silence[spanCapacity], h[spanCapacity];
     float earlyOut[2][spanCapacity], combOut[2][spanCapacity];
     float y[combCount][spanCapacity], x[combCount * spanCapacity], clipped[combCount * spanCapacity];
 
-    for (int k = 0; k < n; ++k)
+    // The input is the samples themselves (they are overwritten only at the end), or silence.
+    const float* inLeft = left;
+    const float* inRight = right;
+
+    if (! inputOn)
     {
-        inLeft[k] = inputOn ? left[k] : 0.0f;
-        inRight[k] = inputOn ? right[k] : 0.0f;
+        std::fill (silence, silence + n, 0.0f);
+        inLeft = inRight = silence;
     }
 
     // The combs hear a mono sum without its lowest octaves.
@@ -476,13 +482,12 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     earlyIndex = earlyWrite;
 
     // Combs: read, damp (the one serial step, the four combs' chains side by
-    // side in one loop), clip and write back.
+    // side), clip and write back.
+    static_assert (combCount == reverbcombs::combs, "the comb kernel runs four combs");
+
     for (int ch = 0; ch < 2; ++ch)
     {
         float* sum = combOut[ch];
-
-        for (int k = 0; k < n; ++k)
-            sum[k] = 0.0f;
 
         for (int i = 0; i < combCount; ++i)
         {
@@ -492,63 +497,57 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
             float* const yi = y[i];
 
             // y holds the read times (1 - damping), the part the state takes of it.
-            const auto read = [sum, yi, &c, takeAll, at] (int k, float v) noexcept
+            // The sum starts from 0 as process() does (0 + -0 is +0).
+            const auto readWith = [&] (auto read) noexcept
             {
-                sum[k] += v;
-                yi[k] = v * at (c.take, takeAll, k);
+                if (fixedTaps)
+                    fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+                else
+                {
+                    const float longest = static_cast<float> (length - 3);
+
+                    for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                        read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
+                }
             };
 
-            if (fixedTaps)
-                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+            if (i == 0)
+                readWith ([sum, yi, &c, takeAll, at] (int k, float v) noexcept
+                {
+                    sum[k] = 0.0f + v;
+                    yi[k] = v * at (c.take, takeAll, k);
+                });
             else
-            {
-                const float longest = static_cast<float> (length - 3);
-
-                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
-                    read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
-            }
+                readWith ([sum, yi, &c, takeAll, at] (int k, float v) noexcept
+                {
+                    sum[k] += v;
+                    yi[k] = v * at (c.take, takeAll, k);
+                });
         }
 
-        // The states overwrite the reads they take in.
-        static_assert (combCount == 4, "one chain per comb below");
         auto& bank = combs[(std::size_t) ch];
-        float s0 = bank[0].state, s1 = bank[1].state, s2 = bank[2].state, s3 = bank[3].state;
-
-        for (int k = 0; k < n; ++k)
-        {
-            const float keep = at (c.keep, keepAll, k);
-            s0 = s0 * keep + y[0][k];
-            s1 = s1 * keep + y[1][k];
-            s2 = s2 * keep + y[2][k];
-            s3 = s3 * keep + y[3][k];
-            y[0][k] = s0;
-            y[1][k] = s1;
-            y[2][k] = s2;
-            y[3][k] = s3;
-        }
-
-        bank[0].state = s0;
-        bank[1].state = s1;
-        bank[2].state = s2;
-        bank[3].state = s3;
+        float states[combCount] = { bank[0].state, bank[1].state, bank[2].state, bank[3].state };
+        const float* const taken[combCount] = { y[0], y[1], y[2], y[3] };
 
         // The four combs' lines to clip lie one after another in x.
-        for (int i = 0; i < combCount; ++i)
+        if (perSample)
+            reverbcombs::feedScalar (taken, states, c.keep, 1, h, c.feedback, 1, x, n, n);
+        else
         {
-            const float* feedback = c.feedback[i];
-            const float feedbackAll = feedback[0];
-            float* const xi = x + i * n;
-
-            for (int k = 0; k < n; ++k)
-                xi[k] = (h[k] + at (feedback, feedbackAll, k) * y[i][k]) * 0.55f;
+            const float feedbackAll[combCount] = { c.feedback[0][0], c.feedback[1][0], c.feedback[2][0], c.feedback[3][0] };
+            reverbcombs::feed (taken, states, keepAll, h, feedbackAll, x, n);
         }
+
+        for (int i = 0; i < combCount; ++i)
+            bank[(std::size_t) i].state = states[i];
 
         fxTanhBlock (x, clipped, combCount * n);
 
         for (int i = 0; i < combCount; ++i)
         {
             Comb& comb = bank[(std::size_t) i];
-            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n, 1.0f / 0.55f, n);
+            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n,
+                         1.0f / reverbcombs::clipDrive, n);
         }
 
         for (int s = 0; s < allPassCount; ++s)
@@ -573,6 +572,6 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
         peak[k] = send * std::max (std::abs (wetLeft), std::abs (wetRight));
     }
 
-    for (int k = 0; k < n; ++k)
-        wetPeak = std::max (wetPeak, peak[k]);
+    // Peaks are 0 or more; one that is not finite comes with a wet sample that is not, and the chain then starts clean.
+    wetPeak = std::max (wetPeak, fxPeakOf (peak, n));
 }

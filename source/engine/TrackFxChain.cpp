@@ -406,11 +406,8 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     runPass (modulation, modulationMoves, outLeft, workRight, n, block, lanes);
     runPass (delay, delayMoves, outLeft, workRight, n, block, lanes);
 
-    float blockReading = 0.0f;
-
-    if (readingsUsed)
-        for (int k = 0; k < n; ++k)
-            blockReading = std::max (blockReading, readings[static_cast<std::size_t> (k)]);
+    // Readings are 0 or more; one that is not finite comes with a compressor state that is not, and a reset.
+    const float blockReading = readingsUsed ? fxPeakOf (readings.data(), n) : 0.0f;
 
     reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, lanes.wetPeak);
 
