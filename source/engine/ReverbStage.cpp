@@ -34,30 +34,42 @@ namespace
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
 
-    // The all-pass ring pass of the stretch kernel, split where the ring wraps like fxReadTapSpan.
+    // The all-pass ring passes of the stretch kernel, split where a ring wraps like fxReadTapSpan.
 
-    /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
-    void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
+    /**
+        The two all-passes in series over n samples in place: no piece meets a
+        slot twice, and each sample goes through the first, then the second.
+    */
+    void allPassPairSpan (float* firstLine, int firstLength, int& firstIndex, float* secondLine, int secondLength,
+                          int& secondIndex, float gain, float* u, int n) noexcept
     {
         for (int k = 0; k < n;)
         {
-            const int m = std::min (n - k, length - index);
-            float* slot = line + index;
+            const int m = std::min ({ n - k, firstLength - firstIndex, secondLength - secondIndex });
+            float* first = firstLine + firstIndex;
+            float* second = secondLine + secondIndex;
             float* v = u + k;
 
             for (int j = 0; j < m; ++j)
             {
-                const float b = slot[j];
+                const float b = first[j];
                 const float w = v[j] + gain * b;
-                slot[j] = w;
-                v[j] = b - gain * w;
+                first[j] = w;
+                const float t = b - gain * w;
+                const float c = second[j];
+                const float x = t + gain * c;
+                second[j] = x;
+                v[j] = c - gain * x;
             }
 
             k += m;
-            index += m;
+            firstIndex += m;
+            secondIndex += m;
 
-            if (index == length)
-                index = 0;
+            if (firstIndex == firstLength)
+                firstIndex = 0;
+            if (secondIndex == secondLength)
+                secondIndex = 0;
         }
     }
 }
@@ -550,11 +562,12 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
                          1.0f / reverbcombs::clipDrive, n);
         }
 
-        for (int s = 0; s < allPassCount; ++s)
-        {
-            AllPass& stage = allPasses[(std::size_t) ch][(std::size_t) s];
-            allPassSpan (stage.line.data(), static_cast<int> (stage.line.size()), stage.index, allPassGain, sum, n);
-        }
+        static_assert (allPassCount == 2, "the all-passes run as one pair");
+        AllPass& firstStage = allPasses[(std::size_t) ch][0];
+        AllPass& secondStage = allPasses[(std::size_t) ch][1];
+        allPassPairSpan (firstStage.line.data(), static_cast<int> (firstStage.line.size()), firstStage.index,
+                         secondStage.line.data(), static_cast<int> (secondStage.line.size()), secondStage.index,
+                         allPassGain, sum, n);
     }
 
     // The dry gives way to the wet by a third of the send.
