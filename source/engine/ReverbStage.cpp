@@ -507,47 +507,31 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
             const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
             const int length = static_cast<int> (comb.line.size());
             float* const yi = y[i];
+            const auto read = [yi] (int k, float v) noexcept { yi[k] = v; };
 
-            // y holds the read times (1 - damping), the part the state takes of it.
-            // The sum starts from 0 as process() does (0 + -0 is +0).
-            const auto readWith = [&] (auto read) noexcept
-            {
-                if (fixedTaps)
-                    fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
-                else
-                {
-                    const float longest = static_cast<float> (length - 3);
-
-                    for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
-                        read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
-                }
-            };
-
-            if (i == 0)
-                readWith ([sum, yi, &c, takeAll, at] (int k, float v) noexcept
-                {
-                    sum[k] = 0.0f + v;
-                    yi[k] = v * at (c.take, takeAll, k);
-                });
+            if (fixedTaps)
+                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
             else
-                readWith ([sum, yi, &c, takeAll, at] (int k, float v) noexcept
-                {
-                    sum[k] += v;
-                    yi[k] = v * at (c.take, takeAll, k);
-                });
+            {
+                const float longest = static_cast<float> (length - 3);
+
+                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                    read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
+            }
         }
 
         auto& bank = combs[(std::size_t) ch];
         float states[combCount] = { bank[0].state, bank[1].state, bank[2].state, bank[3].state };
-        const float* const taken[combCount] = { y[0], y[1], y[2], y[3] };
+        const float* const reads[combCount] = { y[0], y[1], y[2], y[3] };
 
-        // The four combs' lines to clip lie one after another in x.
+        // The sum of the reads starts from 0 as process() does (0 + -0 is +0);
+        // the four combs' lines to clip lie one after another in x.
         if (perSample)
-            reverbcombs::feedScalar (taken, states, c.keep, 1, h, c.feedback, 1, x, n, n);
+            reverbcombs::feedScalar (reads, states, c.keep, c.take, c.feedback, 1, h, sum, x, n, n);
         else
         {
             const float feedbackAll[combCount] = { c.feedback[0][0], c.feedback[1][0], c.feedback[2][0], c.feedback[3][0] };
-            reverbcombs::feed (taken, states, keepAll, h, feedbackAll, x, n);
+            reverbcombs::feed (reads, states, keepAll, takeAll, feedbackAll, h, sum, x, n);
         }
 
         for (int i = 0; i < combCount; ++i)

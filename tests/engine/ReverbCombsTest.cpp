@@ -27,22 +27,27 @@ TEST (ReverbCombs, VectorKernelMatchesTheScalarFormBitForBit)
 
         if (n > 2)
         {
-            rows[1] = -0.0f; // signed zeros must come out as the scalar form makes them
+            // Signed zeros must come out as the scalar form makes them: all four reads -0 sum to +0.
+            for (int i = 0; i < combs; ++i)
+                rows[static_cast<std::size_t> (i * n + 2)] = -0.0f;
             input[2] = -0.0f;
         }
 
-        const float* const taken[combs] = { rows.data(), rows.data() + n, rows.data() + 2 * n, rows.data() + 3 * n };
-        const float keep = 0.37f;
+        const float* const reads[combs] = { rows.data(), rows.data() + n, rows.data() + 2 * n, rows.data() + 3 * n };
+        const float keep = 0.37f, take = 1.0f - keep;
         const float feedback[combs] = { 0.81f, 0.77f, 0.9f, 0.62f };
         const float* const feedbackOf[combs] = { feedback, feedback + 1, feedback + 2, feedback + 3 };
         float vectorStates[combs] = { 0.1f, -0.2f, 0.0f, 1.5f };
         float scalarStates[combs] = { 0.1f, -0.2f, 0.0f, 1.5f };
         std::vector<float> vectorFed (static_cast<std::size_t> (combs * n + 1), 7.0f), scalarFed = vectorFed;
+        std::vector<float> vectorSum (static_cast<std::size_t> (n + 1), 5.0f), scalarSum = vectorSum;
 
-        reverbcombs::feed (taken, vectorStates, keep, input.data(), feedback, vectorFed.data(), n);
-        reverbcombs::feedScalar (taken, scalarStates, &keep, 0, input.data(), feedbackOf, 0, scalarFed.data(), n, n);
+        reverbcombs::feed (reads, vectorStates, keep, take, feedback, input.data(), vectorSum.data(), vectorFed.data(), n);
+        reverbcombs::feedScalar (reads, scalarStates, &keep, &take, feedbackOf, 0, input.data(), scalarSum.data(),
+                                 scalarFed.data(), n, n);
 
         EXPECT_EQ (std::memcmp (vectorFed.data(), scalarFed.data(), vectorFed.size() * sizeof (float)), 0);
+        EXPECT_EQ (std::memcmp (vectorSum.data(), scalarSum.data(), vectorSum.size() * sizeof (float)), 0);
         EXPECT_EQ (std::memcmp (vectorStates, scalarStates, sizeof (vectorStates)), 0);
     }
 }
