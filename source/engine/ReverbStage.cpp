@@ -29,6 +29,9 @@ namespace
     constexpr int combStereoSpread = 23;
     constexpr int allPassStereoSpread = 17;
 
+    // Each channel's early taps: its own line, the other one, its own again.
+    constexpr float earlyTapGains[3] = { 0.5f, 0.32f, 0.2f };
+
     int scaledLength (int base, double x, int minimum) noexcept
     {
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
@@ -70,6 +73,69 @@ namespace
                 firstIndex = 0;
             if (secondIndex == secondLength)
                 secondIndex = 0;
+        }
+    }
+
+    /**
+        A channel's three fixed early taps over n samples, as three fxReadTapSpan
+        passes would sum them: the first and last on its own line, the middle
+        on the other. The stretch splits where any tap's read pair wraps.
+    */
+    void earlyTapsSpan (const float* own, const float* other, int length, int writeIndex, const FxTap (&taps)[3],
+                        float* out, int n) noexcept
+    {
+        const float g0 = earlyTapGains[0], g1 = earlyTapGains[1], g2 = earlyTapGains[2];
+        const float f0 = taps[0].fraction, f1 = taps[1].fraction, f2 = taps[2].fraction;
+        int r[3];
+
+        for (int t = 0; t < 3; ++t)
+        {
+            r[t] = writeIndex - taps[t].back;
+
+            if (r[t] < 0)
+                r[t] += length;
+        }
+
+        const auto tap = [length] (const float* line, int at, float fraction) noexcept
+        {
+            const float a = line[at];
+            return a + (line[at + 1 >= length ? 0 : at + 1] - a) * fraction;
+        };
+
+        for (int k = 0; k < n;)
+        {
+            const int last = length - 1;
+
+            if (r[0] == last || r[1] == last || r[2] == last)
+            {
+                // A pair straddles the end of its ring: this sample alone.
+                out[k] = g0 * tap (own, r[0], f0) + g1 * tap (other, r[1], f1) + g2 * tap (own, r[2], f2);
+                ++k;
+
+                for (int& at : r)
+                    at = at == last ? 0 : at + 1;
+
+                continue;
+            }
+
+            const int m = std::min ({ n - k, last - r[0], last - r[1], last - r[2] });
+            const float* a0 = own + r[0];
+            const float* a1 = other + r[1];
+            const float* a2 = own + r[2];
+            float* o = out + k;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const float v0 = a0[j] + (a0[j + 1] - a0[j]) * f0;
+                const float v1 = a1[j] + (a1[j + 1] - a1[j]) * f1;
+                const float v2 = a2[j] + (a2[j + 1] - a2[j]) * f2;
+                o[j] = g0 * v0 + g1 * v1 + g2 * v2;
+            }
+
+            k += m;
+
+            for (int& at : r)
+                at += m;
         }
     }
 }
@@ -448,45 +514,34 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     earlyWrite = earlyIndex;
     fxWriteSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
 
-    constexpr float tapGain[3] = { 0.5f, 0.32f, 0.2f };
-
     for (int ch = 0; ch < 2; ++ch)
     {
         const std::vector<float>& own = ch == 0 ? earlyLeft : earlyRight;
         const std::vector<float>& other = ch == 0 ? earlyRight : earlyLeft;
         float* out = earlyOut[ch];
 
+        if (fixedTaps)
+        {
+            earlyTapsSpan (own.data(), other.data(), earlyLineLength, earlyIndex, earlyTaps, out, n);
+            continue;
+        }
+
         for (int t = 0; t < 3; ++t)
         {
             const std::vector<float>& line = t == 1 ? other : own;
 
-            const float gain = tapGain[t];
-            const auto first = [out, gain] (int k, float v) noexcept { out[k] = gain * v; };
-            const auto more = [out, gain] (int k, float v) noexcept { out[k] = out[k] + gain * v; };
+            const float gain = earlyTapGains[t];
+            const float maxTap = static_cast<float> (earlyLineLength - 3);
 
-            if (fixedTaps)
+            for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
             {
-                const FixedTap& tap = earlyTaps[t];
+                const float scale = c.size[k] * samplesPerMs;
+                const float v = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
 
                 if (t == 0)
-                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
+                    out[k] = gain * v;
                 else
-                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
-            }
-            else
-            {
-                const float maxTap = static_cast<float> (earlyLineLength - 3);
-
-                for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
-                {
-                    const float scale = c.size[k] * samplesPerMs;
-                    const float v = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
-
-                    if (t == 0)
-                        first (k, v);
-                    else
-                        more (k, v);
-                }
+                    out[k] = out[k] + gain * v;
             }
         }
     }
