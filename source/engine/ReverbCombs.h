@@ -7,6 +7,10 @@
 // recurrence each, so a vector loop runs them side by side, four samples at a
 // time turned from the combs' rows into columns and back.
 
+#include "engine/FxSupport.h"
+
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -55,61 +59,122 @@ namespace reverbcombs
         s[3] = s3;
     }
 
-    /** feedScalar with every control fixed for the stretch and the combs' rows n apart in fed; the same to the bit. */
-    inline void feed (const float* const reads[combs], float s[combs], float keep, float take, const float feedback[combs],
-                      const float* input, float* sum, float* fed, int n) noexcept
+    /**
+        feedScalar on the combs' fixed-tap reads (fxReadTapSpan's, tap i behind
+        writeIndex[i] on lines[i] of lengths[i]) with every control fixed for
+        the stretch and the combs' rows n apart in fed; the same to the bit.
+        The reads go straight into the kernel, split where a read pair wraps.
+    */
+    inline void feedFromLines (const float* const lines[combs], const int lengths[combs], const int writeIndex[combs],
+                               const FxTap taps[combs], float s[combs], float keep, float take,
+                               const float feedback[combs], const float* input, float* sum, float* fed, int n) noexcept
     {
-        int done = 0;
+        const float* const gainOf[combs] = { feedback, feedback + 1, feedback + 2, feedback + 3 };
+        int r[combs];
 
-#if defined(__SSE2__)
-        // The compiler cannot turn rows into columns; each lane below does the
-        // scalar form's arithmetic in its order, so the numbers match.
-        __m128 state = _mm_setr_ps (s[0], s[1], s[2], s[3]);
-        const __m128 g = _mm_set1_ps (keep);
-        const __m128 t = _mm_set1_ps (take);
-        const __m128 gains = _mm_setr_ps (feedback[0], feedback[1], feedback[2], feedback[3]);
-        const __m128 drive = _mm_set1_ps (clipDrive);
-
-        for (; done + 4 <= n; done += 4)
+        for (int i = 0; i < combs; ++i)
         {
-            __m128 c0 = _mm_loadu_ps (reads[0] + done);
-            __m128 c1 = _mm_loadu_ps (reads[1] + done);
-            __m128 c2 = _mm_loadu_ps (reads[2] + done);
-            __m128 c3 = _mm_loadu_ps (reads[3] + done);
-            _mm_storeu_ps (sum + done, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), c0), c1), c2), c3));
+            r[i] = writeIndex[i] - taps[i].back;
 
-            c0 = _mm_mul_ps (c0, t);
-            c1 = _mm_mul_ps (c1, t);
-            c2 = _mm_mul_ps (c2, t);
-            c3 = _mm_mul_ps (c3, t);
-            _MM_TRANSPOSE4_PS (c0, c1, c2, c3); // c_j: the four combs' shares at sample done + j
-
-            const __m128 in = _mm_loadu_ps (input + done);
-            state = _mm_add_ps (_mm_mul_ps (state, g), c0);
-            __m128 x0 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0x00), _mm_mul_ps (gains, state)), drive);
-            state = _mm_add_ps (_mm_mul_ps (state, g), c1);
-            __m128 x1 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0x55), _mm_mul_ps (gains, state)), drive);
-            state = _mm_add_ps (_mm_mul_ps (state, g), c2);
-            __m128 x2 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0xaa), _mm_mul_ps (gains, state)), drive);
-            state = _mm_add_ps (_mm_mul_ps (state, g), c3);
-            __m128 x3 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0xff), _mm_mul_ps (gains, state)), drive);
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3); // x_i: comb i over the four samples
-
-            _mm_storeu_ps (fed + done, x0);
-            _mm_storeu_ps (fed + n + done, x1);
-            _mm_storeu_ps (fed + 2 * n + done, x2);
-            _mm_storeu_ps (fed + 3 * n + done, x3);
+            if (r[i] < 0)
+                r[i] += lengths[i];
         }
 
-        _mm_storeu_ps (s, state);
+        // One sample through the scalar form, its reads as fxReadTap makes them.
+        const auto one = [&] (int k) noexcept
+        {
+            float v[combs];
+
+            for (int i = 0; i < combs; ++i)
+            {
+                const float a = lines[i][r[i]];
+                v[i] = a + (lines[i][r[i] + 1 >= lengths[i] ? 0 : r[i] + 1] - a) * taps[i].fraction;
+                r[i] = r[i] + 1 >= lengths[i] ? 0 : r[i] + 1;
+            }
+
+            const float* const reads[combs] = { v, v + 1, v + 2, v + 3 };
+            feedScalar (reads, s, &keep, &take, gainOf, 0, input + k, sum + k, fed + k, n, 1);
+        };
+
+        for (int k = 0; k < n;)
+        {
+            int m = n - k;
+
+            for (int i = 0; i < combs; ++i)
+                m = std::min (m, lengths[i] - 1 - r[i]);
+
+            if (m == 0)
+            {
+                one (k++); // a pair straddles the end of its ring
+                continue;
+            }
+
+            int done = 0;
+
+#if defined(__SSE2__)
+            // The compiler cannot turn rows into columns; each lane below does the
+            // scalar form's arithmetic in its order, so the numbers match.
+            const float* const a0 = lines[0] + r[0];
+            const float* const a1 = lines[1] + r[1];
+            const float* const a2 = lines[2] + r[2];
+            const float* const a3 = lines[3] + r[3];
+            const __m128 f0 = _mm_set1_ps (taps[0].fraction), f1 = _mm_set1_ps (taps[1].fraction);
+            const __m128 f2 = _mm_set1_ps (taps[2].fraction), f3 = _mm_set1_ps (taps[3].fraction);
+            const auto read = [] (const float* a, __m128 f) noexcept
+            {
+                const __m128 x = _mm_loadu_ps (a);
+                return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (a + 1), x), f));
+            };
+
+            __m128 state = _mm_setr_ps (s[0], s[1], s[2], s[3]);
+            const __m128 g = _mm_set1_ps (keep);
+            const __m128 t = _mm_set1_ps (take);
+            const __m128 gains = _mm_setr_ps (feedback[0], feedback[1], feedback[2], feedback[3]);
+            const __m128 drive = _mm_set1_ps (clipDrive);
+
+            for (; done + 4 <= m; done += 4)
+            {
+                __m128 c0 = read (a0 + done, f0);
+                __m128 c1 = read (a1 + done, f1);
+                __m128 c2 = read (a2 + done, f2);
+                __m128 c3 = read (a3 + done, f3);
+                const int at = k + done;
+                _mm_storeu_ps (sum + at, _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_setzero_ps(), c0), c1), c2), c3));
+
+                c0 = _mm_mul_ps (c0, t);
+                c1 = _mm_mul_ps (c1, t);
+                c2 = _mm_mul_ps (c2, t);
+                c3 = _mm_mul_ps (c3, t);
+                _MM_TRANSPOSE4_PS (c0, c1, c2, c3); // c_j: the four combs' shares at sample at + j
+
+                const __m128 in = _mm_loadu_ps (input + at);
+                state = _mm_add_ps (_mm_mul_ps (state, g), c0);
+                __m128 x0 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0x00), _mm_mul_ps (gains, state)), drive);
+                state = _mm_add_ps (_mm_mul_ps (state, g), c1);
+                __m128 x1 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0x55), _mm_mul_ps (gains, state)), drive);
+                state = _mm_add_ps (_mm_mul_ps (state, g), c2);
+                __m128 x2 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0xaa), _mm_mul_ps (gains, state)), drive);
+                state = _mm_add_ps (_mm_mul_ps (state, g), c3);
+                __m128 x3 = _mm_mul_ps (_mm_add_ps (_mm_shuffle_ps (in, in, 0xff), _mm_mul_ps (gains, state)), drive);
+                _MM_TRANSPOSE4_PS (x0, x1, x2, x3); // x_i: comb i over the four samples
+
+                _mm_storeu_ps (fed + at, x0);
+                _mm_storeu_ps (fed + n + at, x1);
+                _mm_storeu_ps (fed + 2 * n + at, x2);
+                _mm_storeu_ps (fed + 3 * n + at, x3);
+            }
+
+            _mm_storeu_ps (s, state);
+
+            for (int i = 0; i < combs; ++i)
+                r[i] += done;
 #endif
 
-        if (done < n)
-        {
-            // The last few samples (all of them without SSE2) one by one.
-            const float* const rest[combs] = { reads[0] + done, reads[1] + done, reads[2] + done, reads[3] + done };
-            const float* const gainOf[combs] = { feedback, feedback + 1, feedback + 2, feedback + 3 };
-            feedScalar (rest, s, &keep, &take, gainOf, 0, input + done, sum + done, fed + done, n, n - done);
+            // The rest of the piece (all of it without SSE2) one by one; no pair in it wraps.
+            for (; done < m; ++done)
+                one (k + done);
+
+            k += m;
         }
     }
 }

@@ -551,42 +551,50 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     // Combs: read, damp (the one serial step, the four combs' chains side by
     // side), clip and write back.
     static_assert (combCount == reverbcombs::combs, "the comb kernel runs four combs");
+    static_assert (perSample || fixedTaps, "controls at rest come with fixed taps");
 
     for (int ch = 0; ch < 2; ++ch)
     {
         float* sum = combOut[ch];
 
-        for (int i = 0; i < combCount; ++i)
-        {
-            const Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
-            const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
-            const int length = static_cast<int> (comb.line.size());
-            float* const yi = y[i];
-            const auto read = [yi] (int k, float v) noexcept { yi[k] = v; };
-
-            if (fixedTaps)
-                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
-            else
-            {
-                const float longest = static_cast<float> (length - 3);
-
-                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
-                    read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
-            }
-        }
-
         auto& bank = combs[(std::size_t) ch];
         float states[combCount] = { bank[0].state, bank[1].state, bank[2].state, bank[3].state };
-        const float* const reads[combCount] = { y[0], y[1], y[2], y[3] };
 
         // The sum of the reads starts from 0 as process() does (0 + -0 is +0);
         // the four combs' lines to clip lie one after another in x.
-        if (perSample)
-            reverbcombs::feedScalar (reads, states, c.keep, c.take, c.feedback, 1, h, sum, x, n, n);
+        if (! perSample)
+        {
+            const float* const lines[combCount] = { bank[0].line.data(), bank[1].line.data(), bank[2].line.data(),
+                                                    bank[3].line.data() };
+            const int lengths[combCount] = { combLength (ch, 0), combLength (ch, 1), combLength (ch, 2), combLength (ch, 3) };
+            const int writes[combCount] = { bank[0].index, bank[1].index, bank[2].index, bank[3].index };
+            const float feedbackAll[combCount] = { c.feedback[0][0], c.feedback[1][0], c.feedback[2][0], c.feedback[3][0] };
+            reverbcombs::feedFromLines (lines, lengths, writes, combTaps[(std::size_t) ch].data(), states, keepAll, takeAll,
+                                        feedbackAll, h, sum, x, n);
+        }
         else
         {
-            const float feedbackAll[combCount] = { c.feedback[0][0], c.feedback[1][0], c.feedback[2][0], c.feedback[3][0] };
-            reverbcombs::feed (reads, states, keepAll, takeAll, feedbackAll, h, sum, x, n);
+            for (int i = 0; i < combCount; ++i)
+            {
+                const Comb& comb = bank[(std::size_t) i];
+                const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
+                const int length = static_cast<int> (comb.line.size());
+                float* const yi = y[i];
+                const auto read = [yi] (int k, float v) noexcept { yi[k] = v; };
+
+                if (fixedTaps)
+                    fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+                else
+                {
+                    const float longest = static_cast<float> (length - 3);
+
+                    for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                        read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
+                }
+            }
+
+            const float* const reads[combCount] = { y[0], y[1], y[2], y[3] };
+            reverbcombs::feedScalar (reads, states, c.keep, c.take, c.feedback, 1, h, sum, x, n, n);
         }
 
         for (int i = 0; i < combCount; ++i)
