@@ -1,4 +1,5 @@
 #include "engine/DelayStage.h"
+#include "engine/FxFollowPair.h"
 #include "engine/TrackFxChain.h"
 
 #include <cmath>
@@ -119,20 +120,7 @@ float DelayStage::runChunk (float* left, float* right, const float* duck, int m,
     fxReadTapSpan (lineLeft.data(), size, writeIndex, tap.back, tap.fraction, m, [&echoLeft] (int k, float v) { echoLeft[k] = v; });
     fxReadTapSpan (lineRight.data(), size, writeIndex, tap.back, tap.fraction, m, [&echoRight] (int k, float v) { echoRight[k] = v; });
 
-    const float s = feedbackSmoothing;
-    float fl = feedbackLeft;
-    float fr = feedbackRight;
-
-    for (int i = 0; i < m; ++i)
-    {
-        fl += (echoLeft[i] - fl) * s;
-        fr += (echoRight[i] - fr) * s;
-        backLeft[i] = fl;
-        backRight[i] = fr;
-    }
-
-    feedbackLeft = fl;
-    feedbackRight = fr;
+    fxfollow::followPair (echoLeft, echoRight, feedbackLeft, feedbackRight, feedbackSmoothing, backLeft, backRight, m);
 
     // Locals, so that the loops need not reload members the sample stores might alias.
     const float g = feedback, pp = pingPong, pl = panLeft, pr = panRight, send = amount;

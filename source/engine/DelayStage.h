@@ -69,7 +69,8 @@ private:
     /** The settled delay over m samples, fewer than the tap reaches back; returns the peak of the echoes read. */
     float runChunk (float* left, float* right, const float* duck, int m, const FxTap& tap) noexcept;
 
-    static constexpr int settledChunkSamples = 64;
+    // Longer chunks share out the chunk's set-up; short delays bound them anyway.
+    static constexpr int settledChunkSamples = 256;
 
     double sampleRate = 44100.0;
     float c15 = 0.0f;

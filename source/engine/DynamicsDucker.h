@@ -57,13 +57,19 @@ public:
     /** process over a slice: the level follower, then every sample's duck factors from it. */
     void processSettled (const float* left, const float* right, int n, FxLanes& lanes) noexcept
     {
+        float* const level = lanes.delayDuck;
+
+        // The peaks in a vector loop, then the follower (the one serial step) over them in place.
+        for (int k = 0; k < n; ++k)
+            level[k] = std::max (std::abs (left[k]), std::abs (right[k]));
+
         float e = envelope;
 
         for (int k = 0; k < n; ++k)
         {
-            const float peak = std::max (std::abs (left[k]), std::abs (right[k]));
+            const float peak = level[k];
             e += (peak > e ? attack : release) * (peak - e);
-            lanes.delayDuck[k] = e;
+            level[k] = e;
         }
 
         envelope = e;

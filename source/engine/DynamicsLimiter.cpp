@@ -73,6 +73,10 @@ void DynamicsLimiter::processSettled (float* left, float* right, int n, FxLanes&
             gains[k] = e;
         }
 
+        // Below the ceiling all through, every gain is 1 and the samples stay as they are.
+        if (fxPeakOf (gains, m) <= c && fxPeakOf (peaks, m) <= c)
+            continue;
+
         for (int k = 0; k < m; ++k)
             capped[k] = c / gains[k];
 

@@ -131,39 +131,45 @@ MasterBus::Result MasterBus::process (float* const* channels, int numChannels, i
 
             limiterEnvelope = e;
 
-            // Each select's result goes to memory before anything uses it, which keeps these vector loops.
-            for (int i = 0; i < m; ++i)
-                gains[i] = limiterCeiling / scratch[i];
+            // Below the ceiling all through, every gain is 1 and the clamp keeps each sample.
+            const bool under = fxPeakOf (scratch, m) <= limiterCeiling && fxPeakOf (peaks, m) <= limiterCeiling;
 
-            for (int i = 0; i < m; ++i)
+            if (! under)
             {
-                const float over = gains[i];
-                gains[i] = scratch[i] > limiterCeiling ? over : 1.0f;
-            }
-
-            for (int i = 0; i < m; ++i)
-                scratch[i] = limiterCeiling / peaks[i];
-
-            int active = 0;
-
-            for (int i = 0; i < m; ++i)
-            {
-                const float lg = gains[i];
-                const float capped = scratch[i];
-                const float g = lg * peaks[i] > limiterCeiling ? capped : lg;
-                gains[i] = g;
-                active |= g < 0.995f ? 1 : 0;
-            }
-
-            result.limiterActive = result.limiterActive || active != 0;
-
-            // ceiling / peak * peak can round one float step above the ceiling.
-            for (int c = 0; c < numChannels; ++c)
-            {
-                float* const x = channels[c] + start;
+                // Each select's result goes to memory before anything uses it, which keeps these vector loops.
+                for (int i = 0; i < m; ++i)
+                    gains[i] = limiterCeiling / scratch[i];
 
                 for (int i = 0; i < m; ++i)
-                    x[i] = std::clamp (x[i] * gains[i], -limiterCeiling, limiterCeiling);
+                {
+                    const float over = gains[i];
+                    gains[i] = scratch[i] > limiterCeiling ? over : 1.0f;
+                }
+
+                for (int i = 0; i < m; ++i)
+                    scratch[i] = limiterCeiling / peaks[i];
+
+                int active = 0;
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const float lg = gains[i];
+                    const float capped = scratch[i];
+                    const float g = lg * peaks[i] > limiterCeiling ? capped : lg;
+                    gains[i] = g;
+                    active |= g < 0.995f ? 1 : 0;
+                }
+
+                result.limiterActive = result.limiterActive || active != 0;
+
+                // ceiling / peak * peak can round one float step above the ceiling.
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    float* const x = channels[c] + start;
+
+                    for (int i = 0; i < m; ++i)
+                        x[i] = std::clamp (x[i] * gains[i], -limiterCeiling, limiterCeiling);
+                }
             }
         }
         else

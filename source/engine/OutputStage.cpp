@@ -1,6 +1,7 @@
 #include "model/TarvikAudioProcessor.h"
 
 #include "engine/BufferSilence.h"
+#include "engine/MeterSums.h"
 #include "engine/TarvikSynthesiser.h"
 #include "engine/TarvikVoice.h"
 
@@ -96,14 +97,7 @@ void TarvikAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, con
                 }
 
                 double sumLeft = 0.0, sumRight = 0.0;
-                const auto* l = tb.getReadPointer (0);
-                const auto* r = tb.getReadPointer (1);
-
-                for (int i = 0; i < n; ++i)
-                {
-                    sumLeft += (double) l[i] * l[i];
-                    sumRight += (double) r[i] * r[i];
-                }
+                metersums::sumSquares (tb.getReadPointer (0), tb.getReadPointer (1), n, sumLeft, sumRight);
 
                 blockRms[(size_t) t] = (float) (0.5 * (std::sqrt (sumLeft / n) + std::sqrt (sumRight / n)));
 

@@ -1,5 +1,7 @@
 #include "engine/ReverbStage.h"
 
+#include "engine/ReverbCombs.h"
+
 #include <cmath>
 
 namespace
@@ -27,35 +29,113 @@ namespace
     constexpr int combStereoSpread = 23;
     constexpr int allPassStereoSpread = 17;
 
+    // Each channel's early taps: its own line, the other one, its own again.
+    constexpr float earlyTapGains[3] = { 0.5f, 0.32f, 0.2f };
+
     int scaledLength (int base, double x, int minimum) noexcept
     {
         return std::max (minimum, static_cast<int> (std::lround (base * x)));
     }
 
-    // The all-pass ring pass of the stretch kernel, split where the ring wraps like fxReadTapSpan.
+    // The all-pass ring passes of the stretch kernel, split where a ring wraps like fxReadTapSpan.
 
-    /** One all-pass over n samples in place: no piece meets a slot twice, and each reads what the last one wrote. */
-    void allPassSpan (float* line, int length, int& index, float gain, float* u, int n) noexcept
+    /**
+        The two all-passes in series over n samples in place: no piece meets a
+        slot twice, and each sample goes through the first, then the second.
+    */
+    void allPassPairSpan (float* firstLine, int firstLength, int& firstIndex, float* secondLine, int secondLength,
+                          int& secondIndex, float gain, float* u, int n) noexcept
     {
         for (int k = 0; k < n;)
         {
-            const int m = std::min (n - k, length - index);
-            float* slot = line + index;
+            const int m = std::min ({ n - k, firstLength - firstIndex, secondLength - secondIndex });
+            float* first = firstLine + firstIndex;
+            float* second = secondLine + secondIndex;
             float* v = u + k;
 
             for (int j = 0; j < m; ++j)
             {
-                const float b = slot[j];
+                const float b = first[j];
                 const float w = v[j] + gain * b;
-                slot[j] = w;
-                v[j] = b - gain * w;
+                first[j] = w;
+                const float t = b - gain * w;
+                const float c = second[j];
+                const float x = t + gain * c;
+                second[j] = x;
+                v[j] = c - gain * x;
             }
 
             k += m;
-            index += m;
+            firstIndex += m;
+            secondIndex += m;
 
-            if (index == length)
-                index = 0;
+            if (firstIndex == firstLength)
+                firstIndex = 0;
+            if (secondIndex == secondLength)
+                secondIndex = 0;
+        }
+    }
+
+    /**
+        A channel's three fixed early taps over n samples, as three fxReadTapSpan
+        passes would sum them: the first and last on its own line, the middle
+        on the other. The stretch splits where any tap's read pair wraps.
+    */
+    void earlyTapsSpan (const float* own, const float* other, int length, int writeIndex, const FxTap (&taps)[3],
+                        float* out, int n) noexcept
+    {
+        const float g0 = earlyTapGains[0], g1 = earlyTapGains[1], g2 = earlyTapGains[2];
+        const float f0 = taps[0].fraction, f1 = taps[1].fraction, f2 = taps[2].fraction;
+        int r[3];
+
+        for (int t = 0; t < 3; ++t)
+        {
+            r[t] = writeIndex - taps[t].back;
+
+            if (r[t] < 0)
+                r[t] += length;
+        }
+
+        const auto tap = [length] (const float* line, int at, float fraction) noexcept
+        {
+            const float a = line[at];
+            return a + (line[at + 1 >= length ? 0 : at + 1] - a) * fraction;
+        };
+
+        for (int k = 0; k < n;)
+        {
+            const int last = length - 1;
+
+            if (r[0] == last || r[1] == last || r[2] == last)
+            {
+                // A pair straddles the end of its ring: this sample alone.
+                out[k] = g0 * tap (own, r[0], f0) + g1 * tap (other, r[1], f1) + g2 * tap (own, r[2], f2);
+                ++k;
+
+                for (int& at : r)
+                    at = at == last ? 0 : at + 1;
+
+                continue;
+            }
+
+            const int m = std::min ({ n - k, last - r[0], last - r[1], last - r[2] });
+            const float* a0 = own + r[0];
+            const float* a1 = other + r[1];
+            const float* a2 = own + r[2];
+            float* o = out + k;
+
+            for (int j = 0; j < m; ++j)
+            {
+                const float v0 = a0[j] + (a0[j + 1] - a0[j]) * f0;
+                const float v1 = a1[j] + (a1[j + 1] - a1[j]) * f1;
+                const float v2 = a2[j] + (a2[j + 1] - a2[j]) * f2;
+                o[j] = g0 * v0 + g1 * v1 + g2 * v2;
+            }
+
+            k += m;
+
+            for (int& at : r)
+                at += m;
         }
     }
 }
@@ -401,14 +481,18 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     const float keepAll = c.keep[0], takeAll = c.take[0], earlyMixAll = c.earlyMix[0], sendAll = c.send[0];
     const auto at = [] (const float* v, float all, int k) noexcept { return perSample ? v[k] : all; };
 
-    float inLeft[spanCapacity], inRight[spanCapacity], h[spanCapacity];
+    float silence[spanCapacity], h[spanCapacity];
     float earlyOut[2][spanCapacity], combOut[2][spanCapacity];
     float y[combCount][spanCapacity], x[combCount * spanCapacity], clipped[combCount * spanCapacity];
 
-    for (int k = 0; k < n; ++k)
+    // The input is the samples themselves (they are overwritten only at the end), or silence.
+    const float* inLeft = left;
+    const float* inRight = right;
+
+    if (! inputOn)
     {
-        inLeft[k] = inputOn ? left[k] : 0.0f;
-        inRight[k] = inputOn ? right[k] : 0.0f;
+        std::fill (silence, silence + n, 0.0f);
+        inLeft = inRight = silence;
     }
 
     // The combs hear a mono sum without its lowest octaves.
@@ -430,45 +514,34 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     earlyWrite = earlyIndex;
     fxWriteSpan (earlyRight.data(), earlyLineLength, earlyWrite, inRight, 1.0f, n);
 
-    constexpr float tapGain[3] = { 0.5f, 0.32f, 0.2f };
-
     for (int ch = 0; ch < 2; ++ch)
     {
         const std::vector<float>& own = ch == 0 ? earlyLeft : earlyRight;
         const std::vector<float>& other = ch == 0 ? earlyRight : earlyLeft;
         float* out = earlyOut[ch];
 
+        if (fixedTaps)
+        {
+            earlyTapsSpan (own.data(), other.data(), earlyLineLength, earlyIndex, earlyTaps, out, n);
+            continue;
+        }
+
         for (int t = 0; t < 3; ++t)
         {
             const std::vector<float>& line = t == 1 ? other : own;
 
-            const float gain = tapGain[t];
-            const auto first = [out, gain] (int k, float v) noexcept { out[k] = gain * v; };
-            const auto more = [out, gain] (int k, float v) noexcept { out[k] = out[k] + gain * v; };
+            const float gain = earlyTapGains[t];
+            const float maxTap = static_cast<float> (earlyLineLength - 3);
 
-            if (fixedTaps)
+            for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
             {
-                const FixedTap& tap = earlyTaps[t];
+                const float scale = c.size[k] * samplesPerMs;
+                const float v = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
 
                 if (t == 0)
-                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, first);
+                    out[k] = gain * v;
                 else
-                    fxReadTapSpan (line.data(), earlyLineLength, earlyIndex, tap.back, tap.fraction, n, more);
-            }
-            else
-            {
-                const float maxTap = static_cast<float> (earlyLineLength - 3);
-
-                for (int k = 0, r = earlyIndex; k < n; ++k, r = fxNextIndex (r, earlyLineLength))
-                {
-                    const float scale = c.size[k] * samplesPerMs;
-                    const float v = readFractionalDelay (line, r, fxClamp (scale * tapsMs[t], 4.0f, maxTap));
-
-                    if (t == 0)
-                        first (k, v);
-                    else
-                        more (k, v);
-                }
+                    out[k] = out[k] + gain * v;
             }
         }
     }
@@ -476,86 +549,72 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
     earlyIndex = earlyWrite;
 
     // Combs: read, damp (the one serial step, the four combs' chains side by
-    // side in one loop), clip and write back.
+    // side), clip and write back.
+    static_assert (combCount == reverbcombs::combs, "the comb kernel runs four combs");
+    static_assert (perSample || fixedTaps, "controls at rest come with fixed taps");
+
     for (int ch = 0; ch < 2; ++ch)
     {
         float* sum = combOut[ch];
 
-        for (int k = 0; k < n; ++k)
-            sum[k] = 0.0f;
-
-        for (int i = 0; i < combCount; ++i)
-        {
-            const Comb& comb = combs[(std::size_t) ch][(std::size_t) i];
-            const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
-            const int length = static_cast<int> (comb.line.size());
-            float* const yi = y[i];
-
-            // y holds the read times (1 - damping), the part the state takes of it.
-            const auto read = [sum, yi, &c, takeAll, at] (int k, float v) noexcept
-            {
-                sum[k] += v;
-                yi[k] = v * at (c.take, takeAll, k);
-            };
-
-            if (fixedTaps)
-                fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
-            else
-            {
-                const float longest = static_cast<float> (length - 3);
-
-                for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
-                    read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
-            }
-        }
-
-        // The states overwrite the reads they take in.
-        static_assert (combCount == 4, "one chain per comb below");
         auto& bank = combs[(std::size_t) ch];
-        float s0 = bank[0].state, s1 = bank[1].state, s2 = bank[2].state, s3 = bank[3].state;
+        float states[combCount] = { bank[0].state, bank[1].state, bank[2].state, bank[3].state };
 
-        for (int k = 0; k < n; ++k)
+        // The sum of the reads starts from 0 as process() does (0 + -0 is +0);
+        // the four combs' lines to clip lie one after another in x.
+        if (! perSample)
         {
-            const float keep = at (c.keep, keepAll, k);
-            s0 = s0 * keep + y[0][k];
-            s1 = s1 * keep + y[1][k];
-            s2 = s2 * keep + y[2][k];
-            s3 = s3 * keep + y[3][k];
-            y[0][k] = s0;
-            y[1][k] = s1;
-            y[2][k] = s2;
-            y[3][k] = s3;
+            const float* const lines[combCount] = { bank[0].line.data(), bank[1].line.data(), bank[2].line.data(),
+                                                    bank[3].line.data() };
+            const int lengths[combCount] = { combLength (ch, 0), combLength (ch, 1), combLength (ch, 2), combLength (ch, 3) };
+            const int writes[combCount] = { bank[0].index, bank[1].index, bank[2].index, bank[3].index };
+            const float feedbackAll[combCount] = { c.feedback[0][0], c.feedback[1][0], c.feedback[2][0], c.feedback[3][0] };
+            reverbcombs::feedFromLines (lines, lengths, writes, combTaps[(std::size_t) ch].data(), states, keepAll, takeAll,
+                                        feedbackAll, h, sum, x, n);
+        }
+        else
+        {
+            for (int i = 0; i < combCount; ++i)
+            {
+                const Comb& comb = bank[(std::size_t) i];
+                const FixedTap& tap = combTaps[(std::size_t) ch][(std::size_t) i];
+                const int length = static_cast<int> (comb.line.size());
+                float* const yi = y[i];
+                const auto read = [yi] (int k, float v) noexcept { yi[k] = v; };
+
+                if (fixedTaps)
+                    fxReadTapSpan (comb.line.data(), length, comb.index, tap.back, tap.fraction, n, read);
+                else
+                {
+                    const float longest = static_cast<float> (length - 3);
+
+                    for (int k = 0, r = comb.index; k < n; ++k, r = fxNextIndex (r, length))
+                        read (k, readFractionalDelay (comb.line, r, fxClamp (c.size[k] * longest, 8.0f, longest)));
+                }
+            }
+
+            const float* const reads[combCount] = { y[0], y[1], y[2], y[3] };
+            reverbcombs::feedScalar (reads, states, c.keep, c.take, c.feedback, 1, h, sum, x, n, n);
         }
 
-        bank[0].state = s0;
-        bank[1].state = s1;
-        bank[2].state = s2;
-        bank[3].state = s3;
-
-        // The four combs' lines to clip lie one after another in x.
         for (int i = 0; i < combCount; ++i)
-        {
-            const float* feedback = c.feedback[i];
-            const float feedbackAll = feedback[0];
-            float* const xi = x + i * n;
-
-            for (int k = 0; k < n; ++k)
-                xi[k] = (h[k] + at (feedback, feedbackAll, k) * y[i][k]) * 0.55f;
-        }
+            bank[(std::size_t) i].state = states[i];
 
         fxTanhBlock (x, clipped, combCount * n);
 
         for (int i = 0; i < combCount; ++i)
         {
             Comb& comb = bank[(std::size_t) i];
-            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n, 1.0f / 0.55f, n);
+            fxWriteSpan (comb.line.data(), static_cast<int> (comb.line.size()), comb.index, clipped + i * n,
+                         1.0f / reverbcombs::clipDrive, n);
         }
 
-        for (int s = 0; s < allPassCount; ++s)
-        {
-            AllPass& stage = allPasses[(std::size_t) ch][(std::size_t) s];
-            allPassSpan (stage.line.data(), static_cast<int> (stage.line.size()), stage.index, allPassGain, sum, n);
-        }
+        static_assert (allPassCount == 2, "the all-passes run as one pair");
+        AllPass& firstStage = allPasses[(std::size_t) ch][0];
+        AllPass& secondStage = allPasses[(std::size_t) ch][1];
+        allPassPairSpan (firstStage.line.data(), static_cast<int> (firstStage.line.size()), firstStage.index,
+                         secondStage.line.data(), static_cast<int> (secondStage.line.size()), secondStage.index,
+                         allPassGain, sum, n);
     }
 
     // The dry gives way to the wet by a third of the send.
@@ -573,6 +632,6 @@ void ReverbStage::runSpan (float* left, float* right, const float* reverbDuck, i
         peak[k] = send * std::max (std::abs (wetLeft), std::abs (wetRight));
     }
 
-    for (int k = 0; k < n; ++k)
-        wetPeak = std::max (wetPeak, peak[k]);
+    // Peaks are 0 or more; one that is not finite comes with a wet sample that is not, and the chain then starts clean.
+    wetPeak = std::max (wetPeak, fxPeakOf (peak, n));
 }

@@ -176,7 +176,7 @@ private:
     FixedTap earlyTaps[3] {};
 
     // The longest stretch; the taps may ask for shorter ones.
-    static constexpr int spanCapacity = 128;
+    static constexpr int spanCapacity = 256;
     int spanLimit = 1; // for the planned taps
     bool linesReady = false; // prepared, every line long enough to read
 };

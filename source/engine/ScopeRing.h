@@ -48,6 +48,10 @@ public:
 
             auto* dest = samples.data() + pos;
 
+            // Atomic stores stay scalar; unrolled, the loop's count and test come once per four.
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
             for (int i = 0; i < m; ++i)
                 dest[i].store (mixed[i], std::memory_order_relaxed);
 

@@ -136,6 +136,7 @@ void TrackFxChain::prepare (double rate)
 {
     sampleRate = (std::isfinite (rate) && rate > 1000.0) ? rate : 44100.0;
     c15 = fxTimeCoefficient (0.015, sampleRate);
+    decayLength = 0;
 
     distortion.prepare (sampleRate);
     compressor.prepare (sampleRate);
@@ -304,12 +305,20 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     postEq.setMixTarget (eqNeeded, active);
     wetTarget = active ? 1.0f : 0.0f;
 
-    const auto blockDecay = [this, n] (double seconds)
+    // The decays hang on the slice length alone at one rate.
+    if (n != decayLength)
     {
-        return static_cast<float> (std::exp (-n / std::max (1.0, seconds * sampleRate)));
-    };
-    const float gA = blockDecay (0.08);
-    const float gT = blockDecay (0.14);
+        const auto blockDecay = [this, n] (double seconds)
+        {
+            return static_cast<float> (std::exp (-n / std::max (1.0, seconds * sampleRate)));
+        };
+        decayA = blockDecay (0.08);
+        decayT = blockDecay (0.14);
+        decayLength = n;
+    }
+
+    const float gA = decayA;
+    const float gT = decayT;
 
     if (isIdle (params, active, eqNeeded))
     {
@@ -406,11 +415,8 @@ void TrackFxChain::processSlice (juce::AudioBuffer<float>& buffer, int start, in
     runPass (modulation, modulationMoves, outLeft, workRight, n, block, lanes);
     runPass (delay, delayMoves, outLeft, workRight, n, block, lanes);
 
-    float blockReading = 0.0f;
-
-    if (readingsUsed)
-        for (int k = 0; k < n; ++k)
-            blockReading = std::max (blockReading, readings[static_cast<std::size_t> (k)]);
+    // Readings are 0 or more; one that is not finite comes with a compressor state that is not, and a reset.
+    const float blockReading = readingsUsed ? fxPeakOf (readings.data(), n) : 0.0f;
 
     reverb.processBlock (outLeft, workRight, reverbDucks.data(), n, block, reverbMoves, lanes.wetPeak);
 

@@ -112,6 +112,10 @@ private:
     TrackFxParams quietParams;
     float quietDecayA = 1.0f, quietDecayT = 1.0f;
 
+    // The per-slice decays of the envelopes and the tail, for slices of decayLength samples (0: none yet).
+    int decayLength = 0;
+    float decayA = 1.0f, decayT = 1.0f;
+
     float wet = 1.0f, wetTarget = 1.0f;
     float tail = 0.0f;
     float gainReduction = 0.0f;

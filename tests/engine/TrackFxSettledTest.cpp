@@ -423,3 +423,16 @@ TEST (TrackFxSettled, PostEqHighPassLeavesNoRoundingFloor)
 
     EXPECT_LT (10.0 * std::log10 (error / signal), -130.0);
 }
+
+TEST (TrackFxSettled, LimiterUnderItsCeilingIsBitForBitTheSampleForm)
+{
+    // The tone peaks near -3 dB: no chunk reaches the ceiling, the settled
+    // form's shortcut, which must give what process gives.
+    TrackFxParams highLimiter;
+    highLimiter.compOn = 1;
+    highLimiter.compThresholdDb = 0.0f;
+    highLimiter.limOn = 1;
+    highLimiter.limCeilingDb = -2.0f;
+
+    compareForms<DynamicsLimiter> (highLimiter, -400.0, "limiter under its ceiling");
+}
