@@ -294,13 +294,27 @@ float SpeechMachine::holdAtNativeRate (float v) noexcept
     return heldSample;
 }
 
-SpeechMachine::HeldGains SpeechMachine::heldGainsOf (const SpeechMachineInput& in) const noexcept
+namespace
 {
-    // The sample's expressions, with the Gravel flip-flop either way.
-    const float S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
-    const float aspirated = (in.breathiness + 0.0f) * in.voicing + 0.78f * in.whisper + in.aspiration;
-    const float gravel = (in.breathiness + 0.08f) * in.voicing + 0.78f * in.whisper + in.aspiration;
-    return { S, aspirated < 1.0f ? aspirated : 1.0f, gravel < 1.0f ? gravel : 1.0f, in.frication > 0.0001f };
+    float voicedGainOf (const SpeechMachineInput& in) noexcept
+    {
+        return (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
+    }
+
+    // Gravel's flipped periods breathe a little more.
+    float aspiratedGainOf (const SpeechMachineInput& in, bool gravelFlip) noexcept
+    {
+        const float aspirated = (in.breathiness + (gravelFlip ? 0.08f : 0.0f)) * in.voicing + 0.78f * in.whisper
+                              + in.aspiration;
+        return aspirated < 1.0f ? aspirated : 1.0f;
+    }
+
+    bool fricatingOf (const SpeechMachineInput& in) noexcept { return in.frication > 0.0001f; }
+}
+
+SpeechMachine::InputGains SpeechMachine::gainsOf (const SpeechMachineInput& in) const noexcept
+{
+    return { voicedGainOf (in), aspiratedGainOf (in, false), aspiratedGainOf (in, true), fricatingOf (in) };
 }
 
 template <int Kind>
@@ -308,11 +322,7 @@ void SpeechMachine::beginSpan (const SpeechMachineInput& in) noexcept
 {
     constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
 
-    if (in.harmonizeMode != harmonizeModeIn)
-    {
-        harmonizeModeIn = in.harmonizeMode;
-        harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
-    }
+    takeHarmonizeMode (in.harmonizeMode);
 
     if constexpr (machineId != 2 && machineId != 9 && Kind != chirpKind)
         glottal.beginHeldPulses (in.openQuotient, in.closingQuotient, in.harmonizeAmount, harmonyMode);
@@ -337,7 +347,7 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
                            float* out, int n) noexcept
 {
     beginSpan<Kind> (in);
-    const HeldGains gains = heldGainsOf (in);
+    const InputGains gains = gainsOf (in);
 
     if constexpr (Kind == 8)
         writeHeldFmInput (in, gains.S);
@@ -350,7 +360,7 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
 }
 
 template <int Kind, bool Quiet>
-int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains,
+int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
                                    float gain, float limit, float* out, int n) noexcept
 {
     int k = 0;
@@ -371,7 +381,7 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
 
 template <int Kind, bool Held, bool Quiet>
 SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
-                                                    const HeldGains& gains, int index) noexcept
+                                                    const InputGains& gains, int index) noexcept
 {
     // The block's flags as constants, so the branches on them fold away.
     constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
@@ -416,11 +426,7 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
 
     // Fixed for the block as the voice writes it.
     if constexpr (! Held)
-        if (in.harmonizeMode != harmonizeModeIn)
-        {
-            harmonizeModeIn = in.harmonizeMode;
-            harmonyMode = clampTo (in.harmonizeMode, 0, unisonMode);
-        }
+        takeHarmonizeMode (in.harmonizeMode);
 
     float source = 0.0f;
 
@@ -458,25 +464,13 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
 
     const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
-    float S, G;
-
-    if constexpr (Held)
-    {
-        S = gains.S;
-        G = gravelFlip ? gains.gravelG : gains.G;
-    }
-    else
-    {
-        S = (1.0f - 0.96f * in.whisper) * in.voicing * in.tremolo;
-        const float aspirated = (in.breathiness + (gravelFlip ? 0.08f : 0.0f)) * in.voicing + 0.78f * in.whisper
-                              + in.aspiration;
-        G = aspirated < 1.0f ? aspirated : 1.0f;
-    }
+    const float S = Held ? gains.S : voicedGainOf (in);
+    const float G = Held ? (gravelFlip ? gains.gravelG : gains.G) : aspiratedGainOf (in, gravelFlip);
 
     const float s = source * S + asp * G;
 
     // Without frication and past its hold the bank gives silence and changes nothing.
-    const bool fricationRuns = ! Quiet && ((Held ? gains.fricating : in.frication > 0.0001f) || frication.hold() > 0);
+    const bool fricationRuns = ! Quiet && ((Held ? gains.fricating : fricatingOf (in)) || frication.hold() > 0);
     const float F = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
                                                        0.36f * drive * (machineId == 4 ? 1.15f : 1.0f))
                                   : 0.0f;

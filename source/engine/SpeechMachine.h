@@ -172,22 +172,34 @@ private:
         bool lowBit;
     };
 
-    struct HeldGains
+    // The voiced, aspirated and frication gates of an input: a span takes
+    // them once, a single sample from its own input.
+    struct InputGains
     {
         float S;                   // voiced gain
         float G, gravelG;          // aspirated gain, and on Gravel's flipped periods
         bool fricating;            // the frication bank runs, whatever its hold
     };
 
-    HeldGains heldGainsOf (const SpeechMachineInput& in) const noexcept;
+    InputGains gainsOf (const SpeechMachineInput& in) const noexcept;
+
+    // The input's harmonize mode, clamped once for as long as it stands.
+    void takeHarmonizeMode (int mode) noexcept
+    {
+        if (mode != harmonizeModeIn)
+        {
+            harmonizeModeIn = mode;
+            harmonyMode = speech::clampTo (mode, 0, speech::unisonMode);
+        }
+    }
 
     // Held: a span sample, its gains and shape worked out before the span;
     // Quiet: the frication bank is known to stay idle.
     template <int Kind, bool Held, bool Quiet = false>
-    float sampleOf (const SpeechMachineInput& in, const SampleValues& p, const HeldGains& gains, int index) noexcept;
+    float sampleOf (const SpeechMachineInput& in, const SampleValues& p, const InputGains& gains, int index) noexcept;
 
     template <int Kind, bool Quiet>
-    int runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const HeldGains& gains, float gain,
+    int runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains, float gain,
                         float limit, float* out, int n) noexcept;
 
     template <int Kind>

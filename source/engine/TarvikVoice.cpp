@@ -984,16 +984,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     // A held vowel with nothing to smooth: per sample the pitch (or, where it
     // stands, only the noise and the jitter) and the machine run. The clocks
     // nothing here reads between control steps follow in the same steps.
-    int i = 0, clocked = 0, held = 0;
-
-    // A standing pitch draws only the noise and moves the jitter.
-    const auto holdPitch = [this] (int& heldCount)
-    {
-        ++heldCount;
-        const float n = core.nextNoise();
-        input.noise = n;
-        jitter += (n - jitter) * a22;
-    };
+    int i = 0, clocked = 0;
 
     if (blockTremor)
     {
@@ -1001,7 +992,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
         while (i < limit)
         {
             if (pitchSettled)
-                holdPitch (held);
+                holdSettledPitch();
             else
             {
                 if (--pitchCountdown <= 0)
@@ -1037,7 +1028,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
         const SpeechMachineSpan span { noises, f0s, increments, lowBits };
         const float cutoff = clampTo (now.bandwidth, 900.0f, setup.bandwidthTop);
 
-        const auto fillPiece = [&] (int count, int& heldCount)
+        const auto fillPiece = [&] (int count)
         {
             // A moving pitch's piece ends before its next control step (the
             // countdown is at least 1 here).
@@ -1049,7 +1040,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
                     --pitchCountdown;
 
                 if (pitchSettled)
-                    holdPitch (heldCount);
+                    holdSettledPitch();
                 else
                     pitchSample();
 
@@ -1075,13 +1066,12 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             // What the piece's pitch steps change, to draw it again.
             const float frequency = frequencyCurrent, ratio = pitchRatio, jitterBefore = jitter;
             const float noiseBefore = input.noise, f0Before = input.f0;
-            const double incrementBefore = input.increment;
+            const double incrementBefore = input.increment, heldBefore = heldPitchSamples;
             const bool settledBefore = pitchSettled;
             const int countdownBefore = pitchCountdown;
             const auto noiseState = core.noiseState();
 
-            int pieceHeld = 0;
-            const int m = fillPiece (std::min (limit - i, pieceCapacity), pieceHeld);
+            const int m = fillPiece (std::min (limit - i, pieceCapacity));
             const int done = core.processSpan (input, span, core.colourGain(), unbrokenLimit, chunkSamples + i, m);
 
             // The cutoff stands in a held vowel: only the first control tick can move it.
@@ -1102,14 +1092,13 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
                 input.noise = noiseBefore;
                 input.f0 = f0Before;
                 input.increment = incrementBefore;
+                heldPitchSamples = heldBefore;
                 pitchSettled = settledBefore;
                 pitchCountdown = countdownBefore;
                 core.restoreNoiseState (noiseState);
-                pieceHeld = 0;
-                fillPiece (done, pieceHeld);
+                fillPiece (done);
             }
 
-            held += pieceHeld;
             i += done;
 
             if (! (std::abs (chunkSamples[i - 1]) <= unbrokenLimit))
@@ -1118,7 +1107,6 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     }
 
     advanceClocks (i - clocked);
-    heldPitchSamples += held; // exact in a double
 
     if (blockMachine <= 1)
     {
