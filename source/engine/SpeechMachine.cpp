@@ -2,7 +2,9 @@
 
 #include "engine/GlottalPulse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
 {
@@ -355,8 +357,21 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     spanControl = -1;
 
     // Without frication and past its hold the bank stays idle all span.
-    return gains.fricating || frication.hold() > 0 ? runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n)
-                                                   : runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n);
+    const bool quiet = ! gains.fricating && frication.hold() <= 0;
+
+    // The cascade machines whose tract chain would wait the longest run in
+    // stages; M1 and the formant FM (whose own work already covers the chain)
+    // measured faster sample by sample. A design input that is NaN designs at
+    // every control step: those run sample by sample too.
+    constexpr bool staged = Kind == 1 || (Kind >= 5 && Kind <= 7);
+
+    if constexpr (staged)
+        if (designInputsAreNumbers (in))
+            return quiet ? runStagedSpan<Kind, true> (in, span, gains, gain, limit, out, n)
+                         : runStagedSpan<Kind, false> (in, span, gains, gain, limit, out, n);
+
+    return quiet ? runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n)
+                 : runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n);
 }
 
 template <int Kind, bool Quiet>
@@ -379,17 +394,9 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
     return k;
 }
 
-template <int Kind, bool Held, bool Quiet>
-SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
-                                                    const InputGains& gains, int index) noexcept
+template <bool Held>
+SPEECH_ALWAYS_INLINE void SpeechMachine::controlStep (const SpeechMachineInput& in, int index) noexcept
 {
-    // The block's flags as constants, so the branches on them fold away.
-    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
-    constexpr bool coarse = Kind == 3 || Kind == 4;
-    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
-    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
-    constexpr bool coloured = machineId <= 5;
-
     controlRan = controlCounter <= 1;
 
     if (controlRan)
@@ -418,6 +425,20 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     {
         --controlCounter;
     }
+}
+
+template <int Kind, bool Held, bool Quiet>
+SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
+                                                    const InputGains& gains, int index) noexcept
+{
+    // The block's flags as constants, so the branches on them fold away.
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+    constexpr bool coarse = Kind == 3 || Kind == 4;
+    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
+    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
+    constexpr bool coloured = machineId <= 5;
+
+    controlStep<Held> (in, index);
 
     const double increment = p.increment;
 
@@ -607,4 +628,276 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     }
 
     return out;
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int stagedCapacity = 64;
+}
+
+struct SpeechMachine::StagedValues
+{
+    float s[stagedCapacity];   // the tract's input
+    float F[stagedCapacity];   // the frication
+    float y[stagedCapacity];   // the tract's output
+    float asp[stagedCapacity]; // the formant FM's share of the aspiration
+    double mainPhase[stagedCapacity], harmonyPhase[stagedCapacity], detunePhase[stagedCapacity];
+    bool mainWrapped[stagedCapacity], harmony[stagedCapacity], detune[stagedCapacity];
+};
+
+bool SpeechMachine::designInputsAreNumbers (const SpeechMachineInput& in) const noexcept
+{
+    const float inputs[] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
+                             in.bandwidthScale, in.nasalZero, in.nasalPole };
+    bool numbers = true;
+
+    for (const float v : inputs)
+        numbers = numbers && v == v;
+
+    return numbers;
+}
+
+void SpeechMachine::saveStaged (StagedState& saved, bool withFrication) const noexcept
+{
+    saved.glottal = glottal;
+
+    if (withFrication)
+        saved.frication = frication;
+
+    saved.tract = cascadeFilters.state();
+    saved.aspirationMemory = aspirationMemory;
+    saved.lastTractOut = lastTractOut;
+    saved.controlCounter = controlCounter;
+    saved.snapCountdown = snapCountdown;
+    saved.spanControl = spanControl;
+    saved.controlRan = controlRan;
+}
+
+void SpeechMachine::restoreStaged (const StagedState& saved, bool withFrication) noexcept
+{
+    glottal = saved.glottal;
+
+    if (withFrication)
+        frication = saved.frication;
+
+    cascadeFilters.restore (saved.tract);
+    aspirationMemory = saved.aspirationMemory;
+    lastTractOut = saved.lastTractOut;
+    controlCounter = saved.controlCounter;
+    snapCountdown = saved.snapCountdown;
+    spanControl = saved.spanControl;
+    controlRan = saved.controlRan;
+}
+
+template <int Kind, bool Quiet>
+void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
+                                  int from, int to, StagedValues& st) noexcept
+{
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+    constexpr bool lowBits = Kind <= 1 || Kind == chirpKind;
+
+    for (int j = from; j < to; ++j)
+    {
+        // The piece's first sample took its control part before; the piece
+        // holds no other control step that designs or snaps.
+        if (j > from)
+        {
+            controlRan = controlCounter <= 1;
+
+            if (controlRan)
+            {
+                --snapCountdown;
+                controlCounter = controlInterval;
+
+                if (spanControl < 0)
+                    spanControl = j;
+            }
+            else
+            {
+                --controlCounter;
+            }
+        }
+
+        const double increment = span.increment[j];
+        glottal.beginSample (increment);
+        float source;
+
+        if constexpr (Kind == chirpKind)
+        {
+            GlottalInput& gi = glottalInput;
+            gi.increment = increment;
+            gi.harmonyAmount = in.harmonizeAmount;
+            gi.harmonyMode = harmonyMode;
+            source = glottal.process (gi);
+        }
+        else
+        {
+            constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip : GlottalSource::Buzz::control;
+            source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
+                                                in.buzz, in.harmonizeAmount, harmonyMode, characterId);
+        }
+
+        float n = span.noise[j];
+
+        if constexpr (machineId <= 1)
+        {
+            constexpr float bit = 0.65f * 0.78f;
+            n = 0.35f * n + ((lowBits && span.lowBit[j]) ? bit : -bit);
+        }
+
+        aspirationMemory += (n - aspirationMemory) * a1600;
+        const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
+
+        const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
+        const float G = gravelFlip ? gains.gravelG : gains.G;
+        st.s[j - from] = source * gains.S + asp * G;
+
+        const bool fricationRuns = ! Quiet && (gains.fricating || frication.hold() > 0);
+        st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600, 0.36f * drive)
+                                : 0.0f;
+
+        if constexpr (machineId == 8)
+            st.asp[j - from] = 0.65f * G * asp;
+
+        if constexpr (machineId == 6 || machineId == 8)
+        {
+            st.mainPhase[j - from] = glottal.mainPhase;
+            st.harmonyPhase[j - from] = glottal.harmonyPhase;
+            st.detunePhase[j - from] = glottal.detunePhase;
+            st.mainWrapped[j - from] = glottal.mainWrapped;
+            st.harmony[j - from] = glottal.harmonyActive;
+            st.detune[j - from] = glottal.detuneActive;
+        }
+    }
+}
+
+template <int Kind>
+void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
+{
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+
+    for (int i = 0; i < to - from; ++i)
+        st.y[i] = cascadeFilters.process (st.s[i] * (machineId == 0 ? 0.14f : 0.16f), machineId != 0, a1100);
+
+    if (to > from)
+        lastTractOut = st.y[to - from - 1];
+}
+
+template <int Kind, bool Quiet>
+int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
+                                  float gain, float limit, float* out, int n) noexcept
+{
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+    constexpr bool native = machineId <= 5 && Kind != hqKind;
+    constexpr bool coloured = machineId <= 5;
+    static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>);
+
+    StagedValues st;
+    StagedState saved;
+    const float S = gains.S, a = in.harmonizeAmount;
+    int k = 0;
+    bool ticked = false; // a control step of this input ran: later ones design nothing
+
+    while (k < n)
+    {
+        controlStep<true> (in, k);
+        ticked = ticked || controlRan;
+
+        // The piece ends before the next control step that may design (the
+        // first) or snaps (every snapTicks-th).
+        const int nextStep = k + std::max (controlCounter, 1);
+        const int stepEnd = ticked ? nextStep + controlInterval * (std::max (snapCountdown, 1) - 1) : nextStep;
+        const int end = std::min ({ n, stepEnd, k + stagedCapacity });
+
+        saveStaged (saved, ! Quiet);
+        stageSources<Kind, Quiet> (in, span, gains, k, end, st);
+        stageTract<Kind> (k, end, st);
+
+        int j = k;
+
+        for (; j < end; ++j)
+        {
+            float y = st.y[j - k];
+
+            if constexpr (machineId == 6)
+            {
+                const float f0 = span.f0[j];
+                float grains = formantGrain (st.mainPhase[j - k], f0, in.f1, in.f2, in.f3);
+
+                if (st.harmony[j - k])
+                {
+                    const auto ratioF0 = static_cast<float> (harmonyRatio (in.harmonizeMode) * f0);
+                    const float h = formantGrain (st.harmonyPhase[j - k], ratioF0, in.f1, in.f2, in.f3);
+
+                    if (st.detune[j - k])
+                    {
+                        const auto detuneF0 = static_cast<float> (detuneRatio * f0);
+                        grains += 0.36f * a * (h + formantGrain (st.detunePhase[j - k], detuneF0, in.f1, in.f2, in.f3));
+                    }
+                    else
+                    {
+                        grains += 0.5f * a * h;
+                    }
+                }
+
+                y = 0.78f * y + 0.32f * S * grains;
+            }
+            else if constexpr (machineId == 7)
+            {
+                y = 0.28f * y + 0.72f * waveguide.process (st.s[j - k], in.m2);
+            }
+            else if constexpr (machineId == 8)
+            {
+                FormantFm::Input& fi = fmInput;
+                fi.increment = span.increment[j];
+                fi.mainPhase = st.mainPhase[j - k];
+                fi.harmonyPhase = st.harmonyPhase[j - k];
+                fi.detunePhase = st.detunePhase[j - k];
+                fi.mainWrapped = st.mainWrapped[j - k];
+                fi.harmonyActive = st.harmony[j - k];
+                fi.detuneActive = st.detune[j - k];
+                y = 0.24f * y + 0.76f * (fm.process (fi) + st.asp[j - k]);
+            }
+
+            float v = st.F[j - k] + y * in.level;
+
+            if (native && ratio > 1.0)
+                v = holdAtNativeRate<machineId> (v);
+
+            lastRaw = v;
+            const float o = coloured ? colour.process (v) : v;
+            const bool finite = std::isfinite (o);
+            const float x = (finite ? o : 0.0f) * gain;
+            out[j] = x;
+
+            if (finite && std::abs (x) <= limit)
+                continue;
+
+            // Take the source and the tract back to this sample, as the
+            // single-sample path leaves them.
+            restoreStaged (saved, ! Quiet);
+            stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
+            stageTract<Kind> (k, j + 1, st);
+
+            if (finite)
+                return j + 1; // beyond the limit: the span ends here
+
+            // A non-finite sample starts the state over; the rest of the span
+            // goes on from there.
+            resetForNote();
+            colour.clearState();
+
+            if (spanControl == j)
+                spanControl = -1;
+
+            glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
+            ticked = false;
+            break;
+        }
+
+        k = j < end ? j + 1 : end;
+    }
+
+    return n;
 }
