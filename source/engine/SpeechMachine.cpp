@@ -214,27 +214,47 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
     frication.plan (in.f2, in.f3, machineId == 4 ? 0.84f : 1.0f, 0.75f + 0.25f * in.m3, sr);
 }
 
+namespace
+{
+    // What the control-rate designs read, the closure last as 0 or 1.
+    void designInputsOf (const SpeechMachineInput& in, float (&inputs)[14]) noexcept
+    {
+        const float values[14] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
+                                   in.bandwidthScale, in.nasalZero, in.nasalPole, in.closure ? 1.0f : 0.0f };
+        std::copy (values, values + 14, inputs);
+    }
+}
+
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
     designedRevision = in.designRevision;
 
-    const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
-                                      &in.bandwidthScale, &in.nasalZero, &in.nasalPole, nullptr };
-    const float closure = in.closure ? 1.0f : 0.0f;
+    float inputs[14];
+    designInputsOf (in, inputs);
     bool same = designsCurrent;
 
     // NaN never compares equal, so it designs again as it always did.
     for (int i = 0; i < 14 && same; ++i)
-        same = (inputs[i] != nullptr ? *inputs[i] : closure) == designedInputs[i];
+        same = inputs[i] == designedInputs[i];
 
     if (same)
         return false;
 
-    for (int i = 0; i < 14; ++i)
-        designedInputs[i] = inputs[i] != nullptr ? *inputs[i] : closure;
-
+    std::copy (inputs, inputs + 14, designedInputs);
     designsCurrent = true;
     return true;
+}
+
+bool SpeechMachine::designInputsAreNumbers (const SpeechMachineInput& in) noexcept
+{
+    float inputs[14];
+    designInputsOf (in, inputs);
+    bool numbers = true;
+
+    for (const float v : inputs)
+        numbers = numbers && v == v;
+
+    return numbers;
 }
 
 void SpeechMachine::snapStates() noexcept
@@ -360,10 +380,10 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     const bool quiet = ! gains.fricating && frication.hold() <= 0;
 
     // The cascade machines whose tract chain would wait the longest run in
-    // stages; M1 and the formant FM (whose own work already covers the chain)
-    // measured faster sample by sample. A design input that is NaN designs at
-    // every control step: those run sample by sample too.
-    constexpr bool staged = Kind == 1 || (Kind >= 5 && Kind <= 7);
+    // stages. M1, and the grains and the formant FM, whose own work already
+    // covers the chain, measured faster sample by sample. A design input that
+    // is NaN designs at every control step: those run sample by sample too.
+    constexpr bool staged = Kind == 1 || Kind == 5 || Kind == 7;
 
     if constexpr (staged)
         if (designInputsAreNumbers (in))
@@ -638,25 +658,10 @@ namespace
 
 struct SpeechMachine::StagedValues
 {
-    float s[stagedCapacity];   // the tract's input
-    float F[stagedCapacity];   // the frication
-    float y[stagedCapacity];   // the tract's output
-    float asp[stagedCapacity]; // the formant FM's share of the aspiration
-    double mainPhase[stagedCapacity], harmonyPhase[stagedCapacity], detunePhase[stagedCapacity];
-    bool mainWrapped[stagedCapacity], harmony[stagedCapacity], detune[stagedCapacity];
+    float s[stagedCapacity]; // the tract's input
+    float F[stagedCapacity]; // the frication
+    float y[stagedCapacity]; // the tract's output
 };
-
-bool SpeechMachine::designInputsAreNumbers (const SpeechMachineInput& in) const noexcept
-{
-    const float inputs[] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
-                             in.bandwidthScale, in.nasalZero, in.nasalPole };
-    bool numbers = true;
-
-    for (const float v : inputs)
-        numbers = numbers && v == v;
-
-    return numbers;
-}
 
 void SpeechMachine::saveStaged (StagedState& saved, bool withFrication) const noexcept
 {
@@ -694,9 +699,6 @@ template <int Kind, bool Quiet>
 void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
                                   int from, int to, StagedValues& st) noexcept
 {
-    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
-    constexpr bool lowBits = Kind <= 1 || Kind == chirpKind;
-
     for (int j = from; j < to; ++j)
     {
         // The piece's first sample took its control part before; the piece
@@ -721,29 +723,16 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 
         const double increment = span.increment[j];
         glottal.beginSample (increment);
-        float source;
-
-        if constexpr (Kind == chirpKind)
-        {
-            GlottalInput& gi = glottalInput;
-            gi.increment = increment;
-            gi.harmonyAmount = in.harmonizeAmount;
-            gi.harmonyMode = harmonyMode;
-            source = glottal.process (gi);
-        }
-        else
-        {
-            constexpr auto buzz = machineId == 1 ? GlottalSource::Buzz::chip : GlottalSource::Buzz::control;
-            source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient, in.tiltCoefficient,
-                                                in.buzz, in.harmonizeAmount, harmonyMode, characterId);
-        }
-
+        constexpr auto buzz = Kind == 1 ? GlottalSource::Buzz::chip : GlottalSource::Buzz::control;
+        const float source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient,
+                                                        in.tiltCoefficient, in.buzz, in.harmonizeAmount, harmonyMode,
+                                                        characterId);
         float n = span.noise[j];
 
-        if constexpr (machineId <= 1)
+        if constexpr (Kind == 1)
         {
-            constexpr float bit = 0.65f * 0.78f;
-            n = 0.35f * n + ((lowBits && span.lowBit[j]) ? bit : -bit);
+            constexpr float bit = 0.65f * 0.78f; // the same product the sample would round to
+            n = 0.35f * n + (span.lowBit[j] ? bit : -bit);
         }
 
         aspirationMemory += (n - aspirationMemory) * a1600;
@@ -754,31 +743,17 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
         st.s[j - from] = source * gains.S + asp * G;
 
         const bool fricationRuns = ! Quiet && (gains.fricating || frication.hold() > 0);
-        st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600, 0.36f * drive)
-                                : 0.0f;
-
-        if constexpr (machineId == 8)
-            st.asp[j - from] = 0.65f * G * asp;
-
-        if constexpr (machineId == 6 || machineId == 8)
-        {
-            st.mainPhase[j - from] = glottal.mainPhase;
-            st.harmonyPhase[j - from] = glottal.harmonyPhase;
-            st.detunePhase[j - from] = glottal.detunePhase;
-            st.mainWrapped[j - from] = glottal.mainWrapped;
-            st.harmony[j - from] = glottal.harmonyActive;
-            st.detune[j - from] = glottal.detuneActive;
-        }
+        st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
+                                                           0.36f * drive)
+                                       : 0.0f;
     }
 }
 
 template <int Kind>
 void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
 {
-    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
-
     for (int i = 0; i < to - from; ++i)
-        st.y[i] = cascadeFilters.process (st.s[i] * (machineId == 0 ? 0.14f : 0.16f), machineId != 0, a1100);
+        st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
 
     if (to > from)
         lastTractOut = st.y[to - from - 1];
@@ -788,14 +763,13 @@ template <int Kind, bool Quiet>
 int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
                                   float gain, float limit, float* out, int n) noexcept
 {
-    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
-    constexpr bool native = machineId <= 5 && Kind != hqKind;
-    constexpr bool coloured = machineId <= 5;
+    // M2 and M6 hold at their native rate and take the colour; M8 has neither.
+    static_assert (Kind == 1 || Kind == 5 || Kind == 7);
+    constexpr bool nativeAndColoured = Kind != 7;
     static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>);
 
     StagedValues st;
     StagedState saved;
-    const float S = gains.S, a = in.harmonizeAmount;
     int k = 0;
     bool ticked = false; // a control step of this input ran: later ones design nothing
 
@@ -820,53 +794,16 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
         {
             float y = st.y[j - k];
 
-            if constexpr (machineId == 6)
-            {
-                const float f0 = span.f0[j];
-                float grains = formantGrain (st.mainPhase[j - k], f0, in.f1, in.f2, in.f3);
-
-                if (st.harmony[j - k])
-                {
-                    const auto ratioF0 = static_cast<float> (harmonyRatio (in.harmonizeMode) * f0);
-                    const float h = formantGrain (st.harmonyPhase[j - k], ratioF0, in.f1, in.f2, in.f3);
-
-                    if (st.detune[j - k])
-                    {
-                        const auto detuneF0 = static_cast<float> (detuneRatio * f0);
-                        grains += 0.36f * a * (h + formantGrain (st.detunePhase[j - k], detuneF0, in.f1, in.f2, in.f3));
-                    }
-                    else
-                    {
-                        grains += 0.5f * a * h;
-                    }
-                }
-
-                y = 0.78f * y + 0.32f * S * grains;
-            }
-            else if constexpr (machineId == 7)
-            {
+            if constexpr (Kind == 7)
                 y = 0.28f * y + 0.72f * waveguide.process (st.s[j - k], in.m2);
-            }
-            else if constexpr (machineId == 8)
-            {
-                FormantFm::Input& fi = fmInput;
-                fi.increment = span.increment[j];
-                fi.mainPhase = st.mainPhase[j - k];
-                fi.harmonyPhase = st.harmonyPhase[j - k];
-                fi.detunePhase = st.detunePhase[j - k];
-                fi.mainWrapped = st.mainWrapped[j - k];
-                fi.harmonyActive = st.harmony[j - k];
-                fi.detuneActive = st.detune[j - k];
-                y = 0.24f * y + 0.76f * (fm.process (fi) + st.asp[j - k]);
-            }
 
             float v = st.F[j - k] + y * in.level;
 
-            if (native && ratio > 1.0)
-                v = holdAtNativeRate<machineId> (v);
+            if (nativeAndColoured && ratio > 1.0)
+                v = holdAtNativeRate<Kind> (v);
 
             lastRaw = v;
-            const float o = coloured ? colour.process (v) : v;
+            const float o = nativeAndColoured ? colour.process (v) : v;
             const bool finite = std::isfinite (o);
             const float x = (finite ? o : 0.0f) * gain;
             out[j] = x;

@@ -206,8 +206,8 @@ private:
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
                 int n) noexcept;
 
-    // The cascade machines run a span in stages over pieces between control
-    // steps that do something: the source of every sample, then the tract
+    // M2, M6 and M8 run a held span in stages over pieces between the control
+    // steps that design or snap: the source of every sample, then the tract
     // over them, then the rest. Each stage's recursions then overlap from
     // sample to sample. The same operations in the same order per state, so
     // the samples are the ones the single-sample path gives.
@@ -242,7 +242,7 @@ private:
     template <bool Held>
     void controlStep (const SpeechMachineInput& in, int index) noexcept;
 
-    bool designInputsAreNumbers (const SpeechMachineInput& in) const noexcept;
+    static bool designInputsAreNumbers (const SpeechMachineInput& in) noexcept;
 
     template <int Kind>
     static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept
