@@ -2,7 +2,9 @@
 
 #include "engine/GlottalPulse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 void quantiseMachineFormants (int machine, SpeechMachineInput& input) noexcept
 {
@@ -212,27 +214,47 @@ void SpeechMachine::runControlDesigns (const SpeechMachineInput& in) noexcept
     frication.plan (in.f2, in.f3, machineId == 4 ? 0.84f : 1.0f, 0.75f + 0.25f * in.m3, sr);
 }
 
+namespace
+{
+    // What the control-rate designs read, the closure last as 0 or 1.
+    void designInputsOf (const SpeechMachineInput& in, float (&inputs)[14]) noexcept
+    {
+        const float values[14] = { in.m1, in.m3, in.f1, in.f2, in.f3, in.f4, in.f5, in.b1, in.b2, in.b3,
+                                   in.bandwidthScale, in.nasalZero, in.nasalPole, in.closure ? 1.0f : 0.0f };
+        std::copy (values, values + 14, inputs);
+    }
+}
+
 bool SpeechMachine::designInputsChanged (const SpeechMachineInput& in) noexcept
 {
     designedRevision = in.designRevision;
 
-    const float* const inputs[14] = { &in.m1, &in.m3, &in.f1, &in.f2, &in.f3, &in.f4, &in.f5, &in.b1, &in.b2, &in.b3,
-                                      &in.bandwidthScale, &in.nasalZero, &in.nasalPole, nullptr };
-    const float closure = in.closure ? 1.0f : 0.0f;
+    float inputs[14];
+    designInputsOf (in, inputs);
     bool same = designsCurrent;
 
     // NaN never compares equal, so it designs again as it always did.
     for (int i = 0; i < 14 && same; ++i)
-        same = (inputs[i] != nullptr ? *inputs[i] : closure) == designedInputs[i];
+        same = inputs[i] == designedInputs[i];
 
     if (same)
         return false;
 
-    for (int i = 0; i < 14; ++i)
-        designedInputs[i] = inputs[i] != nullptr ? *inputs[i] : closure;
-
+    std::copy (inputs, inputs + 14, designedInputs);
     designsCurrent = true;
     return true;
+}
+
+bool SpeechMachine::designInputsAreNumbers (const SpeechMachineInput& in) noexcept
+{
+    float inputs[14];
+    designInputsOf (in, inputs);
+    bool numbers = true;
+
+    for (const float v : inputs)
+        numbers = numbers && v == v;
+
+    return numbers;
 }
 
 void SpeechMachine::snapStates() noexcept
@@ -355,8 +377,21 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     spanControl = -1;
 
     // Without frication and past its hold the bank stays idle all span.
-    return gains.fricating || frication.hold() > 0 ? runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n)
-                                                   : runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n);
+    const bool quiet = ! gains.fricating && frication.hold() <= 0;
+
+    // The cascade machines whose tract chain would wait the longest run in
+    // stages. M1, and the grains and the formant FM, whose own work already
+    // covers the chain, measured faster sample by sample. A design input that
+    // is NaN designs at every control step: those run sample by sample too.
+    constexpr bool staged = Kind == 1 || Kind == 5 || Kind == 7;
+
+    if constexpr (staged)
+        if (designInputsAreNumbers (in))
+            return quiet ? runStagedSpan<Kind, true> (in, span, gains, gain, limit, out, n)
+                         : runStagedSpan<Kind, false> (in, span, gains, gain, limit, out, n);
+
+    return quiet ? runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n)
+                 : runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n);
 }
 
 template <int Kind, bool Quiet>
@@ -379,17 +414,9 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
     return k;
 }
 
-template <int Kind, bool Held, bool Quiet>
-SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
-                                                    const InputGains& gains, int index) noexcept
+template <bool Held>
+SPEECH_ALWAYS_INLINE void SpeechMachine::controlStep (const SpeechMachineInput& in, int index) noexcept
 {
-    // The block's flags as constants, so the branches on them fold away.
-    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
-    constexpr bool coarse = Kind == 3 || Kind == 4;
-    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
-    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
-    constexpr bool coloured = machineId <= 5;
-
     controlRan = controlCounter <= 1;
 
     if (controlRan)
@@ -418,6 +445,20 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     {
         --controlCounter;
     }
+}
+
+template <int Kind, bool Held, bool Quiet>
+SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in, const SampleValues& p,
+                                                    const InputGains& gains, int index) noexcept
+{
+    // The block's flags as constants, so the branches on them fold away.
+    constexpr int machineId = Kind == hqKind ? 3 : (Kind == chirpKind ? 0 : Kind);
+    constexpr bool coarse = Kind == 3 || Kind == 4;
+    constexpr bool cascade = machineId == 0 || machineId == 1 || Kind == hqKind || (machineId >= 5 && machineId <= 8);
+    constexpr bool native = machineId <= 5 && Kind != hqKind; // a native rate to hold at
+    constexpr bool coloured = machineId <= 5;
+
+    controlStep<Held> (in, index);
 
     const double increment = p.increment;
 
@@ -607,4 +648,193 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
     }
 
     return out;
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int stagedCapacity = 64;
+}
+
+struct SpeechMachine::StagedValues
+{
+    float s[stagedCapacity]; // the tract's input
+    float F[stagedCapacity]; // the frication
+    float y[stagedCapacity]; // the tract's output
+};
+
+void SpeechMachine::saveStaged (StagedState& saved, bool withFrication) const noexcept
+{
+    saved.glottal = glottal;
+
+    if (withFrication)
+        saved.frication = frication;
+
+    saved.tract = cascadeFilters.state();
+    saved.aspirationMemory = aspirationMemory;
+    saved.lastTractOut = lastTractOut;
+    saved.controlCounter = controlCounter;
+    saved.snapCountdown = snapCountdown;
+    saved.spanControl = spanControl;
+    saved.controlRan = controlRan;
+}
+
+void SpeechMachine::restoreStaged (const StagedState& saved, bool withFrication) noexcept
+{
+    glottal = saved.glottal;
+
+    if (withFrication)
+        frication = saved.frication;
+
+    cascadeFilters.restore (saved.tract);
+    aspirationMemory = saved.aspirationMemory;
+    lastTractOut = saved.lastTractOut;
+    controlCounter = saved.controlCounter;
+    snapCountdown = saved.snapCountdown;
+    spanControl = saved.spanControl;
+    controlRan = saved.controlRan;
+}
+
+template <int Kind, bool Quiet>
+void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
+                                  int from, int to, StagedValues& st) noexcept
+{
+    for (int j = from; j < to; ++j)
+    {
+        // The piece's first sample took its control part before; the piece
+        // holds no other control step that designs or snaps.
+        if (j > from)
+        {
+            controlRan = controlCounter <= 1;
+
+            if (controlRan)
+            {
+                --snapCountdown;
+                controlCounter = controlInterval;
+
+                if (spanControl < 0)
+                    spanControl = j;
+            }
+            else
+            {
+                --controlCounter;
+            }
+        }
+
+        const double increment = span.increment[j];
+        glottal.beginSample (increment);
+        constexpr auto buzz = Kind == 1 ? GlottalSource::Buzz::chip : GlottalSource::Buzz::control;
+        const float source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient,
+                                                        in.tiltCoefficient, in.buzz, in.harmonizeAmount, harmonyMode,
+                                                        characterId);
+        float n = span.noise[j];
+
+        if constexpr (Kind == 1)
+        {
+            constexpr float bit = 0.65f * 0.78f; // the same product the sample would round to
+            n = 0.35f * n + (span.lowBit[j] ? bit : -bit);
+        }
+
+        aspirationMemory += (n - aspirationMemory) * a1600;
+        const float asp = (n - 0.55f * aspirationMemory) * 0.34f;
+
+        const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
+        const float G = gravelFlip ? gains.gravelG : gains.G;
+        st.s[j - from] = source * gains.S + asp * G;
+
+        const bool fricationRuns = ! Quiet && (gains.fricating || frication.hold() > 0);
+        st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
+                                                           0.36f * drive)
+                                       : 0.0f;
+    }
+}
+
+template <int Kind>
+void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
+{
+    for (int i = 0; i < to - from; ++i)
+        st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
+
+    if (to > from)
+        lastTractOut = st.y[to - from - 1];
+}
+
+template <int Kind, bool Quiet>
+int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
+                                  float gain, float limit, float* out, int n) noexcept
+{
+    // M2 and M6 hold at their native rate and take the colour; M8 has neither.
+    static_assert (Kind == 1 || Kind == 5 || Kind == 7);
+    constexpr bool nativeAndColoured = Kind != 7;
+    static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>);
+
+    StagedValues st;
+    StagedState saved;
+    int k = 0;
+    bool ticked = false; // a control step of this input ran: later ones design nothing
+
+    while (k < n)
+    {
+        controlStep<true> (in, k);
+        ticked = ticked || controlRan;
+
+        // The piece ends before the next control step that may design (the
+        // first) or snaps (every snapTicks-th).
+        const int nextStep = k + std::max (controlCounter, 1);
+        const int stepEnd = ticked ? nextStep + controlInterval * (std::max (snapCountdown, 1) - 1) : nextStep;
+        const int end = std::min ({ n, stepEnd, k + stagedCapacity });
+
+        saveStaged (saved, ! Quiet);
+        stageSources<Kind, Quiet> (in, span, gains, k, end, st);
+        stageTract<Kind> (k, end, st);
+
+        int j = k;
+
+        for (; j < end; ++j)
+        {
+            float y = st.y[j - k];
+
+            if constexpr (Kind == 7)
+                y = 0.28f * y + 0.72f * waveguide.process (st.s[j - k], in.m2);
+
+            float v = st.F[j - k] + y * in.level;
+
+            if (nativeAndColoured && ratio > 1.0)
+                v = holdAtNativeRate<Kind> (v);
+
+            lastRaw = v;
+            const float o = nativeAndColoured ? colour.process (v) : v;
+            const bool finite = std::isfinite (o);
+            const float x = (finite ? o : 0.0f) * gain;
+            out[j] = x;
+
+            if (finite && std::abs (x) <= limit)
+                continue;
+
+            // Take the source and the tract back to this sample, as the
+            // single-sample path leaves them.
+            restoreStaged (saved, ! Quiet);
+            stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
+            stageTract<Kind> (k, j + 1, st);
+
+            if (finite)
+                return j + 1; // beyond the limit: the span ends here
+
+            // A non-finite sample starts the state over; the rest of the span
+            // goes on from there.
+            resetForNote();
+            colour.clearState();
+
+            if (spanControl == j)
+                spanControl = -1;
+
+            glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
+            ticked = false;
+            break;
+        }
+
+        k = j < end ? j + 1 : end;
+    }
+
+    return n;
 }

@@ -206,6 +206,44 @@ private:
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
                 int n) noexcept;
 
+    // M2, M6 and M8 run a held span in stages over pieces between the control
+    // steps that design or snap: the source of every sample, then the tract
+    // over them, then the rest. Each stage's recursions then overlap from
+    // sample to sample. The same operations in the same order per state, so
+    // the samples are the ones the single-sample path gives.
+    struct StagedValues;
+
+    // What the source and tract stages move, to go back to a sample.
+    struct StagedState
+    {
+        GlottalSource glottal;
+        FricationBank frication;
+        CascadeTract::State tract;
+        float aspirationMemory, lastTractOut;
+        int controlCounter, snapCountdown, spanControl;
+        bool controlRan;
+    };
+
+    template <int Kind, bool Quiet>
+    int runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains, float gain,
+                       float limit, float* out, int n) noexcept;
+
+    template <int Kind, bool Quiet>
+    void stageSources (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains, int from,
+                       int to, StagedValues& st) noexcept;
+
+    template <int Kind>
+    void stageTract (int from, int to, StagedValues& st) noexcept;
+
+    void saveStaged (StagedState& saved, bool withFrication) const noexcept;
+    void restoreStaged (const StagedState& saved, bool withFrication) noexcept;
+
+    // The control part of a sample: the designs when the inputs moved, the snap, the counters.
+    template <bool Held>
+    void controlStep (const SpeechMachineInput& in, int index) noexcept;
+
+    static bool designInputsAreNumbers (const SpeechMachineInput& in) noexcept;
+
     template <int Kind>
     static float runSample (SpeechMachine& core, const SpeechMachineInput& in) noexcept
     {

@@ -82,6 +82,30 @@ public:
 
     void snapToZero() noexcept;
 
+    /** What process moves: the sections' histories and the emphasis, to go back to. */
+    struct State
+    {
+        float history[2][8];
+        int newest;
+        float emphasis;
+    };
+
+    State state() const noexcept
+    {
+        State s {};
+        std::copy (&history[0][0], &history[0][0] + 16, &s.history[0][0]);
+        s.newest = newest;
+        s.emphasis = emphasis;
+        return s;
+    }
+
+    void restore (const State& s) noexcept
+    {
+        std::copy (&s.history[0][0], &s.history[0][0] + 16, &history[0][0]);
+        newest = s.newest;
+        emphasis = s.emphasis;
+    }
+
     const ResonatorCoefficients& antiResonatorCoefficients() const noexcept { return anti; }
     const ResonatorCoefficients& resonatorCoefficients (int index) const noexcept { return resonators[index]; }
 
@@ -102,6 +126,7 @@ private:
     alignas (16) float laneB[lanes] = {};
     alignas (16) float laneC[lanes] = {};
     alignas (16) float history[2][lanes] = {}; // each section's last two values (the anti-resonator's inputs)
+    static_assert (sizeof (State::history) == sizeof (history));
     int newest = 0;                             // the slot of the last values
     float emphasis = 0.0f;
 

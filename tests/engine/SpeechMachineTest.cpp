@@ -1531,3 +1531,76 @@ TEST (SpeechMachineSpan, SpanGivesTheSamplesAndControlTicksOfProcessSample)
         }
     }
 }
+
+TEST (SpeechMachineSpan, SpansThatChangeTheDesignOrDecayToSilenceMatchProcessSample)
+{
+    // Spans that change the formants mid control interval, so the first
+    // control step inside a span designs, then a long silent tail in which
+    // the control steps snap decayed states to zero: sample for sample
+    // against processSample, and the tail really reaches the snap.
+    constexpr int moving = 1200, total = 9000;
+    constexpr int lengths[] = { 5, 64, 3, 17, 30, 1, 64, 11 };
+    const TestChirp chirp;
+
+    for (const auto& mv : allMachineVoices())
+    {
+        const auto label = voiceLabel (mv);
+        SpeechMachineDriver d (3);
+        d.prepare (48000.0);
+        d.setVoice (mv.machine, mv.voice);
+        d.setFrame (speechFrames::AA);
+        d.startNote();
+        d.render (600);
+
+        SpeechMachineInput vowel = d.lastInput(), other = vowel, silent = vowel;
+        other.f1 *= 1.25f;
+        other.f2 *= 0.9f;
+        other.nasalPole *= 1.1f;
+        silent.voicing = silent.aspiration = silent.frication = silent.burst = 0.0f;
+        silent.whisper = silent.breathiness = 0.0f;
+
+        SpeechMachine a (3), b (3);
+        for (auto* m : { &a, &b })
+        {
+            m->prepare (48000.0);
+            m->resetForNote();
+            m->beginBlock (mv.machine, mv.voice, mv.machine == 0 && mv.voice % 2 == 0 ? &chirp.values : nullptr);
+        }
+
+        const float gain = a.colourGain();
+        std::vector<float> reference, spanned (total);
+        float noises[64], f0s[64];
+        double increments[64];
+        bool lowBits[64];
+
+        for (int k = 0, piece = 0; k < total; ++piece)
+        {
+            const int n = std::min (lengths[piece % 8], total - k);
+            const SpeechMachineInput& held = k >= moving ? silent : (piece % 2 == 0 ? vowel : other);
+
+            for (int j = 0; j < n; ++j)
+            {
+                f0s[j] = held.f0 * (1.0f + 0.02f * std::sin (0.01f * static_cast<float> (k + j)));
+                increments[j] = f0s[j] / 48000.0;
+                noises[j] = b.nextNoise();
+                lowBits[j] = b.noiseLowBit();
+
+                SpeechMachineInput in = held;
+                in.f0 = f0s[j];
+                in.increment = increments[j];
+                in.noise = a.nextNoise();
+                reference.push_back (a.processSample (in) * gain);
+            }
+
+            const SpeechMachineSpan span { noises, f0s, increments, lowBits };
+            ASSERT_EQ (b.processSpan (held, span, gain, 1.0e15f, spanned.data() + k, n), n) << label;
+            k += n;
+        }
+
+        ASSERT_TRUE (bitIdentical (spanned, reference)) << label;
+
+        // The tail fell silent: the cascade's and the colour's states were snapped to zero.
+        if (a.isCascade())
+            EXPECT_EQ (a.cascadeTract().state().history[0][1], 0.0f) << label;
+    }
+}
