@@ -379,14 +379,14 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     // Without frication and past its hold the bank stays idle all span.
     const bool quiet = ! gains.fricating && frication.hold() <= 0;
 
-    // The cascade machines whose tract chain would wait the longest run in
-    // stages. M1, and the grains and the formant FM, whose own work already
+    // The cascade machines whose chains would wait the longest run in stages.
+    // M1, M7's grains and M9 with its harmony copies, whose own work already
     // covers the chain, measured faster sample by sample. A design input that
     // is NaN designs at every control step: those run sample by sample too.
-    constexpr bool staged = Kind == 1 || Kind == 5 || Kind == 7;
+    constexpr bool staged = Kind == 1 || Kind == 5 || Kind == 7 || Kind == 8;
 
     if constexpr (staged)
-        if (designInputsAreNumbers (in))
+        if (designInputsAreNumbers (in) && ! (Kind == 8 && glottal.harmonyActive))
             return quiet ? runStagedSpan<Kind, true> (in, span, gains, gain, limit, out, n)
                          : runStagedSpan<Kind, false> (in, span, gains, gain, limit, out, n);
 
@@ -658,14 +658,21 @@ namespace
 
 struct SpeechMachine::StagedValues
 {
-    float s[stagedCapacity]; // the tract's input
-    float F[stagedCapacity]; // the frication
-    float y[stagedCapacity]; // the tract's output
+    float s[stagedCapacity];   // the tract's input
+    float F[stagedCapacity];   // the frication
+    float y[stagedCapacity];   // the tract's output
+    float asp[stagedCapacity]; // M9: the aspiration's share, and the formant FM
+    float fm[stagedCapacity];
+    double mainPhase[stagedCapacity], harmonyPhase[stagedCapacity], detunePhase[stagedCapacity];
+    bool mainWrapped[stagedCapacity], harmony[stagedCapacity], detune[stagedCapacity];
 };
 
-void SpeechMachine::saveStaged (StagedState& saved, bool withFrication) const noexcept
+void SpeechMachine::saveStaged (StagedState& saved, bool withFrication, bool withFm) const noexcept
 {
     saved.glottal = glottal;
+
+    if (withFm)
+        saved.fm = fm;
 
     if (withFrication)
         saved.frication = frication;
@@ -679,9 +686,12 @@ void SpeechMachine::saveStaged (StagedState& saved, bool withFrication) const no
     saved.controlRan = controlRan;
 }
 
-void SpeechMachine::restoreStaged (const StagedState& saved, bool withFrication) noexcept
+void SpeechMachine::restoreStaged (const StagedState& saved, bool withFrication, bool withFm) noexcept
 {
     glottal = saved.glottal;
+
+    if (withFm)
+        fm = saved.fm;
 
     if (withFrication)
         frication = saved.frication;
@@ -746,6 +756,18 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
         st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
                                                            0.36f * drive)
                                        : 0.0f;
+
+        if constexpr (Kind == 8)
+        {
+            const int i = j - from;
+            st.asp[i] = 0.65f * G * asp;
+            st.mainPhase[i] = glottal.mainPhase;
+            st.harmonyPhase[i] = glottal.harmonyPhase;
+            st.detunePhase[i] = glottal.detunePhase;
+            st.mainWrapped[i] = glottal.mainWrapped;
+            st.harmony[i] = glottal.harmonyActive;
+            st.detune[i] = glottal.detuneActive;
+        }
     }
 }
 
@@ -759,14 +781,23 @@ void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
         lastTractOut = st.y[to - from - 1];
 }
 
+void SpeechMachine::runFm (StagedValues& st, const double* increments, int n) noexcept
+{
+    const FormantFm::Span span { increments, st.mainPhase, st.harmonyPhase, st.detunePhase,
+                                 st.mainWrapped, st.harmony, st.detune };
+    fm.processSpan (fmInput, span, n, st.fm);
+}
+
 template <int Kind, bool Quiet>
 int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
                                   float gain, float limit, float* out, int n) noexcept
 {
-    // M2 and M6 hold at their native rate and take the colour; M8 has neither.
-    static_assert (Kind == 1 || Kind == 5 || Kind == 7);
-    constexpr bool nativeAndColoured = Kind != 7;
-    static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>);
+    // M2 and M6 hold at their native rate and take the colour; M8 and M9 have neither.
+    static_assert (Kind == 1 || Kind == 5 || Kind == 7 || Kind == 8);
+    constexpr bool nativeAndColoured = Kind <= 5;
+    constexpr bool withFm = Kind == 8;
+    static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>
+                   && std::is_trivially_copyable_v<FormantFm>);
 
     StagedValues st;
     StagedState saved;
@@ -784,9 +815,12 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
         const int stepEnd = ticked ? nextStep + controlInterval * (std::max (snapCountdown, 1) - 1) : nextStep;
         const int end = std::min ({ n, stepEnd, k + stagedCapacity });
 
-        saveStaged (saved, ! Quiet);
+        saveStaged (saved, ! Quiet, withFm);
         stageSources<Kind, Quiet> (in, span, gains, k, end, st);
         stageTract<Kind> (k, end, st);
+
+        if constexpr (withFm)
+            runFm (st, span.increment + k, end - k);
 
         int j = k;
 
@@ -796,6 +830,8 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
             if constexpr (Kind == 7)
                 y = 0.28f * y + 0.72f * waveguide.process (st.s[j - k], in.m2);
+            else if constexpr (Kind == 8)
+                y = 0.24f * y + 0.76f * (st.fm[j - k] + st.asp[j - k]);
 
             float v = st.F[j - k] + y * in.level;
 
@@ -813,9 +849,12 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
             // Take the source and the tract back to this sample, as the
             // single-sample path leaves them.
-            restoreStaged (saved, ! Quiet);
+            restoreStaged (saved, ! Quiet, withFm);
             stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
             stageTract<Kind> (k, j + 1, st);
+
+            if constexpr (withFm)
+                runFm (st, span.increment + k, j + 1 - k);
 
             if (finite)
                 return j + 1; // beyond the limit: the span ends here

@@ -206,9 +206,9 @@ private:
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
                 int n) noexcept;
 
-    // M2, M6 and M8 run a held span in stages over pieces between the control
-    // steps that design or snap: the source of every sample, then the tract
-    // over them, then the rest. Each stage's recursions then overlap from
+    // M2, M6, M8 and M9 run a held span in stages over pieces between the
+    // control steps that design or snap: the source of every sample, then the
+    // tract over them (and M9's formant FM), then the rest. Each stage's recursions then overlap from
     // sample to sample. The same operations in the same order per state, so
     // the samples are the ones the single-sample path gives.
     struct StagedValues;
@@ -218,6 +218,7 @@ private:
     {
         GlottalSource glottal;
         FricationBank frication;
+        FormantFm fm;
         CascadeTract::State tract;
         float aspirationMemory, lastTractOut;
         int controlCounter, snapCountdown, spanControl;
@@ -235,8 +236,11 @@ private:
     template <int Kind>
     void stageTract (int from, int to, StagedValues& st) noexcept;
 
-    void saveStaged (StagedState& saved, bool withFrication) const noexcept;
-    void restoreStaged (const StagedState& saved, bool withFrication) noexcept;
+    void saveStaged (StagedState& saved, bool withFrication, bool withFm) const noexcept;
+    void restoreStaged (const StagedState& saved, bool withFrication, bool withFm) noexcept;
+
+    // M9's formant FM over a piece, from the source stage's phases.
+    void runFm (StagedValues& st, const double* increments, int n) noexcept;
 
     // The control part of a sample: the designs when the inputs moved, the snap, the counters.
     template <bool Held>

@@ -229,26 +229,17 @@ void FormantFm::design (const Input& in) noexcept
     indices[2] = indices[3] = clampTo (0.42f + 0.0016f * in.b3, 0.25f, 1.9f) * perRadian;
 }
 
-float FormantFm::process (const Input& in) noexcept
+SPEECH_ALWAYS_INLINE void FormantFm::advance (double increment, float (&cycles)[6]) noexcept
 {
-    if (in.mainWrapped && ! in.freeRunning)
-        reset();
-
-    // The carrier steps, the ratio and the indices follow inputs that move
-    // at control rate (or with the preset) and lie side by side in Input:
-    // their bytes decide.
-    if (! designed (in))
-        design (in);
-
-    steps[0] = in.increment;
-    steps[1] = ratio * in.increment;
+    steps[0] = increment;
+    steps[1] = ratio * increment;
 
     // The phases lie in [0, 1); with every step in [0, 1) too, advancePhase
     // comes down to taking away the whole part, which the six lanes take as
     // vector code. Non-negative doubles order as their bits, and a negative
     // step, -0 or NaN compares above any limit: those take advancePhase.
     std::uint64_t stepBits;
-    std::memcpy (&stepBits, &in.increment, sizeof (stepBits));
+    std::memcpy (&stepBits, &increment, sizeof (stepBits));
 
     if (stepBits < quickStepLimit)
     {
@@ -267,67 +258,194 @@ float FormantFm::process (const Input& in) noexcept
     // The sines take their cycle counts in single precision (phases in
     // [0, 1), modulation within +-0.4 cycles: all in the quick range); the
     // rounding, at most 6e-8 cycles, stays far below hearing.
-    float cycles[6];
-
     for (int i = 0; i < 6; ++i)
         cycles[i] = static_cast<float> (phases[i]);
+}
 
-    const float m1 = cycles[0], m2 = cycles[1], c1 = cycles[2], c2 = cycles[3];
-    const auto main = static_cast<float> (in.mainPhase);
-    const float p1 = indices[0], p2 = indices[1];
+template <int Samples>
+SPEECH_ALWAYS_INLINE void FormantFm::plainSamples (const float* mains, const float (*cycles)[6], float voicedGain, float* out) const noexcept
+{
+    // Per sample two rounds of four lanes: the window and the modulators,
+    // then the carriers; two samples fill eight lanes, so their chains run
+    // side by side. The spare lanes repeat another, which keeps the lanes in
+    // registers (a constant lane makes GCC assemble them in memory).
+    constexpr int lanes = 4 * Samples;
+    float first[lanes];
 
-    if (! in.harmonyActive)
+    for (int k = 0; k < Samples; ++k)
     {
-        // Two rounds of four lanes: the window and the modulators, then the
-        // carriers. The spare lanes repeat another, which keeps the lanes in
-        // registers (a constant lane makes GCC assemble them in memory).
-        const float first[4] = { main + 0.25f, m1, m2, m2 };
-        float sines[4];
-        sinCyclesFloat<4> (first, sines);
-        const float window = 0.5f * (1.0f - sines[0]);
-        const float modulators[4] = { sines[1], sines[2], sines[1], sines[1] };
-        float second[4];
+        first[4 * k] = mains[k] + 0.25f;
+        first[4 * k + 1] = cycles[k][0];
+        first[4 * k + 2] = cycles[k][1];
+        first[4 * k + 3] = cycles[k][1];
+    }
+
+    float sines[lanes];
+    sinCyclesFloat<lanes> (first, sines);
+    float second[lanes];
+
+    for (int k = 0; k < Samples; ++k)
+    {
+        const float* const s = sines + 4 * k;
+        const float modulators[4] = { s[1], s[2], s[1], s[1] };
 
         for (int i = 0; i < 4; ++i)
-            second[i] = cycles[2 + i] + indices[i] * modulators[i];
-
-        float carriers[4];
-        sinCyclesFloat<4> (second, carriers);
-        return in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
+            second[4 * k + i] = cycles[k][2 + i] + indices[i] * modulators[i];
     }
 
-    // With the harmony copies fourteen sines in two rounds of eight lanes:
-    // the windows and modulators, then the carriers they modulate. The
-    // detune lanes are filled whether or not they are used; the spare lane
-    // repeats another, as above.
-    const auto harmony = static_cast<float> (in.harmonyPhase), detune = static_cast<float> (in.detunePhase);
-    const float first[8] = { main + 0.25f, m1, m2, m2, harmony + 0.25f, harmony, detune + 0.25f, detune };
-    float sines[8];
-    sinCyclesFloat<8> (first, sines);
+    float carriers[lanes];
+    sinCyclesFloat<lanes> (second, carriers);
 
-    const float window = 0.5f * (1.0f - sines[0]);
-    const float hm = sines[5], dm = sines[7];
-    const float third = cycles[4] + indices[2] * sines[1];
-    const float second[8] = { c1 + p1 * sines[1], c2 + p2 * sines[2], third, third,
-                              c1 + p1 * hm, c2 + p2 * hm, c1 + p1 * dm, c2 + p2 * dm };
-    float carriers[8];
-    sinCyclesFloat<8> (second, carriers);
-
-    float out = in.voicedGain * window * (0.46f * carriers[0] + 0.36f * carriers[1] + 0.18f * carriers[2]);
-    const float hw = 0.5f * (1.0f - sines[4]);
-    const float h = hw * (0.62f * carriers[4] + 0.38f * carriers[5]);
-
-    if (in.detuneActive)
+    for (int k = 0; k < Samples; ++k)
     {
-        const float dw = 0.5f * (1.0f - sines[6]);
-        out += in.voicedGain * in.harmonyAmount * 0.34f * (h + dw * (0.62f * carriers[6] + 0.38f * carriers[7]));
+        const float window = 0.5f * (1.0f - sines[4 * k]);
+        const float* const c = carriers + 4 * k;
+        out[k] = voicedGain * window * (0.46f * c[0] + 0.36f * c[1] + 0.18f * c[2]);
     }
-    else
+}
+
+template <int Samples>
+SPEECH_ALWAYS_INLINE void FormantFm::harmonySamples (const HarmonyLanes& h, const float* mains,
+                                                     const float (*cycles)[6], float* out) const noexcept
+{
+    // Per sample fourteen sines in two rounds of eight lanes: the windows and
+    // modulators, then the carriers they modulate; two samples side by side.
+    // The detune lanes are filled whether or not they are used; the spare
+    // lane repeats another, as above.
+    constexpr int lanes = 8 * Samples;
+    float first[lanes];
+
+    for (int k = 0; k < Samples; ++k)
     {
-        out += in.voicedGain * 0.44f * in.harmonyAmount * h;
+        const float m1 = cycles[k][0], m2 = cycles[k][1];
+        const float harmony = h.harmony[k], detune = h.detune[k];
+        const float lane[8] = { mains[k] + 0.25f, m1, m2, m2, harmony + 0.25f, harmony, detune + 0.25f, detune };
+
+        for (int i = 0; i < 8; ++i)
+            first[8 * k + i] = lane[i];
     }
 
+    float sines[lanes];
+    sinCyclesFloat<lanes> (first, sines);
+    float second[lanes];
+    const float p1 = indices[0], p2 = indices[1];
+
+    for (int k = 0; k < Samples; ++k)
+    {
+        const float* const s = sines + 8 * k;
+        const float c1 = cycles[k][2], c2 = cycles[k][3];
+        const float hm = s[5], dm = s[7];
+        const float third = cycles[k][4] + indices[2] * s[1];
+        const float lane[8] = { c1 + p1 * s[1], c2 + p2 * s[2], third, third,
+                                c1 + p1 * hm, c2 + p2 * hm, c1 + p1 * dm, c2 + p2 * dm };
+
+        for (int i = 0; i < 8; ++i)
+            second[8 * k + i] = lane[i];
+    }
+
+    float carriers[lanes];
+    sinCyclesFloat<lanes> (second, carriers);
+
+    for (int k = 0; k < Samples; ++k)
+    {
+        const float* const s = sines + 8 * k;
+        const float* const c = carriers + 8 * k;
+        const float window = 0.5f * (1.0f - s[0]);
+        float o = h.voicedGain * window * (0.46f * c[0] + 0.36f * c[1] + 0.18f * c[2]);
+        const float hw = 0.5f * (1.0f - s[4]);
+        const float hs = hw * (0.62f * c[4] + 0.38f * c[5]);
+
+        if (h.detuneActive[k])
+        {
+            const float dw = 0.5f * (1.0f - s[6]);
+            o += h.voicedGain * h.harmonyAmount * 0.34f * (hs + dw * (0.62f * c[6] + 0.38f * c[7]));
+        }
+        else
+        {
+            o += h.voicedGain * 0.44f * h.harmonyAmount * hs;
+        }
+
+        out[k] = o;
+    }
+}
+
+float FormantFm::process (const Input& in) noexcept
+{
+    if (in.mainWrapped && ! in.freeRunning)
+        reset();
+
+    // The carrier steps, the ratio and the indices follow inputs that move
+    // at control rate (or with the preset) and lie side by side in Input:
+    // their bytes decide.
+    if (! designed (in))
+        design (in);
+
+    float cycles[6];
+    advance (in.increment, cycles);
+    const auto main = static_cast<float> (in.mainPhase);
+
+    float out;
+
+    if (in.harmonyActive)
+    {
+        const float harmony = static_cast<float> (in.harmonyPhase), detune = static_cast<float> (in.detunePhase);
+        harmonySamples<1> ({ &harmony, &detune, &in.detuneActive, in.voicedGain, in.harmonyAmount }, &main, &cycles,
+                           &out);
+        return out;
+    }
+
+    plainSamples<1> (&main, &cycles, in.voicedGain, &out);
     return out;
+}
+
+void FormantFm::processSpan (const Input& in, const Span& span, int n, float* out) noexcept
+{
+    // The design inputs stand in a span; the reset and the design check in
+    // the order process takes them.
+    float cycles[maxSpan][6];
+    float mains[maxSpan], harmonies[maxSpan], detunes[maxSpan];
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (span.mainWrapped[k] && ! in.freeRunning)
+            reset();
+
+        if (k == 0 && ! designed (in))
+            design (in);
+
+        advance (span.increment[k], cycles[k]);
+        mains[k] = static_cast<float> (span.mainPhase[k]);
+        harmonies[k] = static_cast<float> (span.harmonyPhase[k]);
+        detunes[k] = static_cast<float> (span.detunePhase[k]);
+    }
+
+    // Then the sines, two samples at a time where both have the harmony
+    // copies or both have none.
+    for (int k = 0; k < n;)
+    {
+        const bool harmony = span.harmony[k];
+        const int pair = k + 1 < n && span.harmony[k + 1] == harmony ? 2 : 1;
+
+        if (harmony)
+        {
+            const HarmonyLanes h { harmonies + k, detunes + k, span.detune + k, in.voicedGain, in.harmonyAmount };
+
+            if (pair == 2)
+                harmonySamples<2> (h, mains + k, cycles + k, out + k);
+            else
+                harmonySamples<1> (h, mains + k, cycles + k, out + k);
+        }
+        else if (pair == 2)
+        {
+            plainSamples<2> (mains + k, cycles + k, in.voicedGain, out + k);
+        }
+        else
+        {
+            plainSamples<1> (mains + k, cycles + k, in.voicedGain, out + k);
+        }
+
+        k += pair;
+    }
 }
 
 //==============================================================================

@@ -110,10 +110,46 @@ public:
 
     float process (const Input& in) noexcept;
 
+    /** The fields of Input that move per sample in a held span, one per sample. */
+    struct Span
+    {
+        const double* increment;
+        const double* mainPhase;
+        const double* harmonyPhase;
+        const double* detunePhase;
+        const bool* mainWrapped;
+        const bool* harmony;
+        const bool* detune;
+    };
+
+    static constexpr int maxSpan = 64;
+
+    /** Up to maxSpan samples of a held input: the same as process once per sample with the span's fields in in. */
+    void processSpan (const Input& in, const Span& span, int n, float* out) noexcept;
+
     /** Modulator 1, modulator 2, carriers 1..3. */
     double phase (int i) const noexcept { return phases[i]; }
 
 private:
+    // This sample's steps and phase advance; the phases as float cycle counts.
+    void advance (double increment, float (&cycles)[6]) noexcept;
+
+    // The output of one or two samples without the harmony copies, and of one with them.
+    template <int Samples>
+    void plainSamples (const float* mains, const float (*cycles)[6], float voicedGain, float* out) const noexcept;
+
+    // The harmony and detune phases (as float cycle counts) and flags of each sample.
+    struct HarmonyLanes
+    {
+        const float* harmony;
+        const float* detune;
+        const bool* detuneActive;
+        float voicedGain, harmonyAmount;
+    };
+
+    template <int Samples>
+    void harmonySamples (const HarmonyLanes& h, const float* mains, const float (*cycles)[6], float* out) const noexcept;
+
     static const unsigned char* designBytes (const Input& in) noexcept;
     bool designed (const Input& in) const noexcept;
     void design (const Input& in) noexcept;

@@ -156,13 +156,17 @@ namespace speech
     template <int N>
     inline void sinCyclesFloat (const float* cycles, float* out) noexcept
     {
-        static_assert (N == 4 || N == 8);
+        static_assert (N == 4 || N == 8 || N == 16);
 
         if constexpr (N > 4)
         {
             // More lanes keep the constants in registers, where one
             // broadcast apiece serves them all; read from memory they crowd
-            // the registers out.
+            // the registers out. Kept a loop in the compiler's early passes,
+            // so it becomes vector code inside a caller's loop too.
+           #if defined (__GNUC__) && ! defined (__clang__)
+            #pragma GCC unroll 1
+           #endif
             for (int i = 0; i < N; ++i)
                 out[i] = sinCycleFloat (cycles[i]);
         }
@@ -170,6 +174,9 @@ namespace speech
         {
             const SineLanes& k = sineLanes;
 
+           #if defined (__GNUC__) && ! defined (__clang__)
+            #pragma GCC unroll 1
+           #endif
             for (int i = 0; i < N; ++i)
             {
                 const float c = cycles[i];

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -426,6 +427,99 @@ TEST (FormantFm, PhasesAdvanceAsAdvancePhaseDoesBitForBit)
                 const double got = fm.phase (i);
                 ASSERT_EQ (std::memcmp (&got, &reference[i], sizeof (double)), 0) << c.name << ", sample " << n << ", phase " << i;
             }
+        }
+    }
+}
+
+TEST (FormantFm, SpanGivesTheSamplesOfProcess)
+{
+    // processSpan against process once per sample, bit for bit: harmony on,
+    // off and switching so that pairs meet mixed samples, the detune copy
+    // coming and going, spans of odd and even lengths, the main wrap that
+    // restarts the phases, and steps outside the quick range.
+    struct Case
+    {
+        const char* name;
+        double increment;
+        float buzz;
+        bool freeRunning;
+        int harmonyRun; // harmony flips every this many samples; 0: never on
+    };
+
+    const Case cases[] = {
+        { "plain", 0.0041, 0.1f, false, 0 },
+        { "harmony throughout", 0.0041, 0.1f, false, 100000 },
+        { "harmony flipping", 0.0041, 0.4f, false, 3 },
+        { "harmony every other", 0.0063, 0.1f, false, 1 },
+        { "free running", 0.0041, 0.1f, true, 5 },
+        { "modulator past a cycle", 0.6, 0.4f, false, 2 },
+        { "negative step", -0.013, 0.1f, false, 7 },
+        { "NaN step", std::numeric_limits<double>::quiet_NaN(), 0.1f, false, 4 },
+    };
+    constexpr int lengths[] = { 1, 2, 3, 7, 64, 5, 16 };
+    constexpr int total = 3000;
+
+    for (const auto& c : cases)
+    {
+        FormantFm a, b;
+        FormantFm::Input held {};
+        held.samplePeriod = 1.0 / 48000.0;
+        held.f1 = 730.0f;
+        held.f2 = 1090.0f;
+        held.f3 = 2440.0f;
+        held.b1 = 80.0f;
+        held.b2 = 110.0f;
+        held.b3 = 150.0f;
+        held.buzz = c.buzz;
+        held.freeRunning = c.freeRunning;
+        held.voicedGain = 0.8f;
+        held.harmonyAmount = 0.7f;
+
+        std::vector<double> increments (total), mains (total), harmonies (total), detunes (total);
+        std::unique_ptr<bool[]> wrapped (new bool[total]), harmony (new bool[total]), detune (new bool[total]);
+        std::vector<float> reference (total), spanned (total);
+        double main = 0.0, h = 0.3, d = 0.6;
+
+        for (int n = 0; n < total; ++n)
+        {
+            // The case holds for the middle of the run.
+            increments[(size_t) n] = n >= 1000 && n < 2000 ? c.increment : 0.0041;
+            wrapped[n] = main + increments[(size_t) n] >= 1.0;
+            main = speech::advancePhase (main, increments[(size_t) n]);
+            h = speech::advancePhase (h, 1.26 * 0.0041);
+            d = speech::advancePhase (d, 0.99 * 0.0041);
+            mains[(size_t) n] = main;
+            harmonies[(size_t) n] = h;
+            detunes[(size_t) n] = d;
+            harmony[n] = c.harmonyRun > 0 && (n / c.harmonyRun) % 2 == 0;
+            detune[n] = harmony[n] && n % 11 < 6;
+
+            FormantFm::Input in = held;
+            in.increment = increments[(size_t) n];
+            in.mainPhase = main;
+            in.harmonyPhase = h;
+            in.detunePhase = d;
+            in.mainWrapped = wrapped[n];
+            in.harmonyActive = harmony[n];
+            in.detuneActive = detune[n];
+            reference[(size_t) n] = a.process (in);
+        }
+
+        for (int k = 0, piece = 0; k < total; ++piece)
+        {
+            const int n = std::min (lengths[piece % 7], total - k);
+            const FormantFm::Span span { increments.data() + k, mains.data() + k, harmonies.data() + k,
+                                         detunes.data() + k, wrapped.get() + k, harmony.get() + k, detune.get() + k };
+            b.processSpan (held, span, n, spanned.data() + k);
+            k += n;
+        }
+
+        ASSERT_EQ (std::memcmp (reference.data(), spanned.data(), sizeof (float) * total), 0) << c.name;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            const double pa = a.phase (i), pb = b.phase (i);
+            EXPECT_EQ (std::memcmp (&pa, &pb, sizeof (double)), 0) << c.name << ", phase " << i;
         }
     }
 }
