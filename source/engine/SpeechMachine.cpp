@@ -654,6 +654,7 @@ SPEECH_ALWAYS_INLINE float SpeechMachine::sampleOf (const SpeechMachineInput& in
 namespace
 {
     constexpr int stagedCapacity = 64;
+    constexpr int minStagedPiece = 6; // shorter pieces run sample by sample
 }
 
 struct SpeechMachine::StagedValues
@@ -661,6 +662,7 @@ struct SpeechMachine::StagedValues
     float s[stagedCapacity];   // the tract's input
     float F[stagedCapacity];   // the frication
     float y[stagedCapacity];   // the tract's output
+    bool snaps[stagedCapacity]; // a control step that snaps falls on the sample
     float asp[stagedCapacity]; // M9: the aspiration's share, and the formant FM
     float fm[stagedCapacity];
     double mainPhase[stagedCapacity], harmonyPhase[stagedCapacity], detunePhase[stagedCapacity];
@@ -711,15 +713,26 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 {
     for (int j = from; j < to; ++j)
     {
-        // The piece's first sample took its control part before; the piece
-        // holds no other control step that designs or snaps.
+        // The piece's first sample took its control part before; no other
+        // control step of the piece designs. One that snaps snaps each
+        // stage's own states on its sample: here the source's.
+        bool snaps = false;
+
         if (j > from)
         {
             controlRan = controlCounter <= 1;
 
             if (controlRan)
             {
-                --snapCountdown;
+                if (--snapCountdown <= 0)
+                {
+                    snaps = true;
+                    snap (glottal.tilt);
+                    snap (aspirationMemory);
+                    frication.snapToZero();
+                    snapCountdown = snapTicks;
+                }
+
                 controlCounter = controlInterval;
 
                 if (spanControl < 0)
@@ -730,6 +743,8 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
                 --controlCounter;
             }
         }
+
+        st.snaps[j - from] = snaps;
 
         const double increment = span.increment[j];
         glottal.beginSample (increment);
@@ -775,7 +790,13 @@ template <int Kind>
 void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
 {
     for (int i = 0; i < to - from; ++i)
+    {
+        // A tract that still sounded on the sample before keeps its state.
+        if (st.snaps[i] && ! (std::abs (i > 0 ? st.y[i - 1] : lastTractOut) >= soundingLevel))
+            cascadeFilters.snapToZero();
+
         st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
+    }
 
     if (to > from)
         lastTractOut = st.y[to - from - 1];
@@ -802,18 +823,43 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
     StagedValues st;
     StagedState saved;
     int k = 0;
-    bool ticked = false; // a control step of this input ran: later ones design nothing
+    bool tickRan = false; // a control step ran in this span since the state last started over
 
     while (k < n)
     {
-        controlStep<true> (in, k);
-        ticked = ticked || controlRan;
+        // The control counter after this sample's control part, worked out before it.
+        const bool tickNow = controlCounter <= 1;
+        const int counterAfter = tickNow ? controlInterval : controlCounter - 1;
 
-        // The piece ends before the next control step that may design (the
-        // first) or snaps (every snapTicks-th).
-        const int nextStep = k + std::max (controlCounter, 1);
-        const int stepEnd = ticked ? nextStep + controlInterval * (std::max (snapCountdown, 1) - 1) : nextStep;
+        // No later control step designs once the writer's revision says the
+        // designs are current or one step of this input has run.
+        const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
+        const bool quietSteps = heldDesign || tickNow || (tickRan && designsCurrent);
+
+        // The piece ends before the next control step that may design.
+        const int stepEnd = quietSteps ? n : k + std::max (counterAfter, 1);
         const int end = std::min ({ n, stepEnd, k + stagedCapacity });
+
+        if (end - k < minStagedPiece)
+        {
+            // Too short to gain from the stages: sample by sample.
+            for (int j = k; j < end; ++j)
+            {
+                const SampleValues p { span.increment[j], span.f0[j], span.noise[j], Kind == 1 && span.lowBit[j] };
+                const float x = sampleOf<Kind, true, Quiet> (in, p, gains, j) * gain;
+                out[j] = x;
+                tickRan = tickRan || controlRan;
+
+                if (! (std::abs (x) <= limit))
+                    return j + 1;
+            }
+
+            k = end;
+            continue;
+        }
+
+        controlStep<true> (in, k);
+        tickRan = tickRan || controlRan;
 
         saveStaged (saved, ! Quiet, withFm);
         stageSources<Kind, Quiet> (in, span, gains, k, end, st);
@@ -826,6 +872,14 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
         for (; j < end; ++j)
         {
+            if (st.snaps[j - k])
+            {
+                colour.snapToZero();
+
+                if constexpr (Kind == 7)
+                    waveguide.snapToZero();
+            }
+
             float y = st.y[j - k];
 
             if constexpr (Kind == 7)
@@ -868,7 +922,7 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
                 spanControl = -1;
 
             glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
-            ticked = false;
+            tickRan = false;
             break;
         }
 

@@ -206,9 +206,10 @@ private:
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
                 int n) noexcept;
 
-    // M2, M6, M8 and M9 run a held span in stages over pieces between the
-    // control steps that design or snap: the source of every sample, then the
-    // tract over them (and M9's formant FM), then the rest. Each stage's recursions then overlap from
+    // M2, M6, M8 and M9 run a held span in stages over pieces that end before
+    // a control step that may design: the source of every sample, then the
+    // tract over them (and M9's formant FM), then the rest; a control step
+    // that snaps snaps each stage's states on its sample. Each stage's recursions then overlap from
     // sample to sample. The same operations in the same order per state, so
     // the samples are the ones the single-sample path gives.
     struct StagedValues;

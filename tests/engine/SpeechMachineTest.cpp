@@ -1595,11 +1595,18 @@ TEST (SpeechMachineSpan, SpansThatChangeTheDesignOrDecayToSilenceMatchProcessSam
             const SpeechMachineSpan span { noises, f0s, increments, lowBits };
             ASSERT_EQ (b.processSpan (held, span, gain, 1.0e15f, spanned.data() + k, n), n) << label;
             k += n;
+
+            // States the output does not show yet (a tilt decayed in the
+            // closed phase, a silent tract) are snapped alike.
+            const float tiltA = a.glottalSource().tilt, tiltB = b.glottalSource().tilt;
+            ASSERT_EQ (std::memcmp (&tiltA, &tiltB, sizeof (float)), 0) << label << " at " << k;
+            const auto stateA = a.cascadeTract().state(), stateB = b.cascadeTract().state();
+            ASSERT_EQ (std::memcmp (&stateA, &stateB, sizeof (stateA)), 0) << label << " at " << k;
         }
 
         ASSERT_TRUE (bitIdentical (spanned, reference)) << label;
 
-        // The tail fell silent: the cascade's and the colour's states were snapped to zero.
+        // The tail fell silent enough for the tract's snap.
         if (a.isCascade())
             EXPECT_EQ (a.cascadeTract().state().history[0][1], 0.0f) << label;
     }
