@@ -379,11 +379,12 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     // Without frication and past its hold the bank stays idle all span.
     const bool quiet = ! gains.fricating && frication.hold() <= 0;
 
-    // The cascade machines whose chains would wait the longest run in stages.
-    // M1, M7's grains and M9 with its harmony copies, whose own work already
-    // covers the chain, measured faster sample by sample. A design input that
-    // is NaN designs at every control step: those run sample by sample too.
-    constexpr bool staged = Kind == 1 || Kind == 5 || Kind == 7 || Kind == 8;
+    // The machines whose chains would wait the longest run in stages. M1,
+    // M7's grains and M9 with its harmony copies, whose own work already
+    // covers the chains, measured faster sample by sample. A design input
+    // that is NaN designs at every control step: those run sample by sample
+    // too.
+    constexpr bool staged = Kind == 1 || (Kind >= 3 && Kind <= 5) || Kind == 7 || Kind == 8;
 
     if constexpr (staged)
         if (designInputsAreNumbers (in) && ! (Kind == 8 && glottal.harmonyActive))
@@ -669,17 +670,22 @@ struct SpeechMachine::StagedValues
     bool mainWrapped[stagedCapacity], harmony[stagedCapacity], detune[stagedCapacity];
 };
 
-void SpeechMachine::saveStaged (StagedState& saved, bool withFrication, bool withFm) const noexcept
+template <int Kind, bool Quiet>
+void SpeechMachine::saveStaged (StagedState& saved) const noexcept
 {
     saved.glottal = glottal;
 
-    if (withFm)
-        saved.fm = fm;
-
-    if (withFrication)
+    if constexpr (! Quiet)
         saved.frication = frication;
 
-    saved.tract = cascadeFilters.state();
+    if constexpr (Kind == 3 || Kind == 4)
+        saved.parallel = parallel;
+    else
+        saved.tract = cascadeFilters.state();
+
+    if constexpr (Kind == 8)
+        saved.fm = fm;
+
     saved.aspirationMemory = aspirationMemory;
     saved.lastTractOut = lastTractOut;
     saved.controlCounter = controlCounter;
@@ -688,17 +694,22 @@ void SpeechMachine::saveStaged (StagedState& saved, bool withFrication, bool wit
     saved.controlRan = controlRan;
 }
 
-void SpeechMachine::restoreStaged (const StagedState& saved, bool withFrication, bool withFm) noexcept
+template <int Kind, bool Quiet>
+void SpeechMachine::restoreStaged (const StagedState& saved) noexcept
 {
     glottal = saved.glottal;
 
-    if (withFm)
-        fm = saved.fm;
-
-    if (withFrication)
+    if constexpr (! Quiet)
         frication = saved.frication;
 
-    cascadeFilters.restore (saved.tract);
+    if constexpr (Kind == 3 || Kind == 4)
+        parallel = saved.parallel;
+    else
+        cascadeFilters.restore (saved.tract);
+
+    if constexpr (Kind == 8)
+        fm = saved.fm;
+
     aspirationMemory = saved.aspirationMemory;
     lastTractOut = saved.lastTractOut;
     controlCounter = saved.controlCounter;
@@ -748,7 +759,8 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 
         const double increment = span.increment[j];
         glottal.beginSample (increment);
-        constexpr auto buzz = Kind == 1 ? GlottalSource::Buzz::chip : GlottalSource::Buzz::control;
+        constexpr auto buzz = Kind == 1 ? GlottalSource::Buzz::chip
+                            : Kind == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
         const float source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient,
                                                         in.tiltCoefficient, in.buzz, in.harmonizeAmount, harmonyMode,
                                                         characterId);
@@ -769,7 +781,7 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 
         const bool fricationRuns = ! Quiet && (gains.fricating || frication.hold() > 0);
         st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
-                                                           0.36f * drive)
+                                                           0.36f * drive * (Kind == 4 ? 1.15f : 1.0f))
                                        : 0.0f;
 
         if constexpr (Kind == 8)
@@ -792,10 +804,22 @@ void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
     for (int i = 0; i < to - from; ++i)
     {
         // A tract that still sounded on the sample before keeps its state.
-        if (st.snaps[i] && ! (std::abs (i > 0 ? st.y[i - 1] : lastTractOut) >= soundingLevel))
-            cascadeFilters.snapToZero();
+        const bool snapTract = st.snaps[i] && ! (std::abs (i > 0 ? st.y[i - 1] : lastTractOut) >= soundingLevel);
 
-        st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
+        if constexpr (Kind == 3 || Kind == 4)
+        {
+            if (snapTract)
+                parallel.snapToZero();
+
+            st.y[i] = parallel.process (st.s[i], Kind == 4, a320, a1100);
+        }
+        else
+        {
+            if (snapTract)
+                cascadeFilters.snapToZero();
+
+            st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
+        }
     }
 
     if (to > from)
@@ -813,12 +837,12 @@ template <int Kind, bool Quiet>
 int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
                                   float gain, float limit, float* out, int n) noexcept
 {
-    // M2 and M6 hold at their native rate and take the colour; M8 and M9 have neither.
-    static_assert (Kind == 1 || Kind == 5 || Kind == 7 || Kind == 8);
+    // M2, M4, M5 and M6 hold at their native rate and take the colour; M8 and M9 have neither.
+    static_assert (Kind == 1 || (Kind >= 3 && Kind <= 5) || Kind == 7 || Kind == 8);
     constexpr bool nativeAndColoured = Kind <= 5;
     constexpr bool withFm = Kind == 8;
     static_assert (std::is_trivially_copyable_v<GlottalSource> && std::is_trivially_copyable_v<FricationBank>
-                   && std::is_trivially_copyable_v<FormantFm>);
+                   && std::is_trivially_copyable_v<ParallelTract> && std::is_trivially_copyable_v<FormantFm>);
 
     StagedValues st;
     StagedState saved;
@@ -861,7 +885,7 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
         controlStep<true> (in, k);
         tickRan = tickRan || controlRan;
 
-        saveStaged (saved, ! Quiet, withFm);
+        saveStaged<Kind, Quiet> (saved);
         stageSources<Kind, Quiet> (in, span, gains, k, end, st);
         stageTract<Kind> (k, end, st);
 
@@ -889,6 +913,19 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
             float v = st.F[j - k] + y * in.level;
 
+            if constexpr (Kind == 3 || Kind == 4)
+            {
+                if (characterId == VoiceCharacter::RingBot)
+                {
+                    v = ringBot (v, span.f0[j]);
+                }
+                else if (characterId == VoiceCharacter::TriChord)
+                {
+                    ringPhase = advancePhase (ringPhase, clampTo (2.01f * span.f0[j], 60.0f, 4000.0f) / sampleRate);
+                    v *= 0.78f + 0.28f * sinCycle (ringPhase);
+                }
+            }
+
             if (nativeAndColoured && ratio > 1.0)
                 v = holdAtNativeRate<Kind> (v);
 
@@ -903,7 +940,7 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
             // Take the source and the tract back to this sample, as the
             // single-sample path leaves them.
-            restoreStaged (saved, ! Quiet, withFm);
+            restoreStaged<Kind, Quiet> (saved);
             stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
             stageTract<Kind> (k, j + 1, st);
 

@@ -206,12 +206,13 @@ private:
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
                 int n) noexcept;
 
-    // M2, M6, M8 and M9 run a held span in stages over pieces that end before
-    // a control step that may design: the source of every sample, then the
-    // tract over them (and M9's formant FM), then the rest; a control step
-    // that snaps snaps each stage's states on its sample. Each stage's recursions then overlap from
-    // sample to sample. The same operations in the same order per state, so
-    // the samples are the ones the single-sample path gives.
+    // M2, M4, M5, M6, M8 and M9 run a held span in stages over pieces that
+    // end before a control step that may design: the source of every sample,
+    // then the tract over them (and M9's formant FM), then the rest. A
+    // control step that snaps snaps each stage's states on its sample. Each
+    // stage's recursions then overlap from sample to sample; the same
+    // operations in the same order per state give the samples of the
+    // single-sample path.
     struct StagedValues;
 
     // What the source and tract stages move, to go back to a sample.
@@ -219,8 +220,9 @@ private:
     {
         GlottalSource glottal;
         FricationBank frication;
-        FormantFm fm;
         CascadeTract::State tract;
+        ParallelTract parallel;
+        FormantFm fm;
         float aspirationMemory, lastTractOut;
         int controlCounter, snapCountdown, spanControl;
         bool controlRan;
@@ -237,8 +239,10 @@ private:
     template <int Kind>
     void stageTract (int from, int to, StagedValues& st) noexcept;
 
-    void saveStaged (StagedState& saved, bool withFrication, bool withFm) const noexcept;
-    void restoreStaged (const StagedState& saved, bool withFrication, bool withFm) noexcept;
+    template <int Kind, bool Quiet>
+    void saveStaged (StagedState& saved) const noexcept;
+    template <int Kind, bool Quiet>
+    void restoreStaged (const StagedState& saved) noexcept;
 
     // M9's formant FM over a piece, from the source stage's phases.
     void runFm (StagedValues& st, const double* increments, int n) noexcept;
