@@ -379,15 +379,15 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
     // Without frication and past its hold the bank stays idle all span.
     const bool quiet = ! gains.fricating && frication.hold() <= 0;
 
-    // The machines whose chains would wait the longest run in stages. M1,
-    // M7's grains and M9 with its harmony copies, whose own work already
-    // covers the chains, measured faster sample by sample. A design input
+    // The machines whose chains would wait the longest run in stages. M1
+    // and M7's grains, whose own work already covers the chains, measured
+    // faster sample by sample. A design input
     // that is NaN designs at every control step: those run sample by sample
     // too.
     constexpr bool staged = Kind == 1 || (Kind >= 3 && Kind <= 5) || Kind == 7 || Kind == 8;
 
     if constexpr (staged)
-        if (designInputsAreNumbers (in) && ! (Kind == 8 && glottal.harmonyActive))
+        if (designInputsAreNumbers (in))
             return quiet ? runStagedSpan<Kind, true> (in, span, gains, gain, limit, out, n)
                          : runStagedSpan<Kind, false> (in, span, gains, gain, limit, out, n);
 
