@@ -124,7 +124,7 @@ public:
 
     static constexpr int maxSpan = 64;
 
-    /** Up to maxSpan samples of a held input: the same as process once per sample with the span's fields in in. */
+    /** Up to maxSpan samples of a held input: process once per sample with the span's fields written in. */
     void processSpan (const Input& in, const Span& span, int n, float* out) noexcept;
 
     /** Modulator 1, modulator 2, carriers 1..3. */
@@ -134,7 +134,7 @@ private:
     // This sample's steps and phase advance; the phases as float cycle counts.
     void advance (double increment, float (&cycles)[6]) noexcept;
 
-    // The output of one or two samples without the harmony copies, and of one with them.
+    // The output of one or two samples without the harmony copies.
     template <int Samples>
     void plainSamples (const float* mains, const float (*cycles)[6], float voicedGain, float* out) const noexcept;
 
@@ -147,6 +147,7 @@ private:
         float voicedGain, harmonyAmount;
     };
 
+    // The output of one or two samples with them.
     template <int Samples>
     void harmonySamples (const HarmonyLanes& h, const float* mains, const float (*cycles)[6], float* out) const noexcept;
 
