@@ -391,17 +391,17 @@ int SpeechMachine::spanOf (const SpeechMachineInput& in, const SpeechMachineSpan
             return quiet ? runStagedSpan<Kind, true> (in, span, gains, gain, limit, out, n)
                          : runStagedSpan<Kind, false> (in, span, gains, gain, limit, out, n);
 
-    return quiet ? runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, n)
-                 : runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, n);
+    return quiet ? runSpanSamples<Kind, true> (in, span, gains, gain, limit, out, 0, n)
+                 : runSpanSamples<Kind, false> (in, span, gains, gain, limit, out, 0, n);
 }
 
 template <int Kind, bool Quiet>
 int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains,
-                                   float gain, float limit, float* out, int n) noexcept
+                                   float gain, float limit, float* out, int from, int to) noexcept
 {
-    int k = 0;
+    int k = from;
 
-    while (k < n)
+    while (k < to)
     {
         constexpr bool lowBits = Kind <= 1 || Kind == chirpKind; // the machines whose noise reads the low bit
         const SampleValues p { span.increment[k], span.f0[k], span.noise[k], lowBits ? span.lowBit[k] : false };
@@ -670,52 +670,39 @@ struct SpeechMachine::StagedValues
     bool mainWrapped[stagedCapacity], harmony[stagedCapacity], detune[stagedCapacity];
 };
 
-template <int Kind, bool Quiet>
-void SpeechMachine::saveStaged (StagedState& saved) const noexcept
+template <int Kind, bool Quiet, bool Save>
+void SpeechMachine::keepStaged (StagedState& saved) noexcept
 {
-    saved.glottal = glottal;
+    // One list for both ways, so the two cannot drift apart.
+    const auto keep = [] (auto& live, auto& kept)
+    {
+        if constexpr (Save)
+            kept = live;
+        else
+            live = kept;
+    };
+
+    keep (glottal, saved.glottal);
 
     if constexpr (! Quiet)
-        saved.frication = frication;
+        keep (frication, saved.frication);
 
     if constexpr (Kind == 3 || Kind == 4)
-        saved.parallel = parallel;
-    else
+        keep (parallel, saved.parallel);
+    else if constexpr (Save)
         saved.tract = cascadeFilters.state();
-
-    if constexpr (Kind == 8)
-        saved.fm = fm;
-
-    saved.aspirationMemory = aspirationMemory;
-    saved.lastTractOut = lastTractOut;
-    saved.controlCounter = controlCounter;
-    saved.snapCountdown = snapCountdown;
-    saved.spanControl = spanControl;
-    saved.controlRan = controlRan;
-}
-
-template <int Kind, bool Quiet>
-void SpeechMachine::restoreStaged (const StagedState& saved) noexcept
-{
-    glottal = saved.glottal;
-
-    if constexpr (! Quiet)
-        frication = saved.frication;
-
-    if constexpr (Kind == 3 || Kind == 4)
-        parallel = saved.parallel;
     else
         cascadeFilters.restore (saved.tract);
 
     if constexpr (Kind == 8)
-        fm = saved.fm;
+        keep (fm, saved.fm);
 
-    aspirationMemory = saved.aspirationMemory;
-    lastTractOut = saved.lastTractOut;
-    controlCounter = saved.controlCounter;
-    snapCountdown = saved.snapCountdown;
-    spanControl = saved.spanControl;
-    controlRan = saved.controlRan;
+    keep (aspirationMemory, saved.aspirationMemory);
+    keep (lastTractOut, saved.lastTractOut);
+    keep (controlCounter, saved.controlCounter);
+    keep (snapCountdown, saved.snapCountdown);
+    keep (spanControl, saved.spanControl);
+    keep (controlRan, saved.controlRan);
 }
 
 template <int Kind, bool Quiet>
@@ -847,7 +834,6 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
     StagedValues st;
     StagedState saved;
     int k = 0;
-    bool tickRan = false; // a control step ran in this span since the state last started over
 
     while (k < n)
     {
@@ -856,9 +842,11 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
         const int counterAfter = tickNow ? controlInterval : controlCounter - 1;
 
         // No later control step designs once the writer's revision says the
-        // designs are current or one step of this input has run.
+        // designs are current or one step of this input has run: the span's
+        // first step is marked, and after a start over the designs are not
+        // current until a step has run again.
         const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
-        const bool quietSteps = heldDesign || tickNow || (tickRan && designsCurrent);
+        const bool quietSteps = heldDesign || tickNow || (spanControl >= 0 && designsCurrent);
 
         // The piece ends before the next control step that may design.
         const int stepEnd = quietSteps ? n : k + std::max (counterAfter, 1);
@@ -867,25 +855,18 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
         if (end - k < minStagedPiece)
         {
             // Too short to gain from the stages: sample by sample.
-            for (int j = k; j < end; ++j)
-            {
-                const SampleValues p { span.increment[j], span.f0[j], span.noise[j], Kind == 1 && span.lowBit[j] };
-                const float x = sampleOf<Kind, true, Quiet> (in, p, gains, j) * gain;
-                out[j] = x;
-                tickRan = tickRan || controlRan;
+            const int done = runSpanSamples<Kind, Quiet> (in, span, gains, gain, limit, out, k, end);
 
-                if (! (std::abs (x) <= limit))
-                    return j + 1;
-            }
+            if (! (std::abs (out[done - 1]) <= limit))
+                return done;
 
             k = end;
             continue;
         }
 
         controlStep<true> (in, k);
-        tickRan = tickRan || controlRan;
 
-        saveStaged<Kind, Quiet> (saved);
+        keepStaged<Kind, Quiet, true> (saved);
         stageSources<Kind, Quiet> (in, span, gains, k, end, st);
         stageTract<Kind> (k, end, st);
 
@@ -940,7 +921,7 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
             // Take the source and the tract back to this sample, as the
             // single-sample path leaves them.
-            restoreStaged<Kind, Quiet> (saved);
+            keepStaged<Kind, Quiet, false> (saved);
             stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
             stageTract<Kind> (k, j + 1, st);
 
@@ -959,7 +940,6 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
                 spanControl = -1;
 
             glottal.setHarmonyFlags (in.harmonizeAmount, harmonyMode);
-            tickRan = false;
             break;
         }
 

@@ -198,9 +198,10 @@ private:
     template <int Kind, bool Held, bool Quiet = false>
     float sampleOf (const SpeechMachineInput& in, const SampleValues& p, const InputGains& gains, int index) noexcept;
 
+    // The span's samples from up to to, one at a time; returns the index after the last one run.
     template <int Kind, bool Quiet>
     int runSpanSamples (const SpeechMachineInput& in, const SpeechMachineSpan& span, const InputGains& gains, float gain,
-                        float limit, float* out, int n) noexcept;
+                        float limit, float* out, int from, int to) noexcept;
 
     template <int Kind>
     int spanOf (const SpeechMachineInput& in, const SpeechMachineSpan& span, float gain, float limit, float* out,
@@ -239,10 +240,9 @@ private:
     template <int Kind>
     void stageTract (int from, int to, StagedValues& st) noexcept;
 
-    template <int Kind, bool Quiet>
-    void saveStaged (StagedState& saved) const noexcept;
-    template <int Kind, bool Quiet>
-    void restoreStaged (const StagedState& saved) noexcept;
+    // Save copies the stages' states into saved, otherwise back from it.
+    template <int Kind, bool Quiet, bool Save>
+    void keepStaged (StagedState& saved) noexcept;
 
     // M9's formant FM over a piece, from the source stage's phases.
     void runFm (StagedValues& st, const double* increments, int n) noexcept;
