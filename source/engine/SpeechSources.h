@@ -349,12 +349,22 @@ public:
     /** Advances the state; returns the state read as a signed integer times 2^-31, in [-1, 1). */
     float next() noexcept
     {
-        std::uint32_t x = state;
+        state = step (state);
+        return valueOf (state);
+    }
+
+    /** The state after x. */
+    static constexpr std::uint32_t step (std::uint32_t x) noexcept
+    {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        state = x;
+        return x;
+    }
 
+    /** The value next() gives on reaching the state x. */
+    static float valueOf (std::uint32_t x) noexcept
+    {
         // One rounding to float, then an exact power-of-two scale: the same
         // bits as going through double, without the conversions.
         const auto value = static_cast<float> (static_cast<std::int32_t> (x)) * (1.0f / 2147483648.0f);

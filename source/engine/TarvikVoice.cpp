@@ -1034,6 +1034,13 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             // countdown is at least 1 here).
             const int length = pitchSettled ? count : std::min (count, pitchCountdown);
 
+            if (! pitchSettled && pitchPlain && ! pitchSteady && length > 0)
+            {
+                fillPlainPitch (length, noises, f0s, increments, lowBits);
+                pitchCountdown -= length - 1;
+                return length;
+            }
+
             for (int m = 0; m < length; ++m)
             {
                 if (m > 0 && ! pitchSettled)
@@ -1125,6 +1132,55 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     }
 
     return i;
+}
+
+void TarvikVoice::fillPlainPitch (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept
+{
+    // pitchSample over a piece whose pitch moves with nothing to settle it
+    // and only the clamp to apply: the recurrences in one loop, where their
+    // chains overlap, then f0 and its increment in a loop that vectorises.
+    // Each sample takes pitchSample's operations.
+    constexpr int capacity = 64;
+    jassert (length > 0 && length <= capacity);
+    float frequencies[capacity], ratios[capacity];
+    std::uint32_t state = core.noiseState();
+    float frequency = frequencyCurrent, ratio = pitchRatio, jitterNow = jitter;
+    const float target = frequencyTarget, glide = pitchGlideCoefficient, ratioStep = pitchRatioStep, follow = a22;
+
+    for (int m = 0; m < length; ++m)
+    {
+        frequency += (target - frequency) * glide;
+        frequencies[m] = frequency;
+        ratio += ratioStep;
+        ratios[m] = ratio;
+
+        state = SpeechNoise::step (state);
+        const float n = SpeechNoise::valueOf (state);
+        noises[m] = n;
+        lowBits[m] = (state & 1u) != 0;
+        jitterNow += (n - jitterNow) * follow;
+    }
+
+    const float ceiling = blockF0Ceiling;
+    const double period = samplePeriod;
+
+    for (int m = 0; m < length; ++m)
+    {
+        // clampTo's values, as two flat selects the vectoriser takes (it leaves nested ones).
+        const float product = frequencies[m] * ratios[m];
+        const float raised = product >= 20.0f ? product : 20.0f;
+        const float f0 = product > ceiling ? ceiling : raised;
+        f0s[m] = f0;
+        increments[m] = static_cast<double> (f0) * period;
+    }
+
+    core.restoreNoiseState (state);
+    frequencyCurrent = frequency;
+    pitchRatio = ratio;
+    jitter = jitterNow;
+    input.noise = noises[length - 1];
+    input.f0 = f0s[length - 1];
+    input.increment = increments[length - 1];
 }
 
 void TarvikVoice::advanceClocks (int samples) noexcept

@@ -27,6 +27,36 @@ struct TarvikVoiceTestAccess
     static void poisonDcBlocker (TarvikVoice& v) { v.dcOut = std::numeric_limits<float>::quiet_NaN(); }
     static float& machineLevel (TarvikVoice& v) { return v.input.level; }
     static float pitchCurveAt (TarvikVoice& v, double seconds) { return v.pitchCurveAt (seconds); }
+
+    // The pitch's per-sample part, one sample at a time and over a piece.
+    static bool pitchPlainAndMoving (const TarvikVoice& v) { return v.pitchPlain && ! v.pitchSteady && ! v.pitchSettled; }
+    static void pitchSample (TarvikVoice& v) { v.pitchSample(); }
+    static void fillPlainPitch (TarvikVoice& v, int n, float* noises, float* f0s, double* increments, bool* bits)
+    {
+        v.fillPlainPitch (n, noises, f0s, increments, bits);
+    }
+    static bool noiseLowBit (const TarvikVoice& v) { return v.core.noiseLowBit(); }
+    static float& frequencyTarget (TarvikVoice& v) { return v.frequencyTarget; }
+
+    // What the pitch's samples move, to compare bit for bit.
+    static std::vector<std::uint64_t> pitchState (const TarvikVoice& v)
+    {
+        std::vector<std::uint64_t> words;
+        const auto add = [&] (auto x)
+        {
+            std::uint64_t w = 0;
+            std::memcpy (&w, &x, sizeof x);
+            words.push_back (w);
+        };
+        add (v.frequencyCurrent);
+        add (v.pitchRatio);
+        add (v.jitter);
+        add (v.core.noiseState());
+        add (v.input.noise);
+        add (v.input.f0);
+        add (v.input.increment);
+        return words;
+    }
 };
 
 namespace
@@ -613,6 +643,73 @@ INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
                                              ControlRatePitchCase { "GlideWithVibrato", 10.0f, true, 0.0f, false, 0.01 },
                                              ControlRatePitchCase { "PitchCurveWithVibrato", 10.0f, false, 1.5f, true, 0.2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A moving pitch with only the clamp to apply draws a held vowel's piece in
+// one go: it must give the noise, f0, increment and noise bit of pitchSample
+// sample by sample, and leave the same state, wherever f0 lies.
+TEST (VoicePitch, PlainPiecesGiveTheSamplesOfPitchSample)
+{
+    struct Case
+    {
+        const char* name;
+        float target; // the glide's target; 0 keeps the note's
+    };
+
+    const Case cases[] = { { "gliding", 0.0f }, { "above the ceiling", 40000.0f }, { "below the floor", 4.0f },
+                           { "NaN", std::numeric_limits<float>::quiet_NaN() } };
+    using Access = TarvikVoiceTestAccess;
+
+    for (const auto& c : cases)
+        for (const int length : { 1, 2, 7, 16, 64 })
+        {
+            SCOPED_TRACE (std::string (c.name) + " " + std::to_string (length));
+            VoiceRig single, piece;
+
+            for (auto* rig : { &single, &piece })
+            {
+                rig->lastFrequency[rig->voice->trackIndex] = 220.0f;
+                rig->setMachine (5, 0);
+                NoteExpression e;
+                e.slideFlag = 1; // an octave's glide and a scoop: the pitch moves for a while
+                auto syllable = ahSyllable();
+                syllable.nucleus.transition = -2.0f;
+                rig->start (69, syllable, e);
+                rig->renderMono (700);
+
+                if (c.target != 0.0f)
+                    Access::frequencyTarget (*rig->voice) = c.target;
+            }
+
+            ASSERT_TRUE (Access::pitchPlainAndMoving (*single.voice));
+            ASSERT_EQ (Access::pitchState (*single.voice), Access::pitchState (*piece.voice));
+
+            std::vector<float> noises (64), f0s (64), wantNoises, wantF0s;
+            std::vector<double> increments (64), wantIncrements;
+            bool bits[64] = {};
+            std::vector<bool> wantBits;
+
+            for (int m = 0; m < length; ++m)
+            {
+                Access::pitchSample (*single.voice);
+                const auto& in = single.voice->getMachineInput();
+                wantNoises.push_back (in.noise);
+                wantF0s.push_back (in.f0);
+                wantIncrements.push_back (in.increment);
+                wantBits.push_back (Access::noiseLowBit (*single.voice));
+            }
+
+            Access::fillPlainPitch (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
+
+            noises.resize ((std::size_t) length);
+            f0s.resize ((std::size_t) length);
+            increments.resize ((std::size_t) length);
+            EXPECT_EQ (0, std::memcmp (noises.data(), wantNoises.data(), sizeof (float) * (std::size_t) length));
+            EXPECT_EQ (0, std::memcmp (f0s.data(), wantF0s.data(), sizeof (float) * (std::size_t) length));
+            EXPECT_EQ (0, std::memcmp (increments.data(), wantIncrements.data(), sizeof (double) * (std::size_t) length));
+            EXPECT_EQ (std::vector<bool> (bits, bits + length), wantBits);
+            EXPECT_EQ (Access::pitchState (*single.voice), Access::pitchState (*piece.voice));
+        }
+}
 
 // The curve keeps each segment's weights: every time of every note gives the
 // Catmull-Rom value of that note's points in float, as written out here.
