@@ -1034,9 +1034,15 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             // countdown is at least 1 here).
             const int length = pitchSettled ? count : std::min (count, pitchCountdown);
 
-            if (! pitchSettled && pitchPlain && ! pitchSteady && length > 0)
+            if (length > 0 && pitchSettled)
             {
-                fillPlainPitch (length, noises, f0s, increments, lowBits);
+                fillPitchPiece<true> (length, noises, f0s, increments, lowBits);
+                return length;
+            }
+
+            if (length > 0 && pitchPlain && ! pitchSteady)
+            {
+                fillPitchPiece<false> (length, noises, f0s, increments, lowBits);
                 pitchCountdown -= length - 1;
                 return length;
             }
@@ -1134,12 +1140,14 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     return i;
 }
 
-void TarvikVoice::fillPlainPitch (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept
+template <bool Settled>
+void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept
 {
-    // pitchSample over a piece whose pitch moves with nothing to settle it
-    // and only the clamp to apply: the recurrences in one loop, where their
-    // chains overlap, then f0 and its increment in a loop that vectorises.
-    // Each sample takes pitchSample's operations.
+    // A piece of holdSettledPitch (Settled) or of pitchSample where the pitch
+    // moves with nothing to settle it and only the clamp to apply. The
+    // recurrences run in one loop, where their chains overlap; f0 and its
+    // increment follow in a loop that vectorises. Each sample takes the
+    // operations of the one-sample forms.
     constexpr int capacity = 64;
     jassert (length > 0 && length <= capacity);
     float frequencies[capacity], ratios[capacity];
@@ -1149,10 +1157,13 @@ void TarvikVoice::fillPlainPitch (int length, float* noises, float* f0s, double*
 
     for (int m = 0; m < length; ++m)
     {
-        frequency += (target - frequency) * glide;
-        frequencies[m] = frequency;
-        ratio += ratioStep;
-        ratios[m] = ratio;
+        if constexpr (! Settled)
+        {
+            frequency += (target - frequency) * glide;
+            frequencies[m] = frequency;
+            ratio += ratioStep;
+            ratios[m] = ratio;
+        }
 
         state = SpeechNoise::step (state);
         const float n = SpeechNoise::valueOf (state);
@@ -1161,26 +1172,43 @@ void TarvikVoice::fillPlainPitch (int length, float* noises, float* f0s, double*
         jitterNow += (n - jitterNow) * follow;
     }
 
-    const float ceiling = blockF0Ceiling;
-    const double period = samplePeriod;
-
-    for (int m = 0; m < length; ++m)
+    if constexpr (Settled)
     {
-        // clampTo's values, as two flat selects the vectoriser takes (it leaves nested ones).
-        const float product = frequencies[m] * ratios[m];
-        const float raised = product >= 20.0f ? product : 20.0f;
-        const float f0 = product > ceiling ? ceiling : raised;
-        f0s[m] = f0;
-        increments[m] = static_cast<double> (f0) * period;
+        const float f0 = input.f0;
+        const double increment = input.increment;
+
+        for (int m = 0; m < length; ++m)
+        {
+            f0s[m] = f0;
+            increments[m] = increment;
+        }
+
+        heldPitchSamples += length; // whole counts, exact in double
+    }
+    else
+    {
+        const float ceiling = blockF0Ceiling;
+        const double period = samplePeriod;
+
+        for (int m = 0; m < length; ++m)
+        {
+            // clampTo's values, as two flat selects the vectoriser takes (it leaves nested ones).
+            const float product = frequencies[m] * ratios[m];
+            const float raised = product >= 20.0f ? product : 20.0f;
+            const float f0 = product > ceiling ? ceiling : raised;
+            f0s[m] = f0;
+            increments[m] = static_cast<double> (f0) * period;
+        }
+
+        frequencyCurrent = frequency;
+        pitchRatio = ratio;
+        input.f0 = f0s[length - 1];
+        input.increment = increments[length - 1];
     }
 
     core.restoreNoiseState (state);
-    frequencyCurrent = frequency;
-    pitchRatio = ratio;
     jitter = jitterNow;
     input.noise = noises[length - 1];
-    input.f0 = f0s[length - 1];
-    input.increment = increments[length - 1];
 }
 
 void TarvikVoice::advanceClocks (int samples) noexcept

@@ -327,7 +327,8 @@ private:
 
     int runMachine (int limit, const BlockSetup& setup) noexcept;
     int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
-    void fillPlainPitch (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept;
+    template <bool Settled>
+    void fillPitchPiece (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept;
     void advanceClocks (int samples) noexcept;
     void noteControlTick (int index, float bandwidthTop) noexcept;
     // fixedLength 1 compiles the one-sample spans without the loops' set-up; 0 takes any length.

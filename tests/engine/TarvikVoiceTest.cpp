@@ -30,10 +30,13 @@ struct TarvikVoiceTestAccess
 
     // The pitch's per-sample part, one sample at a time and over a piece.
     static bool pitchPlainAndMoving (const TarvikVoice& v) { return v.pitchPlain && ! v.pitchSteady && ! v.pitchSettled; }
+    static bool pitchSettled (const TarvikVoice& v) { return v.pitchSettled; }
     static void pitchSample (TarvikVoice& v) { v.pitchSample(); }
-    static void fillPlainPitch (TarvikVoice& v, int n, float* noises, float* f0s, double* increments, bool* bits)
+    static void holdSettledPitch (TarvikVoice& v) { v.holdSettledPitch(); }
+    template <bool Settled>
+    static void fillPitchPiece (TarvikVoice& v, int n, float* noises, float* f0s, double* increments, bool* bits)
     {
-        v.fillPlainPitch (n, noises, f0s, increments, bits);
+        v.fillPitchPiece<Settled> (n, noises, f0s, increments, bits);
     }
     static bool noiseLowBit (const TarvikVoice& v) { return v.core.noiseLowBit(); }
     static float& frequencyTarget (TarvikVoice& v) { return v.frequencyTarget; }
@@ -55,6 +58,7 @@ struct TarvikVoiceTestAccess
         add (v.input.noise);
         add (v.input.f0);
         add (v.input.increment);
+        add (v.heldPitchSamples);
         return words;
     }
 };
@@ -644,19 +648,24 @@ INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
                                              ControlRatePitchCase { "PitchCurveWithVibrato", 10.0f, false, 1.5f, true, 0.2 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// A moving pitch with only the clamp to apply draws a held vowel's piece in
-// one go: it must give the noise, f0, increment and noise bit of pitchSample
-// sample by sample, and leave the same state, wherever f0 lies.
-TEST (VoicePitch, PlainPiecesGiveTheSamplesOfPitchSample)
+// A held vowel draws its pitch a piece at a time where the pitch stands, or
+// moves with only the clamp to apply: each piece must give the noise, f0,
+// increment and noise bit of the one-sample forms, sample by sample, and
+// leave the same state, wherever f0 lies.
+TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
 {
     struct Case
     {
         const char* name;
+        bool settled;
         float target; // the glide's target; 0 keeps the note's
     };
 
-    const Case cases[] = { { "gliding", 0.0f }, { "above the ceiling", 40000.0f }, { "below the floor", 4.0f },
-                           { "NaN", std::numeric_limits<float>::quiet_NaN() } };
+    const Case cases[] = { { "gliding", false, 0.0f },
+                           { "above the ceiling", false, 40000.0f },
+                           { "below the floor", false, 4.0f },
+                           { "NaN", false, std::numeric_limits<float>::quiet_NaN() },
+                           { "settled", true, 0.0f } };
     using Access = TarvikVoiceTestAccess;
 
     for (const auto& c : cases)
@@ -667,20 +676,30 @@ TEST (VoicePitch, PlainPiecesGiveTheSamplesOfPitchSample)
 
             for (auto* rig : { &single, &piece })
             {
-                rig->lastFrequency[rig->voice->trackIndex] = 220.0f;
                 rig->setMachine (5, 0);
                 NoteExpression e;
-                e.slideFlag = 1; // an octave's glide and a scoop: the pitch moves for a while
                 auto syllable = ahSyllable();
-                syllable.nucleus.transition = -2.0f;
+
+                if (! c.settled)
+                {
+                    // An octave's glide and a scoop: the pitch moves for a while.
+                    rig->lastFrequency[rig->voice->trackIndex] = 220.0f;
+                    e.slideFlag = 1;
+                    syllable.nucleus.transition = -2.0f;
+                }
+
                 rig->start (69, syllable, e);
-                rig->renderMono (700);
+                rig->renderMono (c.settled ? rig->seconds (0.5) : 700);
 
                 if (c.target != 0.0f)
                     Access::frequencyTarget (*rig->voice) = c.target;
             }
 
-            ASSERT_TRUE (Access::pitchPlainAndMoving (*single.voice));
+            if (c.settled)
+                ASSERT_TRUE (Access::pitchSettled (*single.voice));
+            else
+                ASSERT_TRUE (Access::pitchPlainAndMoving (*single.voice));
+
             ASSERT_EQ (Access::pitchState (*single.voice), Access::pitchState (*piece.voice));
 
             std::vector<float> noises (64), f0s (64), wantNoises, wantF0s;
@@ -690,7 +709,11 @@ TEST (VoicePitch, PlainPiecesGiveTheSamplesOfPitchSample)
 
             for (int m = 0; m < length; ++m)
             {
-                Access::pitchSample (*single.voice);
+                if (c.settled)
+                    Access::holdSettledPitch (*single.voice);
+                else
+                    Access::pitchSample (*single.voice);
+
                 const auto& in = single.voice->getMachineInput();
                 wantNoises.push_back (in.noise);
                 wantF0s.push_back (in.f0);
@@ -698,14 +721,15 @@ TEST (VoicePitch, PlainPiecesGiveTheSamplesOfPitchSample)
                 wantBits.push_back (Access::noiseLowBit (*single.voice));
             }
 
-            Access::fillPlainPitch (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
+            if (c.settled)
+                Access::fillPitchPiece<true> (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
+            else
+                Access::fillPitchPiece<false> (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
 
-            noises.resize ((std::size_t) length);
-            f0s.resize ((std::size_t) length);
-            increments.resize ((std::size_t) length);
-            EXPECT_EQ (0, std::memcmp (noises.data(), wantNoises.data(), sizeof (float) * (std::size_t) length));
-            EXPECT_EQ (0, std::memcmp (f0s.data(), wantF0s.data(), sizeof (float) * (std::size_t) length));
-            EXPECT_EQ (0, std::memcmp (increments.data(), wantIncrements.data(), sizeof (double) * (std::size_t) length));
+            const auto count = static_cast<std::size_t> (length);
+            EXPECT_EQ (0, std::memcmp (noises.data(), wantNoises.data(), sizeof (float) * count));
+            EXPECT_EQ (0, std::memcmp (f0s.data(), wantF0s.data(), sizeof (float) * count));
+            EXPECT_EQ (0, std::memcmp (increments.data(), wantIncrements.data(), sizeof (double) * count));
             EXPECT_EQ (std::vector<bool> (bits, bits + length), wantBits);
             EXPECT_EQ (Access::pitchState (*single.voice), Access::pitchState (*piece.voice));
         }
