@@ -1036,13 +1036,18 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
 
             if (length > 0 && pitchSettled)
             {
-                fillPitchPiece<true> (length, noises, f0s, increments, lowBits);
+                fillPitchPiece<PitchPiece::settled> (length, noises, f0s, increments, lowBits);
                 return length;
             }
 
-            if (length > 0 && pitchPlain && ! pitchSteady)
+            // M1 rounds f0 to its clock, and a steady pitch may settle within the piece.
+            if (length > 0 && blockMachine != 0 && ! pitchSteady)
             {
-                fillPitchPiece<false> (length, noises, f0s, increments, lowBits);
+                if (pitchPlain)
+                    fillPitchPiece<PitchPiece::plain> (length, noises, f0s, increments, lowBits);
+                else
+                    fillPitchPiece<PitchPiece::jittered> (length, noises, f0s, increments, lowBits);
+
                 pitchCountdown -= length - 1;
                 return length;
             }
@@ -1140,24 +1145,26 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
     return i;
 }
 
-template <bool Settled>
+template <TarvikVoice::PitchPiece form>
 void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept
 {
-    // A piece of holdSettledPitch (Settled) or of pitchSample where the pitch
-    // moves with nothing to settle it and only the clamp to apply. The
-    // recurrences run in one loop, where their chains overlap; f0 and its
-    // increment follow in a loop that vectorises. Each sample takes the
-    // operations of the one-sample forms.
+    // A piece of holdSettledPitch (settled) or of pitchSample where the pitch
+    // moves with nothing to settle it, with (jittered) or without the jitter
+    // and never for M1. The recurrences run in one loop, where their chains
+    // overlap; f0 and its increment follow in a loop that vectorises. Each
+    // sample takes the operations of the one-sample forms.
+    constexpr bool settled = form == PitchPiece::settled, jittered = form == PitchPiece::jittered;
     constexpr int capacity = 64;
     jassert (length > 0 && length <= capacity);
-    float frequencies[capacity], ratios[capacity];
+    jassert (settled || (blockMachine != 0 && ! blockTremor && ! pitchSteady && pitchPlain != jittered));
+    float frequencies[capacity], ratios[capacity], jitters[capacity];
     std::uint32_t state = core.noiseState();
     float frequency = frequencyCurrent, ratio = pitchRatio, jitterNow = jitter;
     const float target = frequencyTarget, glide = pitchGlideCoefficient, ratioStep = pitchRatioStep, follow = a22;
 
     for (int m = 0; m < length; ++m)
     {
-        if constexpr (! Settled)
+        if constexpr (! settled)
         {
             frequency += (target - frequency) * glide;
             frequencies[m] = frequency;
@@ -1170,9 +1177,10 @@ void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double*
         noises[m] = n;
         lowBits[m] = (state & 1u) != 0;
         jitterNow += (n - jitterNow) * follow;
+        jitters[m] = jitterNow;
     }
 
-    if constexpr (Settled)
+    if constexpr (settled)
     {
         const float f0 = input.f0;
         const double increment = input.increment;
@@ -1187,13 +1195,20 @@ void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double*
     }
     else
     {
-        const float ceiling = blockF0Ceiling;
+        const float ceiling = blockF0Ceiling, exponent = jitterExponent;
         const double period = samplePeriod;
 
         for (int m = 0; m < length; ++m)
         {
+            float product = frequencies[m] * ratios[m];
+
+            if constexpr (jittered)
+            {
+                const float x = exponent * jitters[m];
+                product *= 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
+            }
+
             // clampTo's values, as two flat selects the vectoriser takes (it leaves nested ones).
-            const float product = frequencies[m] * ratios[m];
             const float raised = product >= 20.0f ? product : 20.0f;
             const float f0 = product > ceiling ? ceiling : raised;
             f0s[m] = f0;

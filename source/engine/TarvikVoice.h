@@ -327,7 +327,8 @@ private:
 
     int runMachine (int limit, const BlockSetup& setup) noexcept;
     int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
-    template <bool Settled>
+    enum class PitchPiece { settled, plain, jittered };
+    template <PitchPiece form>
     void fillPitchPiece (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept;
     void advanceClocks (int samples) noexcept;
     void noteControlTick (int index, float bandwidthTop) noexcept;

@@ -29,14 +29,16 @@ struct TarvikVoiceTestAccess
     static float pitchCurveAt (TarvikVoice& v, double seconds) { return v.pitchCurveAt (seconds); }
 
     // The pitch's per-sample part, one sample at a time and over a piece.
-    static bool pitchPlainAndMoving (const TarvikVoice& v) { return v.pitchPlain && ! v.pitchSteady && ! v.pitchSettled; }
+    static bool pitchMoving (const TarvikVoice& v) { return ! v.pitchSteady && ! v.pitchSettled; }
     static bool pitchSettled (const TarvikVoice& v) { return v.pitchSettled; }
     static void pitchSample (TarvikVoice& v) { v.pitchSample(); }
     static void holdSettledPitch (TarvikVoice& v) { v.holdSettledPitch(); }
-    template <bool Settled>
+    using PitchPiece = TarvikVoice::PitchPiece;
+    static bool pitchPlain (const TarvikVoice& v) { return v.pitchPlain; }
+    template <PitchPiece form>
     static void fillPitchPiece (TarvikVoice& v, int n, float* noises, float* f0s, double* increments, bool* bits)
     {
-        v.fillPitchPiece<Settled> (n, noises, f0s, increments, bits);
+        v.fillPitchPiece<form> (n, noises, f0s, increments, bits);
     }
     static bool noiseLowBit (const TarvikVoice& v) { return v.core.noiseLowBit(); }
     static float& frequencyTarget (TarvikVoice& v) { return v.frequencyTarget; }
@@ -649,24 +651,29 @@ INSTANTIATE_TEST_SUITE_P (HeldAndGliding, VoicePitchControlRate,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A held vowel draws its pitch a piece at a time where the pitch stands, or
-// moves with only the clamp to apply: each piece must give the noise, f0,
-// increment and noise bit of the one-sample forms, sample by sample, and
-// leave the same state, wherever f0 lies.
+// moves with the jitter or only the clamp to apply: each piece must give the
+// noise, f0, increment and noise bit of the one-sample forms, sample by
+// sample, and leave the same state, wherever f0 lies.
 TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
 {
+    using Access = TarvikVoiceTestAccess;
+    using Form = Access::PitchPiece;
+
     struct Case
     {
         const char* name;
-        bool settled;
+        Form form;
         float target; // the glide's target; 0 keeps the note's
     };
 
-    const Case cases[] = { { "gliding", false, 0.0f },
-                           { "above the ceiling", false, 40000.0f },
-                           { "below the floor", false, 4.0f },
-                           { "NaN", false, std::numeric_limits<float>::quiet_NaN() },
-                           { "settled", true, 0.0f } };
-    using Access = TarvikVoiceTestAccess;
+    const Case cases[] = { { "gliding", Form::plain, 0.0f },
+                           { "above the ceiling", Form::plain, 40000.0f },
+                           { "below the floor", Form::plain, 4.0f },
+                           { "NaN", Form::plain, std::numeric_limits<float>::quiet_NaN() },
+                           { "settled", Form::settled, 0.0f },
+                           { "vibrato and jitter", Form::jittered, 0.0f },
+                           { "jitter above the ceiling", Form::jittered, 40000.0f },
+                           { "jitter below the floor", Form::jittered, 4.0f } };
 
     for (const auto& c : cases)
         for (const int length : { 1, 2, 7, 16, 64 })
@@ -674,13 +681,18 @@ TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
             SCOPED_TRACE (std::string (c.name) + " " + std::to_string (length));
             VoiceRig single, piece;
 
+            const bool settled = c.form == Form::settled;
+
             for (auto* rig : { &single, &piece })
             {
+                if (c.form == Form::jittered)
+                    rig->record().vibrato = 8.0f;
+
                 rig->setMachine (5, 0);
                 NoteExpression e;
                 auto syllable = ahSyllable();
 
-                if (! c.settled)
+                if (! settled)
                 {
                     // An octave's glide and a scoop: the pitch moves for a while.
                     rig->lastFrequency[rig->voice->trackIndex] = 220.0f;
@@ -689,16 +701,19 @@ TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
                 }
 
                 rig->start (69, syllable, e);
-                rig->renderMono (c.settled ? rig->seconds (0.5) : 700);
+                rig->renderMono (settled ? rig->seconds (0.5) : 700);
 
                 if (c.target != 0.0f)
                     Access::frequencyTarget (*rig->voice) = c.target;
             }
 
-            if (c.settled)
+            if (settled)
                 ASSERT_TRUE (Access::pitchSettled (*single.voice));
             else
-                ASSERT_TRUE (Access::pitchPlainAndMoving (*single.voice));
+                ASSERT_TRUE (Access::pitchMoving (*single.voice));
+
+            if (! settled)
+                ASSERT_EQ (Access::pitchPlain (*single.voice), c.form == Form::plain);
 
             ASSERT_EQ (Access::pitchState (*single.voice), Access::pitchState (*piece.voice));
 
@@ -709,7 +724,7 @@ TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
 
             for (int m = 0; m < length; ++m)
             {
-                if (c.settled)
+                if (settled)
                     Access::holdSettledPitch (*single.voice);
                 else
                     Access::pitchSample (*single.voice);
@@ -721,10 +736,18 @@ TEST (VoicePitch, PiecesGiveTheSamplesOfTheOneSampleForms)
                 wantBits.push_back (Access::noiseLowBit (*single.voice));
             }
 
-            if (c.settled)
-                Access::fillPitchPiece<true> (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
+            const auto fill = [&] (auto form)
+            {
+                Access::fillPitchPiece<decltype (form)::value> (*piece.voice, length, noises.data(), f0s.data(),
+                                                                increments.data(), bits);
+            };
+
+            if (c.form == Form::settled)
+                fill (std::integral_constant<Form, Form::settled>());
+            else if (c.form == Form::plain)
+                fill (std::integral_constant<Form, Form::plain>());
             else
-                Access::fillPitchPiece<false> (*piece.voice, length, noises.data(), f0s.data(), increments.data(), bits);
+                fill (std::integral_constant<Form, Form::jittered>());
 
             const auto count = static_cast<std::size_t> (length);
             EXPECT_EQ (0, std::memcmp (noises.data(), wantNoises.data(), sizeof (float) * count));
