@@ -115,6 +115,15 @@ SPEECH_ALWAYS_INLINE float GlottalSource::pulse (double increment, float openQuo
                                                  float tiltCoefficient, float buzz, float harmonyAmount, int harmonyMode,
                                                  VoiceCharacter character) noexcept
 {
+    return shapeTilt (pulseTilt<style, held> (increment, openQuotient, closingQuotient, tiltCoefficient, buzz,
+                                              harmonyAmount, harmonyMode, character));
+}
+
+template <GlottalSource::Buzz style, bool held>
+SPEECH_ALWAYS_INLINE float GlottalSource::pulseTilt (double increment, float openQuotient, float closingQuotient,
+                                                     float tiltCoefficient, float buzz, float harmonyAmount,
+                                                     int harmonyMode, VoiceCharacter character) noexcept
+{
     if constexpr (! held)
     {
         setShape (openQuotient, closingQuotient);
@@ -193,7 +202,7 @@ SPEECH_ALWAYS_INLINE float GlottalSource::pulse (double increment, float openQuo
     }
 
     tilt += (e - tilt) * tiltCoefficient;
-    return 1.15f * speech::tanhApprox (0.85f * tilt);
+    return tilt;
 }
 
 inline void GlottalSource::advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept

@@ -17,6 +17,12 @@ void speech::tanhBlock (const float* in, float* out, int n, float gain) noexcept
         out[i] = tanhApprox (gain * in[i]);
 }
 
+void GlottalSource::shapeTilts (const float* tiltOut, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = shapeTilt (tiltOut[i]);
+}
+
 // Each constant of sinCycleFloat in four lanes.
 const speech::SineLanes speech::sineLanes = {
     { sineRoundingShift, sineRoundingShift, sineRoundingShift, sineRoundingShift },

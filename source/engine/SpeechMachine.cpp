@@ -661,6 +661,7 @@ namespace
 struct SpeechMachine::StagedValues
 {
     float s[stagedCapacity];   // the tract's input
+    float tilt[stagedCapacity]; // the pulse's tilt filter, to shape together
     float F[stagedCapacity];   // the frication
     float y[stagedCapacity];   // the tract's output
     bool snaps[stagedCapacity]; // a control step that snaps falls on the sample
@@ -748,9 +749,9 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
         glottal.beginSample (increment);
         constexpr auto buzz = Kind == 1 ? GlottalSource::Buzz::chip
                             : Kind == 4 ? GlottalSource::Buzz::classic : GlottalSource::Buzz::control;
-        const float source = glottal.pulse<buzz, true> (increment, in.openQuotient, in.closingQuotient,
-                                                        in.tiltCoefficient, in.buzz, in.harmonizeAmount, harmonyMode,
-                                                        characterId);
+        st.tilt[j - from] = glottal.pulseTilt<buzz, true> (increment, in.openQuotient, in.closingQuotient,
+                                                           in.tiltCoefficient, in.buzz, in.harmonizeAmount,
+                                                           harmonyMode, characterId);
         float n = span.noise[j];
 
         if constexpr (Kind == 1)
@@ -764,7 +765,7 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 
         const bool gravelFlip = characterId == VoiceCharacter::Gravel && glottal.flipFlop;
         const float G = gravelFlip ? gains.gravelG : gains.G;
-        st.s[j - from] = source * gains.S + asp * G;
+        st.s[j - from] = asp * G; // the pulse's share follows below
 
         const bool fricationRuns = ! Quiet && (gains.fricating || frication.hold() > 0);
         st.F[j - from] = fricationRuns ? frication.process (n, in.frication, in.fricationBands, in.burst, a1600,
@@ -783,6 +784,13 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
             st.detune[i] = glottal.detuneActive;
         }
     }
+
+    // The pulses shaped together: the same sum as source * S + asp * G.
+    float source[stagedCapacity];
+    GlottalSource::shapeTilts (st.tilt, source, to - from);
+
+    for (int i = 0; i < to - from; ++i)
+        st.s[i] = source[i] * gains.S + st.s[i];
 }
 
 template <int Kind>

@@ -450,6 +450,21 @@ public:
     float pulse (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
                  float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
 
+    /**
+        pulse without its last step: the tilt filter's output, which
+        shapeTilt turns into the sample. A span shapes its samples together,
+        in a loop that vectorises.
+    */
+    template <Buzz style, bool held = false>
+    float pulseTilt (double increment, float openQuotient, float closingQuotient, float tiltCoefficient, float buzz,
+                     float harmonyAmount, int harmonyMode, VoiceCharacter character) noexcept;
+
+    /** The pulse's sample from its tilt filter's output. */
+    static float shapeTilt (float tiltOut) noexcept { return 1.15f * speech::tanhApprox (0.85f * tiltOut); }
+
+    /** out[i] = shapeTilt (tiltOut[i]) for n values, in vector code (in SpeechBlockMath.cpp). */
+    static void shapeTilts (const float* tiltOut, float* out, int n) noexcept;
+
     /** The phases path, likewise (in GlottalPulse.h). */
     void advancePhases (double increment, float harmonyAmount, int harmonyMode) noexcept;
 
