@@ -1021,10 +1021,9 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
         // next control step first, then the machine over the piece. Where the
         // machine ends a span early the piece's pitch is drawn again up to
         // there, so the noise and the pitch go on from that sample.
-        constexpr int pieceCapacity = 64;
-        float noises[pieceCapacity], f0s[pieceCapacity];
-        double increments[pieceCapacity];
-        bool lowBits[pieceCapacity];
+        float noises[heldPieceCapacity], f0s[heldPieceCapacity];
+        double increments[heldPieceCapacity];
+        bool lowBits[heldPieceCapacity];
         const SpeechMachineSpan span { noises, f0s, increments, lowBits };
         const float cutoff = clampTo (now.bandwidth, 900.0f, setup.bandwidthTop);
 
@@ -1089,7 +1088,7 @@ int TarvikVoice::runHeldMachine (int limit, const BlockSetup& setup) noexcept
             const int countdownBefore = pitchCountdown;
             const auto noiseState = core.noiseState();
 
-            const int m = fillPiece (std::min (limit - i, pieceCapacity));
+            const int m = fillPiece (std::min (limit - i, heldPieceCapacity));
             const int done = core.processSpan (input, span, core.colourGain(), unbrokenLimit, chunkSamples + i, m);
 
             // The cutoff stands in a held vowel: only the first control tick can move it.
@@ -1154,7 +1153,7 @@ void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double*
     // overlap; f0 and its increment follow in a loop that vectorises. Each
     // sample takes the operations of the one-sample forms.
     constexpr bool settled = form == PitchPiece::settled, jittered = form == PitchPiece::jittered;
-    constexpr int capacity = 64;
+    constexpr int capacity = heldPieceCapacity;
     jassert (length > 0 && length <= capacity);
     jassert (settled || (blockMachine != 0 && ! blockTremor && ! pitchSteady && pitchPlain != jittered));
     float frequencies[capacity], ratios[capacity], jitters[capacity];
@@ -1203,10 +1202,7 @@ void TarvikVoice::fillPitchPiece (int length, float* noises, float* f0s, double*
             float product = frequencies[m] * ratios[m];
 
             if constexpr (jittered)
-            {
-                const float x = exponent * jitters[m];
-                product *= 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
-            }
+                product *= jitterRatioOf (exponent * jitters[m]);
 
             // clampTo's values, as two flat selects the vectoriser takes (it leaves nested ones).
             const float raised = product >= 20.0f ? product : 20.0f;

@@ -165,6 +165,9 @@ private:
         pitchSample();
     }
 
+    // e^x for |x| below 0.016 (the jitter's exponents): the cubic is within 3e-9.
+    static float jitterRatioOf (float x) noexcept { return 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f))); }
+
     // updatePitch's per-sample part: the glide, the ratio's step, the noise and the jitter.
     // Called while the pitch is not settled (pitchSettled is false).
     void pitchSample() noexcept
@@ -190,11 +193,7 @@ private:
             if (blockTremor)
                 input.tremolo = 1.0f - 0.11f * (0.5f * core.nextTremor() + 0.5f);
 
-            // e^x for |x| below 0.016: the cubic is within 3e-9.
-            const float x = jitterExponent * jitter;
-            const float jitterRatio = 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f)));
-
-            f0 = speech::clampTo (f0 * jitterRatio, 20.0f, blockF0Ceiling);
+            f0 = speech::clampTo (f0 * jitterRatioOf (jitterExponent * jitter), 20.0f, blockF0Ceiling);
 
             // M1 sings whole periods of its 8 kHz clock.
             if (blockMachine == 0)
@@ -327,6 +326,8 @@ private:
 
     int runMachine (int limit, const BlockSetup& setup) noexcept;
     int runHeldMachine (int limit, const BlockSetup& setup) noexcept;
+    // A held vowel's machine runs over pieces of at most this many samples.
+    static constexpr int heldPieceCapacity = 64;
     enum class PitchPiece { settled, plain, jittered };
     template <PitchPiece form>
     void fillPitchPiece (int length, float* noises, float* f0s, double* increments, bool* lowBits) noexcept;
