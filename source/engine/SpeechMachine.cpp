@@ -796,29 +796,67 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
 template <int Kind>
 void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
 {
-    for (int i = 0; i < to - from; ++i)
-    {
-        // A tract that still sounded on the sample before keeps its state.
-        const bool snapTract = st.snaps[i] && ! (std::abs (i > 0 ? st.y[i - 1] : lastTractOut) >= soundingLevel);
+    const int n = to - from;
 
-        if constexpr (Kind == 3 || Kind == 4)
+    // A tract that still sounded on the sample before keeps its state.
+    const auto snapsAt = [&] (int i)
+    {
+        return st.snaps[i] && ! (std::abs (i > 0 ? st.y[i - 1] : lastTractOut) >= soundingLevel);
+    };
+
+    if constexpr (Kind == 3 || Kind == 4)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            if (snapTract)
+            if (snapsAt (i))
                 parallel.snapToZero();
 
             st.y[i] = parallel.process (st.s[i], Kind == 4, a320, a1100);
         }
-        else
+    }
+    else
+    {
+        static_assert (stagedCapacity <= CascadeTract::maxSpan);
+
+        if (n == 0)
+            return;
+
+        // The whole piece at once, as long as no snap falls due in it: a
+        // snap needs a silent sample before it, and up to the first one that
+        // is due the outputs are the ones the single samples give.
+        const auto before = cascadeFilters.state();
+        cascadeFilters.processSpan (st.s, 0.16f, st.y, n, a1100);
+        bool snapDue = false;
+
+        for (int i = 0; i < n && ! snapDue; ++i)
+            snapDue = snapsAt (i);
+
+        if (! snapDue)
         {
-            if (snapTract)
+            lastTractOut = st.y[n - 1];
+            return;
+        }
+
+        // Otherwise again, over the runs between the samples that may snap it.
+        cascadeFilters.restore (before);
+
+        for (int a = 0; a < n;)
+        {
+            if (snapsAt (a))
                 cascadeFilters.snapToZero();
 
-            st.y[i] = cascadeFilters.process (st.s[i] * 0.16f, true, a1100);
+            int b = a + 1;
+
+            while (b < n && ! st.snaps[b])
+                ++b;
+
+            cascadeFilters.processSpan (st.s + a, 0.16f, st.y + a, b - a, a1100);
+            a = b;
         }
     }
 
-    if (to > from)
-        lastTractOut = st.y[to - from - 1];
+    if (n > 0)
+        lastTractOut = st.y[n - 1];
 }
 
 void SpeechMachine::runFm (StagedValues& st, const double* increments, int n) noexcept

@@ -2,7 +2,12 @@
 
 #include "engine/SpeechSources.h"
 
+#include <cassert>
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 #include <limits>
 
 using namespace speech;
@@ -57,6 +62,201 @@ void CascadeTract::designResonator (int index, float frequency, float bandwidth,
     setLane (index + 1, resonators[index]);
     d[0] = frequency;
     d[1] = bandwidth;
+}
+
+void CascadeTract::processSpan (const float* x, float inputGain, float* out, int n, float emphasisCoefficient) noexcept
+{
+    assert (n >= 1 && n <= maxSpan);
+    constexpr int last = numResonators; // the resonators are lanes 1 .. last
+    const int newer = newest, older = newest ^ 1;
+
+    // Every section's outputs over the span; row 0 is the anti-resonator's.
+    // The anti-resonator reads only inputs: all its outputs first, in a loop
+    // that vectorises (inputs[j + 2] is x[j]).
+    float inputs[maxSpan + 2], rows[last + 1][maxSpan];
+    inputs[0] = history[older][0];
+    inputs[1] = history[newer][0];
+
+    for (int j = 0; j < n; ++j)
+        inputs[j + 2] = x[j] * inputGain;
+
+    {
+        const float a = laneA[0], b = laneB[0], c = laneC[0];
+
+        for (int j = 0; j < n; ++j)
+            rows[0][j] = a * inputs[j + 2] + b * inputs[j + 1] + c * inputs[j];
+    }
+
+    // Each resonator's last two outputs, its coefficients and how many
+    // samples of the span it has taken.
+    float y1[last + 1], y2[last + 1], A[last + 1], B[last + 1], C[last + 1];
+    int done[last + 1];
+
+    for (int i = 1; i <= last; ++i)
+    {
+        y1[i] = history[newer][i];
+        y2[i] = history[older][i];
+        A[i] = laneA[i];
+        B[i] = laneB[i];
+        C[i] = laneC[i];
+        done[i] = 0;
+    }
+
+    // Resonator i over its samples from done[i] up to `to`, its input the
+    // row before it.
+    const auto runSection = [&] (int i, int to)
+    {
+        const float a = A[i], b = B[i], c = C[i];
+        const float* in = rows[i - 1];
+        float* row = rows[i];
+        float p = y1[i], q = y2[i];
+
+        for (int j = done[i]; j < to; ++j)
+        {
+            const float v = a * in[j] + b * p + c * q;
+            row[j] = v;
+            q = p;
+            p = v;
+        }
+
+        y1[i] = p;
+        y2[i] = q;
+        done[i] = std::max (done[i], to);
+    };
+
+    float e = emphasis;
+
+    const auto emphasise = [&] (int from, int to)
+    {
+        for (int j = from; j < to; ++j)
+        {
+            const float y = rows[last][j];
+            e += (y - e) * emphasisCoefficient;
+            out[j] = 0.44f * y + 1.42f * (y - e);
+        }
+    };
+
+    // The sections run as a skewed pipeline: at step k resonator i takes
+    // sample k - i + 1 and the emphasis sample k - last, each from the step
+    // before's values, so the chains of one step are independent. The
+    // triangles before and after the steps run section by section, short
+    // enough for the processor to overlap them.
+    for (int i = 1; i <= last; ++i)
+        runSection (i, std::min (last + 1 - i, n));
+
+#if defined(__SSE2__)
+    if (n > last)
+    {
+        // The steps as two vectors of lanes: lane i is resonator i, lane 0
+        // takes the anti-resonator's output of the step, lane 7 idles at 0.
+        alignas (16) float p[8] = {}, q[8] = {}, a[8] = {}, b[8] = {}, c[8] = {};
+
+        for (int i = 1; i <= last; ++i)
+        {
+            p[i] = y1[i];
+            q[i] = y2[i];
+            a[i] = A[i];
+            b[i] = B[i];
+            c[i] = C[i];
+        }
+
+        __m128 y1Low = _mm_load_ps (p), y1High = _mm_load_ps (p + 4);
+        __m128 y2Low = _mm_load_ps (q), y2High = _mm_load_ps (q + 4);
+        const __m128 aLow = _mm_load_ps (a), aHigh = _mm_load_ps (a + 4);
+        const __m128 bLow = _mm_load_ps (b), bHigh = _mm_load_ps (b + 4);
+        const __m128 cLow = _mm_load_ps (c), cHigh = _mm_load_ps (c + 4);
+        alignas (16) float steps[maxSpan][8];
+
+        const auto shiftUp = [] (__m128 v, __m128 below)
+        {
+            // Each lane takes the lane below it; lane 0 takes below's lane 3.
+            const __m128i up = _mm_slli_si128 (_mm_castps_si128 (v), 4);
+            return _mm_castsi128_ps (_mm_or_si128 (up, _mm_srli_si128 (_mm_castps_si128 (below), 12)));
+        };
+
+        for (int k = last; k < n; ++k)
+        {
+            const __m128 latestLow = _mm_move_ss (y1Low, _mm_set_ss (rows[0][k]));
+            const __m128 inLow = shiftUp (latestLow, _mm_setzero_ps());
+            const __m128 inHigh = shiftUp (y1High, latestLow);
+            const __m128 vLow = _mm_add_ps (_mm_add_ps (_mm_mul_ps (aLow, inLow), _mm_mul_ps (bLow, y1Low)),
+                                            _mm_mul_ps (cLow, y2Low));
+            const __m128 vHigh = _mm_add_ps (_mm_add_ps (_mm_mul_ps (aHigh, inHigh), _mm_mul_ps (bHigh, y1High)),
+                                             _mm_mul_ps (cHigh, y2High));
+
+            const float y = _mm_cvtss_f32 (_mm_movehl_ps (y1High, y1High)); // resonator 6
+            e += (y - e) * emphasisCoefficient;
+            out[k - last] = 0.44f * y + 1.42f * (y - e);
+
+            y2Low = y1Low;
+            y2High = y1High;
+            y1Low = vLow;
+            y1High = vHigh;
+            _mm_store_ps (steps[k], vLow);
+            _mm_store_ps (steps[k] + 4, vHigh);
+        }
+
+        _mm_store_ps (p, y1Low);
+        _mm_store_ps (p + 4, y1High);
+        _mm_store_ps (q, y2Low);
+        _mm_store_ps (q + 4, y2High);
+
+        for (int i = 1; i <= last; ++i)
+        {
+            y1[i] = p[i];
+            y2[i] = q[i];
+
+            // The outputs the triangle after reads: resonator i took sample j at step j + i - 1.
+            for (int j = std::max (n - last, 0); j < n; ++j)
+                if (const int k = j + i - 1; k >= last && k < n)
+                    rows[i][j] = steps[k][i];
+        }
+    }
+#else
+    for (int k = last; k < n; ++k)
+    {
+        float v[last + 1];
+        v[1] = A[1] * rows[0][k] + B[1] * y1[1] + C[1] * y2[1];
+
+        for (int i = 2; i <= last; ++i)
+            v[i] = A[i] * y1[i - 1] + B[i] * y1[i] + C[i] * y2[i];
+
+        const float y = y1[last];
+        e += (y - e) * emphasisCoefficient;
+        out[k - last] = 0.44f * y + 1.42f * (y - e);
+
+        for (int i = 1; i <= last; ++i)
+        {
+            rows[i][k - i + 1] = v[i];
+            y2[i] = y1[i];
+            y1[i] = v[i];
+        }
+    }
+#endif
+
+    const int emphasised = std::max (n - last, 0);
+
+    for (int i = 1; i <= last; ++i)
+    {
+        done[i] = std::max (done[i], n - i + 1);
+        runSection (i, n);
+    }
+
+    emphasise (emphasised, n);
+
+    // The slots as n single samples leave them.
+    const int newestAfter = (n & 1) != 0 ? older : newer;
+    history[newestAfter][0] = inputs[n + 1];
+    history[newestAfter ^ 1][0] = inputs[n];
+
+    for (int i = 1; i <= last; ++i)
+    {
+        history[newestAfter][i] = y1[i];
+        history[newestAfter ^ 1][i] = y2[i];
+    }
+
+    newest = newestAfter;
+    emphasis = e;
 }
 
 void CascadeTract::snapToZero() noexcept

@@ -80,6 +80,16 @@ public:
         return 0.44f * y + 1.42f * (y - emphasis);
     }
 
+    /** The longest span processSpan takes. */
+    static constexpr int maxSpan = 64;
+
+    /**
+        process (x[j] * inputGain, true, emphasisCoefficient) into out[j] for
+        j below n (1 to maxSpan), with the same operations on every value.
+        The resonators run as a skewed pipeline, so that their chains overlap.
+    */
+    void processSpan (const float* x, float inputGain, float* out, int n, float emphasisCoefficient) noexcept;
+
     void snapToZero() noexcept;
 
     /** What process moves: the sections' histories and the emphasis, to go back to. */

@@ -790,6 +790,86 @@ TEST (SpeechMachineParallel, SideBySideBandsMatchSeparateFilters)
     }
 }
 
+// The cascade runs a span as a skewed pipeline of its resonators: every
+// length up to its longest, through new designs, silence, a huge input and a
+// NaN, it must give process's samples and leave process's state, bit for bit.
+TEST (SpeechMachineCascade, SpanGivesTheSamplesAndStateOfProcess)
+{
+    const double sr = 48000.0;
+    CascadeTract single, span;
+    SpeechNoise noise (3);
+
+    const auto design = [&] (float shift)
+    {
+        for (auto* tract : { &single, &span })
+        {
+            tract->designAntiResonator (270.0f + shift, 100.0f, sr);
+            const float formants[CascadeTract::numResonators] = { 250.0f, 700.0f, 1220.0f, 2600.0f, 3300.0f, 3750.0f };
+
+            for (int i = 0; i < CascadeTract::numResonators; ++i)
+                tract->designResonator (i, formants[i] + 3.0f * shift, 60.0f + 0.5f * shift + 10.0f * i, sr);
+        }
+    };
+
+    // Equal bits, or NaN in both: a NaN's payload may come from either operand.
+    const auto same = [] (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+    };
+
+    const auto sameState = [&]
+    {
+        const auto a = single.state(), b = span.state();
+        bool equal = a.newest == b.newest && same (a.emphasis, b.emphasis);
+
+        for (int slot = 0; slot < 2; ++slot)
+            for (int lane = 0; lane < 8; ++lane)
+                equal = equal && same (a.history[slot][lane], b.history[slot][lane]);
+
+        return equal;
+    };
+
+    design (0.0f);
+    int differing = 0;
+    constexpr float gain = 0.16f, emphasis = 0.14f;
+
+    for (int round = 0; round < 6; ++round)
+        for (int length = 1; length <= CascadeTract::maxSpan; ++length)
+        {
+            SCOPED_TRACE (std::to_string (round) + " " + std::to_string (length));
+
+            if (length % 9 == 0)
+                design (7.0f * static_cast<float> (length + round));
+
+            float x[CascadeTract::maxSpan], got[CascadeTract::maxSpan];
+
+            for (int j = 0; j < length; ++j)
+                x[j] = round == 2 ? 0.0f : noise.next();
+
+            if (round == 3 && length == 40)
+                x[17] = 3.0e30f;
+
+            if (round == 4 && length == 50)
+                x[length - 1] = std::numeric_limits<float>::quiet_NaN();
+
+            if (round == 4 && length == 51)
+            {
+                // The NaN runs on: start both over.
+                single.reset();
+                span.reset();
+            }
+
+            span.processSpan (x, gain, got, length, emphasis);
+
+            for (int j = 0; j < length; ++j)
+                differing += same (got[j], single.process (x[j] * gain, true, emphasis)) ? 0 : 1;
+
+            EXPECT_TRUE (sameState());
+        }
+
+    EXPECT_EQ (differing, 0);
+}
+
 //==============================================================================
 
 TEST (SpeechMachineHarmony, AmountAtThresholdFreezesCopiesAndRaisingItResumes)
