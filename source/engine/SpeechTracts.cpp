@@ -126,16 +126,6 @@ void CascadeTract::processSpan (const float* x, float inputGain, float* out, int
 
     float e = emphasis;
 
-    const auto emphasise = [&] (int from, int to)
-    {
-        for (int j = from; j < to; ++j)
-        {
-            const float y = rows[last][j];
-            e += (y - e) * emphasisCoefficient;
-            out[j] = 0.44f * y + 1.42f * (y - e);
-        }
-    };
-
     // The sections run as a skewed pipeline: at step k resonator i takes
     // sample k - i + 1 and the emphasis sample k - last, each from the step
     // before's values, so the chains of one step are independent. The
@@ -185,8 +175,7 @@ void CascadeTract::processSpan (const float* x, float inputGain, float* out, int
                                              _mm_mul_ps (cHigh, y2High));
 
             const float y = _mm_cvtss_f32 (_mm_movehl_ps (y1High, y1High)); // resonator 6
-            e += (y - e) * emphasisCoefficient;
-            out[k - last] = 0.44f * y + 1.42f * (y - e);
+            out[k - last] = emphasise (y, e, emphasisCoefficient);
 
             y2Low = y1Low;
             y2High = y1High;
@@ -221,9 +210,7 @@ void CascadeTract::processSpan (const float* x, float inputGain, float* out, int
         for (int i = 2; i <= last; ++i)
             v[i] = A[i] * y1[i - 1] + B[i] * y1[i] + C[i] * y2[i];
 
-        const float y = y1[last];
-        e += (y - e) * emphasisCoefficient;
-        out[k - last] = 0.44f * y + 1.42f * (y - e);
+        out[k - last] = emphasise (y1[last], e, emphasisCoefficient);
 
         for (int i = 1; i <= last; ++i)
         {
@@ -234,15 +221,15 @@ void CascadeTract::processSpan (const float* x, float inputGain, float* out, int
     }
 #endif
 
-    const int emphasised = std::max (n - last, 0);
-
+    // The steps took resonator i up to sample n - i and the emphasis up to n - last - 1.
     for (int i = 1; i <= last; ++i)
     {
         done[i] = std::max (done[i], n - i + 1);
         runSection (i, n);
     }
 
-    emphasise (emphasised, n);
+    for (int j = std::max (n - last, 0); j < n; ++j)
+        out[j] = emphasise (rows[last][j], e, emphasisCoefficient);
 
     // The slots as n single samples leave them.
     const int newestAfter = (n & 1) != 0 ? older : newer;

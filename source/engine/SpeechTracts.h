@@ -76,8 +76,7 @@ public:
             }
         }
 
-        emphasis += (y - emphasis) * emphasisCoefficient;
-        return 0.44f * y + 1.42f * (y - emphasis);
+        return emphasise (y, emphasis, emphasisCoefficient);
     }
 
     /** The longest span processSpan takes. */
@@ -122,6 +121,13 @@ public:
 private:
     // Lane 0 is the anti-resonator, lanes 1..6 the resonators; lane 7 idles at zero.
     static constexpr int lanes = 8;
+
+    // The pre-emphasis after the last section, its one-pole state e.
+    static float emphasise (float y, float& e, float coefficient) noexcept
+    {
+        e += (y - e) * coefficient;
+        return 0.44f * y + 1.42f * (y - e);
+    }
 
     void setLane (int lane, const ResonatorCoefficients& c) noexcept
     {
