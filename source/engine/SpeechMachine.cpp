@@ -257,13 +257,18 @@ bool SpeechMachine::designInputsAreNumbers (const SpeechMachineInput& in) noexce
     return numbers;
 }
 
-void SpeechMachine::snapStates() noexcept
+void SpeechMachine::snapSources() noexcept
 {
-    // Only the parts this machine runs can decay. The tilt falls silent in
-    // every closed phase and the frication bank decays through its hold.
+    // The tilt falls silent in every closed phase and the frication bank decays through its hold.
     snap (glottal.tilt);
     snap (aspirationMemory);
     frication.snapToZero();
+}
+
+void SpeechMachine::snapStates() noexcept
+{
+    // Only the parts this machine runs can decay.
+    snapSources();
     colour.snapToZero();
 
     if (machineId == 7)
@@ -415,24 +420,20 @@ int SpeechMachine::runSpanSamples (const SpeechMachineInput& in, const SpeechMac
     return k;
 }
 
-template <bool Held>
-SPEECH_ALWAYS_INLINE void SpeechMachine::controlStep (const SpeechMachineInput& in, int index) noexcept
+template <bool Held, typename Designs, typename Snaps>
+SPEECH_ALWAYS_INLINE void SpeechMachine::countControl (int index, Designs&& designs, Snaps&& snaps) noexcept
 {
     controlRan = controlCounter <= 1;
 
     if (controlRan)
     {
-        // A writer that bumps the revision says when the inputs are the designed ones.
-        const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
-
-        if (! heldDesign && designInputsChanged (in))
-            runControlDesigns (in);
+        designs();
 
         // Decaying states take hundreds of samples to fall from the snap
         // threshold to the subnormal range: every fourth tick is soon enough.
         if (--snapCountdown <= 0)
         {
-            snapStates();
+            snaps();
             snapCountdown = snapTicks;
         }
 
@@ -446,6 +447,21 @@ SPEECH_ALWAYS_INLINE void SpeechMachine::controlStep (const SpeechMachineInput& 
     {
         --controlCounter;
     }
+}
+
+template <bool Held>
+SPEECH_ALWAYS_INLINE void SpeechMachine::controlStep (const SpeechMachineInput& in, int index) noexcept
+{
+    const auto designs = [&]
+    {
+        // A writer that bumps the revision says when the inputs are the designed ones.
+        const bool heldDesign = designsCurrent && in.designRevision != 0 && in.designRevision == designedRevision;
+
+        if (! heldDesign && designInputsChanged (in))
+            runControlDesigns (in);
+    };
+
+    countControl<Held> (index, designs, [this] { snapStates(); });
 }
 
 template <int Kind, bool Held, bool Quiet>
@@ -718,30 +734,10 @@ void SpeechMachine::stageSources (const SpeechMachineInput& in, const SpeechMach
         bool snaps = false;
 
         if (j > from)
-        {
-            controlRan = controlCounter <= 1;
-
-            if (controlRan)
-            {
-                if (--snapCountdown <= 0)
-                {
-                    snaps = true;
-                    snap (glottal.tilt);
-                    snap (aspirationMemory);
-                    frication.snapToZero();
-                    snapCountdown = snapTicks;
-                }
-
-                controlCounter = controlInterval;
-
-                if (spanControl < 0)
-                    spanControl = j;
-            }
-            else
-            {
-                --controlCounter;
-            }
-        }
+            countControl<true> (j, [] {}, [&] {
+                snaps = true;
+                snapSources();
+            });
 
         st.snaps[j - from] = snaps;
 
@@ -831,27 +827,24 @@ void SpeechMachine::stageTract (int from, int to, StagedValues& st) noexcept
         for (int i = 0; i < n && ! snapDue; ++i)
             snapDue = snapsAt (i);
 
-        if (! snapDue)
-        {
-            lastTractOut = st.y[n - 1];
-            return;
-        }
-
         // Otherwise again, over the runs between the samples that may snap it.
-        cascadeFilters.restore (before);
-
-        for (int a = 0; a < n;)
+        if (snapDue)
         {
-            if (snapsAt (a))
-                cascadeFilters.snapToZero();
+            cascadeFilters.restore (before);
 
-            int b = a + 1;
+            for (int a = 0; a < n;)
+            {
+                if (snapsAt (a))
+                    cascadeFilters.snapToZero();
 
-            while (b < n && ! st.snaps[b])
-                ++b;
+                int b = a + 1;
 
-            cascadeFilters.processSpan (st.s + a, 0.16f, st.y + a, b - a, a1100);
-            a = b;
+                while (b < n && ! st.snaps[b])
+                    ++b;
+
+                cascadeFilters.processSpan (st.s + a, 0.16f, st.y + a, b - a, a1100);
+                a = b;
+            }
         }
     }
 
@@ -912,12 +905,18 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
 
         controlStep<true> (in, k);
 
-        keepStaged<Kind, Quiet, true> (saved);
-        stageSources<Kind, Quiet> (in, span, gains, k, end, st);
-        stageTract<Kind> (k, end, st);
+        // The source and tract stages over the piece's samples up to `to`.
+        const auto runStages = [&] (int to)
+        {
+            stageSources<Kind, Quiet> (in, span, gains, k, to, st);
+            stageTract<Kind> (k, to, st);
 
-        if constexpr (withFm)
-            runFm (st, span.increment + k, end - k);
+            if constexpr (withFm)
+                runFm (st, span.increment + k, to - k);
+        };
+
+        keepStaged<Kind, Quiet, true> (saved);
+        runStages (end);
 
         int j = k;
 
@@ -968,11 +967,7 @@ int SpeechMachine::runStagedSpan (const SpeechMachineInput& in, const SpeechMach
             // Take the source and the tract back to this sample, as the
             // single-sample path leaves them.
             keepStaged<Kind, Quiet, false> (saved);
-            stageSources<Kind, Quiet> (in, span, gains, k, j + 1, st);
-            stageTract<Kind> (k, j + 1, st);
-
-            if constexpr (withFm)
-                runFm (st, span.increment + k, j + 1 - k);
+            runStages (j + 1);
 
             if (finite)
                 return j + 1; // beyond the limit: the span ends here

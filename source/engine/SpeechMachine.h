@@ -251,6 +251,10 @@ private:
     template <bool Held>
     void controlStep (const SpeechMachineInput& in, int index) noexcept;
 
+    // The counters of a control part; on a control step designs, then snaps when one is due.
+    template <bool Held, typename Designs, typename Snaps>
+    void countControl (int index, Designs&& designs, Snaps&& snaps) noexcept;
+
     static bool designInputsAreNumbers (const SpeechMachineInput& in) noexcept;
 
     template <int Kind>
@@ -279,6 +283,7 @@ private:
     bool designInputsChanged (const SpeechMachineInput& in) noexcept; // after the revision check
     float ringBot (float v, float f0) noexcept;
     void snapStates() noexcept;
+    void snapSources() noexcept; // the glottal tilt, the aspiration and the frication: snapStates' first part
 
     // Identity and rate.
     int voiceIndex = 0;
